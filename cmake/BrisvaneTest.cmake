@@ -1,0 +1,15 @@
+# brisvane_add_test(<name> TIER <unit|win> SOURCES <files...> [LIBS <targets...>])
+# One test executable with the shared test main; CTest runs it natively or, in
+# the Windows builds, through the Wine emulator of the toolchain file.
+function(brisvane_add_test name)
+  cmake_parse_arguments(T "" "TIER" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE brisvane_test_main ${T_LIBS})
+  if(BRISVANE_WINDOWS)
+    set(prefix "wine")
+  else()
+    set(prefix "native")
+  endif()
+  add_test(NAME ${prefix}.${T_TIER}.${name} COMMAND ${name})
+  set_tests_properties(${prefix}.${T_TIER}.${name} PROPERTIES LABELS "${T_TIER}" TIMEOUT 600)
+endfunction()
