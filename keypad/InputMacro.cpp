@@ -1,0 +1,44 @@
+#include "keypad/InputMacro.h"
+
+#include <array>
+
+namespace brisvane {
+namespace {
+
+constexpr int ExitCode = 412;
+constexpr int InputCode = 47;
+constexpr int ChannelUpCode = 27;
+constexpr int OkCode = 20;
+
+// Leave whatever menu is open, open the source list and step to its first entry.
+constexpr std::array<MacroStep, 3> Opening{{
+    {0, ExitCode},
+    {1200, InputCode},
+    {2200, ChannelUpCode},
+}};
+// Repeated input index + 1 times.
+constexpr MacroStep LoopStep{700, InputCode};
+constexpr MacroStep Closing{1200, OkCode};
+
+} // namespace
+
+std::vector<MacroStep> InputMacro(int inputIndex)
+{
+    if (inputIndex < 0 || inputIndex >= InputSourceCount)
+        return {};
+    std::vector<MacroStep> steps(Opening.begin(), Opening.end());
+    steps.insert(steps.end(), static_cast<std::size_t>(inputIndex) + 1, LoopStep);
+    steps.push_back(Closing);
+    return steps;
+}
+
+void PlayMacro(std::span<const MacroStep> steps, MacroHost& host)
+{
+    for (const MacroStep& step : steps) {
+        if (step.WaitBeforeMs > 0)
+            host.Sleep(step.WaitBeforeMs);
+        host.SendKey(step.Code);
+    }
+}
+
+} // namespace brisvane
