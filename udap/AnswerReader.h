@@ -1,0 +1,76 @@
+// Judges a television's HTTP answer from bytes that arrive in pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brisvane {
+
+// Incremental reader of one answer. It keeps no more than one line (capped at
+// the line limit) and a few numbers, so any amount of input is safe to feed:
+// bodies are counted and dropped as they pass.
+class AnswerReader {
+public:
+    // A status or header line may hold at most this many bytes before its line
+    // feed, a carriage return counted.
+    static constexpr std::size_t MaxLineBytes = 1024;
+
+    AnswerReader();
+
+    // Takes the next bytes of the answer and returns how many of them belong to
+    // it; bytes after the end of the answer are left alone.
+    std::size_t Feed(std::string_view bytes);
+
+    // The television closed the connection: judges whatever is incomplete.
+    void EndOfStream();
+
+    // The answer has been judged and needs no more bytes.
+    bool Done() const { return phase_ == Phase::Done; }
+
+    // Done, and the answer counts as success.
+    bool Succeeded() const { return phase_ == Phase::Done && !failed_; }
+
+    // A failing answer whose rest is being read before the failure is reported
+    // (its waits have their own limit).
+    bool DrainingFailure() const { return failed_ && phase_ != Phase::Done; }
+
+    // The status code of the last status line, or -1 before one has been read.
+    int Status() const { return status_; }
+
+private:
+    enum class Phase {
+        StatusLine,
+        HeaderLines,
+        FixedBody,
+        BodyUntilClose,
+        ChunkSizeLine,
+        ChunkData,
+        ChunkDataEnd,
+        Done,
+    };
+
+    bool InLinePhase() const;
+    std::size_t FeedLine(std::string_view bytes);
+    std::size_t FeedBody(std::string_view bytes);
+    void LineComplete(std::string_view line);
+    void StatusLineComplete(std::string_view line);
+    void HeaderLineComplete(std::string_view line);
+    void HeaderBlockComplete();
+    void ChunkSizeLineComplete(std::string_view line);
+    void Fail();     // the answer fails; the rest of it is still read
+    void FailNow();  // the answer fails and nothing more of it is read
+
+    Phase phase_ = Phase::StatusLine;
+    bool failed_ = false;
+    std::string line_;  // the line being read, never more than MaxLineBytes
+    int status_ = -1;
+    bool hasLocation_ = false;
+    bool hasContentLength_ = false;
+    bool chunked_ = false;
+    std::uint64_t contentLength_ = 0;
+    std::uint64_t remaining_ = 0;  // bytes left of a fixed body or of a chunk
+};
+
+} // namespace brisvane

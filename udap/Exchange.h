@@ -1,0 +1,32 @@
+// One HTTP request and its answer over a fresh connection.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "udap/Connector.h"
+
+namespace brisvane {
+
+struct ExchangeLimits {
+    std::uint32_t ConnectMs = 500;     // establishing the TCP connection
+    std::uint32_t WaitMs = 500;        // each single wait for answer data
+    std::uint32_t DrainWaitMs = 2000;  // each wait while the rest of a failing answer is read
+};
+
+enum class ExchangeOutcome {
+    Success,
+    ConnectFailed,  // unknown host, refused, or not connected in time
+    SendFailed,
+    TimedOut,       // a wait for answer data reached its limit
+    Broken,         // the connection failed while the answer was read
+    Rejected,       // the answer itself counts as failure
+};
+
+// Sends the request bytes in one write on a new connection to host:port, reads
+// the answer and judges it. The connection is closed as soon as the answer has
+// been judged.
+ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
+                         std::string_view request, const ExchangeLimits& limits);
+
+} // namespace brisvane
