@@ -1,0 +1,28 @@
+#include "mousearea/ClickGestures.h"
+
+namespace brisvane {
+
+void OnPadClick(GestureHost& host)
+{
+    // Re-enabling a running Win32 timer would restart its period.
+    if (!host.ClickTimerEnabled())
+        host.EnableClickTimer(true);
+}
+
+void OnPadDoubleClick(GestureHost& host)
+{
+    host.EnableClickTimer(false);
+    host.SendDrag();
+}
+
+void OnClickTimer(GestureHost& host)
+{
+    if (!host.ClickTimerEnabled())
+        return;
+    host.EnableClickTimer(false); // acts once per click
+    host.EnableTrackingTimer(false);
+    host.SendClick();
+    host.EnableTrackingTimer(true);
+}
+
+} // namespace brisvane

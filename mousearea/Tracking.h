@@ -1,0 +1,57 @@
+// Pointer tracking of the touch pad: movement becomes relative touch moves, and
+// the pointer wraps at the pad's edges so the pad never runs out.
+#pragma once
+
+#include "udap/LinkState.h"
+
+#include <cstdint>
+
+namespace brisvane {
+
+struct ScreenPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// Outer bounds of a window in screen pixels, frame and title bar included.
+struct WindowBounds {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
+// The pointer is inside while Left <= X <= Right and Top <= Y <= Bottom.
+struct TrackingLimits {
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+    std::int32_t Top = 0;
+    std::int32_t Bottom = 0;
+    friend bool operator==(const TrackingLimits&, const TrackingLimits&) = default;
+};
+
+// Distance kept from the frame, in pixels.
+inline constexpr std::int32_t TrackingMargin = 4;
+
+// border is SM_CYBORDER (used on both axes), caption SM_CYCAPTION (top only).
+TrackingLimits ComputeTrackingLimits(WindowBounds bounds, std::int32_t border, std::int32_t caption);
+
+// What a tick needs of the system, the pad window and the command client.
+class TrackingHost {
+public:
+    virtual ~TrackingHost() = default;
+    virtual ScreenPoint GetCursorPos() = 0;
+    virtual void SetCursorPos(ScreenPoint position) = 0; // the system may clamp it
+    virtual WindowBounds PadBounds() = 0;                 // asked at every tick
+    virtual std::int32_t BorderMetric() = 0;              // SM_CYBORDER, asked at every tick
+    virtual std::int32_t CaptionMetric() = 0;             // SM_CYCAPTION, asked at every tick
+    virtual bool ClickTimerEnabled() = 0;
+    virtual void SendMove(std::int32_t dx, std::int32_t dy) = 0; // one "move" command
+};
+
+// One tick of the tracking timer. lastCursorPos is where the previous tick saw
+// the pointer; a wrap resets the wrapped coordinate so that the jump is not sent.
+void TrackingTick(TrackingHost& host, const LinkState& link, ScreenPoint& lastCursorPos);
+
+} // namespace brisvane

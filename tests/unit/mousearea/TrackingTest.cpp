@@ -1,0 +1,304 @@
+#include "mousearea/Tracking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brisvane {
+
+std::ostream& operator<<(std::ostream& os, const ScreenPoint& p)
+{
+    return os << "(" << p.X << "," << p.Y << ")";
+}
+
+namespace {
+
+using Move = std::pair<std::int32_t, std::int32_t>;
+
+// A pad over the main window at (224,87), 211 by 705, with Wine's metrics:
+// limits left 229, right 430, top 111, bottom 787.
+constexpr WindowBounds Pad{224, 87, 211, 705};
+constexpr std::int32_t Border = 1;
+constexpr std::int32_t Caption = 19;
+
+struct Desktop {
+    std::int32_t Left, Top, Right, Bottom; // inclusive pixel range the pointer can reach
+};
+
+class FakeTracking : public TrackingHost {
+public:
+    ScreenPoint Cursor{};
+    WindowBounds Bounds = Pad;
+    std::int32_t BorderValue = Border;
+    std::int32_t CaptionValue = Caption;
+    bool ClickPending = false;
+    std::optional<Desktop> Screen;       // clamps SetCursorPos like the system does
+    std::vector<ScreenPoint> SetCalls;
+    std::vector<Move> Moves;
+    std::vector<std::string> Calls;      // "get", "set", "send"
+    std::function<void()> InsideSend;    // what runs while a move request is on the wire
+
+    ScreenPoint GetCursorPos() override
+    {
+        Calls.push_back("get");
+        return Cursor;
+    }
+    void SetCursorPos(ScreenPoint p) override
+    {
+        Calls.push_back("set");
+        SetCalls.push_back(p);
+        if (Screen) {
+            p.X = std::clamp(p.X, Screen->Left, Screen->Right);
+            p.Y = std::clamp(p.Y, Screen->Top, Screen->Bottom);
+        }
+        Cursor = p;
+    }
+    WindowBounds PadBounds() override { return Bounds; }
+    std::int32_t BorderMetric() override { return BorderValue; }
+    std::int32_t CaptionMetric() override { return CaptionValue; }
+    bool ClickTimerEnabled() override { return ClickPending; }
+    void SendMove(std::int32_t dx, std::int32_t dy) override
+    {
+        Calls.push_back("send");
+        Moves.emplace_back(dx, dy);
+        if (InsideSend)
+            InsideSend();
+    }
+};
+
+TEST(TrackingLimits, FromBoundsAndMetrics)
+{
+    struct Case {
+        WindowBounds Bounds;
+        std::int32_t Border, Caption;
+        TrackingLimits Expected;
+    };
+    const std::vector<Case> cases{
+        {Pad, 1, 19, {229, 430, 111, 787}},
+        {Pad, 2, 23, {230, 429, 116, 786}},
+        {{0, 0, 100, 100}, 0, 0, {4, 96, 4, 96}},
+        // The border metric serves both axes; the caption only the top.
+        {{-300, -50, 211, 705}, 3, 19, {-293, -96, -24, 648}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeTrackingLimits(c.Bounds, c.Border, c.Caption), c.Expected);
+}
+
+struct TickCase {
+    const char* Name;
+    ScreenPoint Last;
+    ScreenPoint Cursor;
+    bool ClickPending;
+    bool Paired;
+    std::optional<Desktop> Screen;
+    std::vector<ScreenPoint> ExpectedSet; // where the pointer was asked to go
+    std::vector<Move> ExpectedMoves;
+    ScreenPoint ExpectedLast;
+};
+
+std::vector<TickCase> TickCases()
+{
+    const std::optional<Desktop> anyScreen;
+    return {
+        {"at rest", {300, 400}, {300, 400}, false, true, anyScreen, {}, {}, {300, 400}},
+        {"10 right, 3 up", {300, 400}, {310, 397}, false, true, anyScreen, {}, {{10, -3}}, {310, 397}},
+        {"on the limits is inside", {230, 112}, {229, 111}, false, true, anyScreen, {}, {{-1, -1}}, {229, 111}},
+        {"on the far limits is inside", {429, 786}, {430, 787}, false, true, anyScreen, {}, {{1, 1}}, {430, 787}},
+        {"past left while moving 2 down", {230, 400}, {227, 402}, false, true, anyScreen,
+         {{430, 402}}, {{0, 2}}, {430, 402}},
+        {"past right while moving 1 up", {429, 400}, {432, 399}, false, true, anyScreen,
+         {{229, 399}}, {{0, -1}}, {229, 399}},
+        {"past top while moving 5 right", {300, 112}, {305, 109}, false, true, anyScreen,
+         {{305, 787}}, {{5, 0}}, {305, 787}},
+        {"past bottom while moving 2 left", {300, 786}, {298, 790}, false, true, anyScreen,
+         {{298, 111}}, {{-2, 0}}, {298, 111}},
+        {"wrap with no other movement", {229, 400}, {228, 400}, false, true, anyScreen,
+         {{430, 400}}, {}, {430, 400}},
+        {"moved while a click is pending", {300, 400}, {320, 410}, true, true, anyScreen, {}, {}, {320, 410}},
+        {"moved while not paired", {300, 400}, {320, 410}, false, false, anyScreen, {}, {}, {320, 410}},
+        {"wrap while not paired", {230, 400}, {227, 402}, false, false, anyScreen,
+         {{430, 402}}, {}, {430, 402}},
+        {"wrap while a click is pending", {300, 786}, {300, 800}, true, true, anyScreen,
+         {{300, 111}}, {}, {300, 111}},
+        // The right limit 430 lies beyond a desktop ending at 400: the pointer
+        // stops at 400, and the 30 pixels short of the limit are sent.
+        {"desktop refuses the position", {231, 500}, {228, 501}, false, true, Desktop{0, 0, 400, 1023},
+         {{430, 501}}, {{-30, 1}}, {400, 501}},
+    };
+}
+
+TEST(TrackingTick, EdgeCases)
+{
+    for (const TickCase& c : TickCases()) {
+        FakeTracking host;
+        host.Cursor = c.Cursor;
+        host.ClickPending = c.ClickPending;
+        host.Screen = c.Screen;
+        LinkState link;
+        link.Paired = c.Paired;
+        ScreenPoint last = c.Last;
+        TrackingTick(host, link, last);
+        EXPECT_EQ(host.SetCalls, c.ExpectedSet) << c.Name;
+        EXPECT_EQ(host.Moves, c.ExpectedMoves) << c.Name;
+        EXPECT_EQ(last, c.ExpectedLast) << c.Name;
+    }
+}
+
+TEST(TrackingTick, WrapReadsThePointerAgainBeforeSending)
+{
+    FakeTracking host;
+    host.Cursor = {227, 402};
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{230, 400};
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.Calls, (std::vector<std::string>{"get", "set", "get", "send"}));
+}
+
+TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
+{
+    FakeTracking host;
+    host.Cursor = {220, 800}; // beyond the left and the bottom limit
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{230, 786};
+
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}}));
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}}));
+    EXPECT_EQ(last, (ScreenPoint{430, 800}));
+
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}, {430, 111}}));
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}})); // the jump is not sent
+    EXPECT_EQ(last, (ScreenPoint{430, 111}));
+    EXPECT_EQ(host.Cursor, (ScreenPoint{430, 111}));
+
+    // Inside now: no bounce back, and the next movement is measured from there.
+    host.Cursor = {428, 113};
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.SetCalls.size(), 2u);
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}, {-2, 2}}));
+}
+
+TEST(TrackingTick, DroppedMovementIsNeverSentLater)
+{
+    FakeTracking host;
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{300, 400};
+
+    host.ClickPending = true;
+    host.Cursor = {305, 410};
+    TrackingTick(host, link, last);
+    host.ClickPending = false;
+    TrackingTick(host, link, last); // pointer at rest since
+    EXPECT_TRUE(host.Moves.empty());
+
+    link.Paired = false;
+    host.Cursor = {315, 420};
+    TrackingTick(host, link, last);
+    link.Paired = true;
+    TrackingTick(host, link, last);
+    EXPECT_TRUE(host.Moves.empty());
+
+    host.Cursor = {316, 420};
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{1, 0}}));
+}
+
+TEST(TrackingTick, LimitsFollowThePadAndTheMetricsAtEveryTick)
+{
+    FakeTracking host;
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{300, 400};
+    host.Cursor = {300, 400};
+    TrackingTick(host, link, last);
+
+    // A thicker border moves the left limit from 229 to 234.
+    host.BorderValue = 6;
+    host.Cursor = {232, 400};
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{425, 400}}));
+
+    // The pad moved right by 100: 425 is now inside, 320 is past the left limit 329.
+    host.BorderValue = Border;
+    host.Bounds.Left += 100;
+    host.Cursor = {320, 400};
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.SetCalls.back(), (ScreenPoint{530, 400}));
+}
+
+TEST(TrackingTick, LateTickSendsTheWholeMovementOnce)
+{
+    FakeTracking host;
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{300, 400};
+    host.Cursor = {340, 380}; // many ticks' worth while the thread was blocked
+    TrackingTick(host, link, last);
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{40, -20}}));
+}
+
+TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
+{
+    // The move request fails: the link drops, pending messages run. The pointer
+    // has gone past the left edge meanwhile, so the nested tick wraps it; a key
+    // command among those messages pairs again. The outer tick must not bring
+    // back its older position, or the next tick would send the wrap's jump.
+    FakeTracking host;
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{300, 400};
+    host.Cursor = {310, 400};
+    bool nested = false;
+    host.InsideSend = [&] {
+        if (nested)
+            return;
+        nested = true;
+        link.Paired = false;
+        host.Cursor = {220, 400};
+        TrackingTick(host, link, last);
+        link.Paired = true;
+    };
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 400}}));
+    EXPECT_EQ(last, (ScreenPoint{430, 400}));
+
+    host.Cursor = {428, 401};
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{10, 0}, {-2, 1}}));
+}
+
+TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
+{
+    // A nested tick that finds the link paired again measures from where the
+    // outer tick saw the pointer, so no movement is sent twice.
+    FakeTracking host;
+    LinkState link;
+    link.Paired = true;
+    ScreenPoint last{300, 400};
+    host.Cursor = {310, 400};
+    bool nested = false;
+    host.InsideSend = [&] {
+        if (nested)
+            return;
+        nested = true;
+        host.Cursor = {313, 404};
+        TrackingTick(host, link, last);
+    };
+    TrackingTick(host, link, last);
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{10, 0}, {3, 4}}));
+    EXPECT_EQ(last, (ScreenPoint{313, 404}));
+}
+
+} // namespace
+} // namespace brisvane
