@@ -1,0 +1,22 @@
+// Reads the XML envelope of a request with a real XML parser and checks it
+// against the seven requests the television understands.
+#pragma once
+
+#include "tools/tvsim/Udap.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvsim {
+
+struct DecodedEnvelope {
+    std::optional<UdapRequest> request;  // empty when the envelope is refused
+    std::string error;                   // why it was refused
+};
+
+// `path` is the request path the envelope was posted to; an envelope posted to
+// the wrong path is refused like a malformed one.
+DecodedEnvelope DecodeEnvelope(std::string_view path, std::string_view body);
+
+}  // namespace tvsim

@@ -1,0 +1,52 @@
+// One request from start to log line: decode it, let the television act on it
+// (or not, in the answer modes chosen for tests) and describe what happened.
+#pragma once
+
+#include "tools/tvsim/Http.h"
+#include "tools/tvsim/TvState.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvsim {
+
+// How every request is answered; chosen on the command line for tests. The
+// first that is set wins: silent, close, fixed status, then the normal set.
+struct Behaviour {
+    bool silent = false;               // read the request, never answer
+    bool closeOnly = false;            // read the request, close without answer
+    std::optional<int> fixedStatus;    // answer this status, change nothing
+};
+
+enum class Reply { Answer, Silent, Close };
+
+struct Outcome {
+    std::string what;  // the request in words
+    int status = 0;    // the answer's status when reply is Answer
+    std::string note;  // what happened, may be empty
+    Reply reply = Reply::Answer;
+};
+
+// A complete request from `client` (its IP address).
+Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client,
+                      const Behaviour& behaviour);
+
+// A request that could not be read as HTTP (`error` says why).
+Outcome HandleUnreadable(std::string_view error, const Behaviour& behaviour);
+
+// "[tvsim 127.0.0.1] #12 key 24 (Vol+) -> power=on volume=31 ..."
+std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome,
+                    const TvState& tv);
+
+// The state file: the television's key=value lines, the number of requests
+// so far and the status of the last answer (0 before the first, or when the
+// last request got none).
+std::string StateFile(const TvState& tv, std::uint64_t requests, int lastStatus);
+
+// One request in the record file: "=== <n> <ms> <byte count>\n", the raw
+// bytes, then "\n".
+std::string RecordFrame(std::uint64_t number, std::int64_t msSinceStart, std::string_view raw);
+
+}  // namespace tvsim

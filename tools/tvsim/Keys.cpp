@@ -1,0 +1,14 @@
+#include "tools/tvsim/Keys.h"
+
+#include <algorithm>
+
+namespace tvsim {
+
+const KeyInfo* FindKey(std::int32_t code)
+{
+    const auto* found = std::find_if(kKeys.begin(), kKeys.end(),
+                                     [code](const KeyInfo& key) { return key.code == code; });
+    return found == kKeys.end() ? nullptr : found;
+}
+
+}  // namespace tvsim

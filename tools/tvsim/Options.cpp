@@ -1,0 +1,190 @@
+#include "tools/tvsim/Options.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace tvsim {
+namespace {
+
+constexpr std::size_t kMaxKeyLength = 64;
+constexpr int kMaxDelayMs = 600000;
+
+constexpr std::string_view kUsage =
+    R"(Usage: tvsim [options]
+A UDAP 2.0 television on this machine, for trying the remote without one.
+It answers POST /udap/api/pairing, /udap/api/command and /udap/api/event
+on port 8080 of its address and prints one line per request with its state.
+
+Options:
+  --address A      IPv4 address to listen on (default 127.0.0.1); several
+                   simulators run side by side on 127.0.0.2, 127.0.1.1, ...
+  --port P         TCP port (default 8080)
+  --key K          pairing key (default: six random digits chosen at start)
+  --status N       answer every request with status N (100..999) and change
+                   nothing
+  --delay MS       wait MS milliseconds (0..600000) before each answer
+  --silent         read each request and never answer; the connection stays
+                   open until the client closes it
+  --close          read each request and close the connection without answer
+  --record FILE    append every request to FILE, byte for byte: a line
+                   "=== <n> <ms since start> <byte count>", the raw bytes,
+                   then a line feed
+  --state-file F   rewrite F at start and after every request with the state
+                   as key=value lines (power, volume, mute, channel, entry,
+                   input, menu, highlight, pointer_x, pointer_y, visible,
+                   drag, clicks, paired, key, requests, last_status)
+  --help           show this text
+
+The television:
+  Pairing is per client IP address. hello with the right key pairs the client
+  (200); a wrong key answers 401 and ends that client's pairing. showKey shows
+  the key on screen (printed) and needs no pairing. Keys, cursor, drag, touch
+  move and touch click from a client that has not paired answer 401.
+  A malformed envelope, an unknown name or a wrong path answers 400.
+  Power (1) toggles; while off, everything but Power is ignored.
+  Vol+ (24) / Vol- (25) step the volume within 0..100; Mute (26) toggles.
+  Ch+ (27) / Ch- (28) step the channel within 1..999, wrapping round.
+  Digits (2..11 = 0..9) type a channel: the third digit or Ok (20) tunes.
+  Home (21), Settings (22), Qmenu (405) open a menu; Back (23), Exit (412)
+  close it.
+  Input (47) opens the input list TV, DLNA, HDMI1, HDMI2 on the current
+  source; while it is open Input and Down (13) move to the next source, Up
+  (12) to the previous one (both wrap), Ch+ jumps to the last source, Ch- to
+  the first, and Ok switches to the highlighted source. Exit, Input, Ch+,
+  then Input n+1 times and Ok select source n (0 = TV).
+  The pointer starts at 960,540 on a 1920x1080 screen; touch moves shift it,
+  clamped to the screen. CursorVisible shows or hides it, DragMode sets drag,
+  touch clicks are counted.
+
+Ctrl+C or SIGTERM ends it with exit code 0.
+)";
+
+enum class Option { Address, Port, Key, Status, Delay, Silent, Close, Record, StateFile, Help };
+
+struct OptionInfo {
+    std::string_view name;
+    Option option;
+    bool takesValue;
+};
+
+constexpr std::array kOptions{
+    OptionInfo{"--address", Option::Address, true},
+    OptionInfo{"--port", Option::Port, true},
+    OptionInfo{"--key", Option::Key, true},
+    OptionInfo{"--status", Option::Status, true},
+    OptionInfo{"--delay", Option::Delay, true},
+    OptionInfo{"--silent", Option::Silent, false},
+    OptionInfo{"--close", Option::Close, false},
+    OptionInfo{"--record", Option::Record, true},
+    OptionInfo{"--state-file", Option::StateFile, true},
+    OptionInfo{"--help", Option::Help, false},
+};
+
+std::optional<int> ParseNumber(std::string_view text, int low, int high)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+bool IsIpv4(const std::string& text)
+{
+    in_addr parsed{};
+    return inet_pton(AF_INET, text.c_str(), &parsed) == 1;
+}
+
+// Stores one option's value; returns an error text or an empty one.
+std::string Apply(Options& options, Option option, std::string_view value)
+{
+    switch (option) {
+    case Option::Address:
+        options.address = value;
+        return IsIpv4(options.address) ? "" : "--address needs an IPv4 address";
+    case Option::Port: {
+        const auto port = ParseNumber(value, 1, 65535);
+        if (!port)
+            return "--port needs a number from 1 to 65535";
+        options.port = static_cast<std::uint16_t>(*port);
+        return "";
+    }
+    case Option::Key:
+        if (value.empty() || value.size() > kMaxKeyLength)
+            return "--key needs 1 to 64 characters";
+        options.pairingKey = std::string(value);
+        return "";
+    case Option::Status:
+        options.behaviour.fixedStatus = ParseNumber(value, 100, 999);
+        return options.behaviour.fixedStatus ? "" : "--status needs a number from 100 to 999";
+    case Option::Delay: {
+        const auto delay = ParseNumber(value, 0, kMaxDelayMs);
+        options.delayMs = delay.value_or(0);
+        return delay ? "" : "--delay needs milliseconds from 0 to 600000";
+    }
+    case Option::Silent:
+        options.behaviour.silent = true;
+        return "";
+    case Option::Close:
+        options.behaviour.closeOnly = true;
+        return "";
+    case Option::Record:
+        options.recordPath = value;
+        return value.empty() ? "--record needs a file name" : "";
+    case Option::StateFile:
+        options.stateFilePath = value;
+        return value.empty() ? "--state-file needs a file name" : "";
+    case Option::Help:
+        options.help = true;
+        return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string_view> args)
+{
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto equals = name.find('='); equals != std::string_view::npos) {
+            inlineValue = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        const auto* info = std::find_if(kOptions.begin(), kOptions.end(),
+                                        [name](const OptionInfo& option) { return option.name == name; });
+        if (info == kOptions.end()) {
+            parsed.error = "unknown option " + std::string(args[i]);
+            return parsed;
+        }
+        if (!info->takesValue && inlineValue) {
+            parsed.error = std::string(name) + " takes no value";
+            return parsed;
+        }
+        std::string_view value;
+        if (info->takesValue) {
+            if (!inlineValue && i + 1 == args.size()) {
+                parsed.error = std::string(name) + " needs a value";
+                return parsed;
+            }
+            value = inlineValue ? *inlineValue : args[++i];
+        }
+        parsed.error = Apply(parsed.options, info->option, value);
+        if (!parsed.error.empty())
+            return parsed;
+    }
+    return parsed;
+}
+
+std::string_view UsageText()
+{
+    return kUsage;
+}
+
+}  // namespace tvsim

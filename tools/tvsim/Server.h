@@ -1,0 +1,74 @@
+// The television's network side: one thread, one poll loop, any number of
+// connections side by side, one request per connection.
+#pragma once
+
+#include "tools/tvsim/Exchange.h"
+#include "tools/tvsim/Fd.h"
+#include "tools/tvsim/Http.h"
+#include "tools/tvsim/Options.h"
+#include "tools/tvsim/TvState.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <list>
+#include <string>
+
+namespace tvsim {
+
+class Server {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Server(Options options, std::string pairingKey);
+
+    // Binds and listens; on failure returns false and says why in `error`.
+    bool Start(std::string& error);
+    // Serves until a byte can be read from `stopFd` (the signal pipe); false
+    // when it had to stop for an error of its own.
+    bool Run(int stopFd);
+    // Prints the last line and writes the state file once more.
+    void Finish(std::string_view reason);
+
+private:
+    struct Connection {
+        enum class Phase { Reading, Waiting, Writing, Draining, Silent };
+        Fd fd;
+        std::string client;
+        RequestReader reader;
+        Phase phase = Phase::Reading;
+        Clock::time_point deadline;
+        bool closeAfterWait = false;  // a "close without answer" that is delayed
+        std::string out;
+        std::size_t sent = 0;
+    };
+    using Connections = std::list<Connection>;
+
+    void AcceptAll();
+    // Returns false when the connection is done and can be dropped.
+    bool Serve(Connection& connection, short revents, Clock::time_point now);
+    bool ReadRequest(Connection& connection, Clock::time_point now);
+    bool Decide(Connection& connection, Outcome outcome, Clock::time_point now);
+    bool StartReply(Connection& connection, Clock::time_point now);
+    bool WriteAnswer(Connection& connection, Clock::time_point now);
+    bool Discard(Connection& connection);
+    bool GiveUp(Connection& connection, std::string_view reason);
+    int PollTimeoutMs(Clock::time_point now) const;
+
+    void Record(std::uint64_t number, std::string_view raw);
+    void Print(const std::string& line);
+    void SaveState();
+
+    Options options_;
+    TvState tv_;
+    std::string prefix_;
+    Fd listener_;
+    Connections connections_;
+    Clock::time_point started_;
+    std::uint64_t requests_ = 0;
+    int lastStatus_ = 0;
+    std::ofstream record_;
+    bool stateFileWarned_ = false;
+};
+
+}  // namespace tvsim

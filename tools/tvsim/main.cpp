@@ -1,0 +1,109 @@
+// tvsim: a UDAP 2.0 television simulator for trying the remote without a
+// television. See `tvsim --help`.
+#include "tools/tvsim/Fd.h"
+#include "tools/tvsim/Options.h"
+#include "tools/tvsim/Server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The signal handler only writes the signal's number into this pipe; the
+// poll loop sees it and ends in an orderly way.
+int gSignalPipe = -1;
+
+extern "C" void OnStopSignal(int signal)
+{
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const auto ignored = ::write(gSignalPipe, &byte, 1);
+    errno = saved;
+}
+
+bool InstallSignals(tvsim::Fd& readEnd, tvsim::Fd& writeEnd)
+{
+    std::array<int, 2> ends{};
+    if (::pipe(ends.data()) != 0)
+        return false;
+    readEnd = tvsim::Fd(ends[0]);
+    writeEnd = tvsim::Fd(ends[1]);
+    for (const int fd : ends) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    gSignalPipe = writeEnd.Get();
+
+    struct sigaction action{};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+           ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+}
+
+std::string RandomKey()
+{
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string key;
+    for (int i = 0; i < 6; ++i)
+        key.push_back(static_cast<char>('0' + digit(device)));
+    return key;
+}
+
+std::string SignalName(int fd)
+{
+    unsigned char byte = 0;
+    if (::read(fd, &byte, 1) == 1 && byte == SIGINT)
+        return "SIGINT";
+    return "SIGTERM";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    tvsim::ParsedOptions parsed = tvsim::ParseOptions(args);
+    if (!parsed.error.empty()) {
+        std::cerr << "tvsim: " << parsed.error << "\n" << tvsim::UsageText();
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::cout << tvsim::UsageText();
+        return 0;
+    }
+
+    tvsim::Fd signalRead;
+    tvsim::Fd signalWrite;
+    if (!InstallSignals(signalRead, signalWrite)) {
+        std::perror("tvsim: signals");
+        return 1;
+    }
+
+    std::string key = parsed.options.pairingKey.value_or(RandomKey());
+    tvsim::Server server(std::move(parsed.options), std::move(key));
+    std::string error;
+    if (!server.Start(error)) {
+        std::cerr << "tvsim: " << error << std::endl;
+        return 1;
+    }
+    if (!server.Run(signalRead.Get())) {
+        server.Finish("an error");
+        return 1;
+    }
+    server.Finish(SignalName(signalRead.Get()));
+    return 0;
+}
