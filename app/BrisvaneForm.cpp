@@ -1,0 +1,301 @@
+#include "app/BrisvaneForm.h"
+
+#include "keypad/KeyCodes.h"
+#include "mousearea/MouseAreaForm.h"
+#include "settings/SettingsForm.h"
+#include "ui/Application.h"
+
+#include <algorithm>
+
+namespace brisvane {
+
+TFormBrisvane* FormBrisvane = nullptr;
+
+namespace {
+
+ui::FormOptions MainWindowOptions()
+{
+    ui::FormOptions options;
+    options.className = "TFormBrisvane"; // the single-instance key
+    options.caption = "Brisvane";
+    options.style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    options.left = MainLeft;
+    options.top = MainTop;
+    options.clientWidth = MainClientWidth;
+    options.clientHeight = MainClientHeight;
+    options.colour = ui::ColourSilver;
+    return options;
+}
+
+ui::ButtonFont FontFor(CaptionFont font)
+{
+    switch (font) {
+    case CaptionFont::Bold: return {true, 11, RGB(0, 0, 0)};
+    case CaptionFont::Power: return {true, 13, ui::ColourRed};
+    case CaptionFont::Regular: break;
+    }
+    return {};
+}
+
+ui::ButtonFont TvButtonFont(bool active) { return {active, 11, RGB(0, 0, 0)}; }
+
+} // namespace
+
+TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
+    : ui::Form(MainWindowOptions()), services_(services),
+      link_(Link, Profiles, *this, services.TvConnector)
+{
+    SetMainForm(true);
+    CreateControls();
+    CreateTvMenu();
+    OnClose = [this] { FormClose(); };
+    OnDblClick = [this] { FormDblClick(); };
+    OnKeyDown = [this](WORD& key) { btKeyDown(key); };
+
+    FormBrisvane = this;
+    ui::Application::Instance().Guard([this] { FormCreate(); });
+}
+
+TFormBrisvane::~TFormBrisvane()
+{
+    ui::Application::Instance().SetMessageHook(nullptr);
+    DestroyHandle();
+    if (FormBrisvane == this) FormBrisvane = nullptr;
+}
+
+void TFormBrisvane::CreateControls()
+{
+    // Created in tab order: the focus follows the order of creation.
+    std::array<const ButtonLayout*, ButtonCount> byTab{};
+    for (const auto& layout : MainButtons) byTab[static_cast<std::size_t>(layout.TabOrder)] = &layout;
+    for (const ButtonLayout* layout : byTab) {
+        auto button = std::make_unique<ui::Button>(
+            *this, layout->Caption,
+            ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height}, FontFor(layout->Font));
+        const ButtonId id = layout->Id;
+        button->OnKeyDown = [this](WORD& key) { btKeyDown(key); };
+        if (IsTvButton(id)) {
+            button->OnClick = [this, id] { btChooseTV(id); };
+            button->OnContextPopup = [this, id](POINT, bool& handled) { btTVContextPopup(id, handled); };
+        } else {
+            button->OnClick = [this, id] { btClick(id); };
+        }
+        if (IsTvButton(id) || id == ButtonId::Pow) button->Popup = &pmTV_;
+        buttons_[static_cast<std::size_t>(id)] = std::move(button);
+    }
+    lblMouseArea_ = std::make_unique<ui::Label>(
+        *this, MouseAreaLabelLayout.Caption,
+        ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top, MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
+        false);
+    lblMouseArea_->OnClick = [this] { lblMouseAreaClick(); };
+    lblMouseArea_->OnDblClick = [this] { lblMouseAreaClick(); };
+}
+
+void TFormBrisvane::CreateTvMenu()
+{
+    pmTV_.AddItem("TV input", [this] { pmInputClick(MenuItem::TvInput); });
+    pmTV_.AddItem("DLNA input", [this] { pmInputClick(MenuItem::DlnaInput); });
+    pmTV_.AddItem("HDMI1 input", [this] { pmInputClick(MenuItem::Hdmi1Input); });
+    pmTV_.AddItem("HDMI2 input", [this] { pmInputClick(MenuItem::Hdmi2Input); });
+    pmTV_.AddSeparator();
+    pmTV_.AddItem("Get TV password", [this] { GetTVpassClick(); });
+    pmTV_.AddItem("Settings", [this] { OpenSettings(); });
+}
+
+// ---- creation, close, choice of TV ----
+
+void TFormBrisvane::FormCreate()
+{
+    ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
+    LoadSettings(); // an error here skips the rest: the window comes up with its design
+    Button(ButtonId::TV1).SetCaption(Profiles[1].Name);
+    Button(ButtonId::TV2).SetCaption(Profiles[2].Name);
+    btChooseTV(ButtonId::TV1);
+    KeepOffSmallMonitors();
+}
+
+void TFormBrisvane::KeepOffSmallMonitors()
+{
+    HMONITOR monitor = MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor == nullptr || !GetMonitorInfoA(monitor, &info)) return;
+    if (info.rcMonitor.bottom - info.rcMonitor.top <= SmallMonitorMaxHeight) SetTop(SmallMonitorTop);
+}
+
+void TFormBrisvane::FormClose()
+{
+    EnsureNumLockOnAtClose(*this);
+}
+
+void TFormBrisvane::FormDblClick()
+{
+    lblMouseAreaClick();
+}
+
+void TFormBrisvane::btChooseTV(ButtonId sender)
+{
+    Link.Paired = false;
+    if (sender == ButtonId::TV1) {
+        Button(ButtonId::TV1).SetFont(TvButtonFont(true));
+        Button(ButtonId::TV2).SetFont(TvButtonFont(false));
+        Link.ActiveTv = 1;
+    } else if (sender == ButtonId::TV2) {
+        Button(ButtonId::TV1).SetFont(TvButtonFont(false));
+        Button(ButtonId::TV2).SetFont(TvButtonFont(true));
+        Link.ActiveTv = 2;
+    }
+    PostCmdToTv(Link.ActiveTv, 0, "key", 0, 0);
+}
+
+void TFormBrisvane::btTVContextPopup(ButtonId sender, bool& handled)
+{
+    btChooseTV(sender);
+    handled = false; // the menu opens after the choice
+}
+
+// ---- keypad, keyboard, wheel ----
+
+void TFormBrisvane::btClick(ButtonId sender)
+{
+    const std::optional<int> code = KeyCodeForClick(sender, Button(sender).Caption());
+    if (!code) return;
+    if (IsPowerButton(sender) && *code == 1) {
+        Sleep(PowerCloseDelayMs);
+        Close(); // runs the close handler; the program ends once this click is handled
+    }
+    PostCmdToTv(Link.ActiveTv, *code, "key", 0, 0);
+}
+
+void TFormBrisvane::btKeyDown(WORD& key)
+{
+    HandleKeyDown(key, *this, Link);
+}
+
+bool TFormBrisvane::AppMessage(MSG& msg)
+{
+    return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), FormSettings != nullptr, *this,
+                            Link);
+}
+
+// ---- the TV menu ----
+
+void TFormBrisvane::pmInputClick(MenuItem sender)
+{
+    int index = 0;
+    if (sender == MenuItem::DlnaInput) {
+        index = 1;
+    } else if (sender == MenuItem::Hdmi1Input) {
+        index = 2;
+    } else if (sender == MenuItem::Hdmi2Input) {
+        index = 3;
+    }
+    const std::vector<MacroStep> steps = InputMacro(index);
+    PlayMacro(steps, *this);
+}
+
+void TFormBrisvane::GetTVpassClick()
+{
+    PostCmdToTv(Link.ActiveTv, 0, "pass", 0, 0);
+}
+
+void TFormBrisvane::OpenSettings()
+{
+    if (FormSettings != nullptr) return; // already open further up this thread's stack
+    struct Release {
+        std::unique_ptr<TFormSettings>& dialog;
+        ~Release()
+        {
+            FormSettings = nullptr; // emptied first, then the dialog goes
+            dialog.reset();
+        }
+    };
+    std::unique_ptr<TFormSettings> dialog;
+    Release release{dialog};
+    dialog = std::make_unique<TFormSettings>(); // designates itself before its creation handler
+    if (dialog->ShowModal() == ui::ModalResultOk) SaveSettings();
+}
+
+void TFormBrisvane::lblMouseAreaClick()
+{
+    if (FormMouseArea != nullptr) return; // at most one pad, even from a nested handler
+    auto pad = std::make_unique<TFormMouseArea>();
+    FormMouseArea = pad.get();
+    struct Release {
+        std::unique_ptr<TFormMouseArea>& pad;
+        ~Release()
+        {
+            FormMouseArea = nullptr;
+            pad.reset();
+        }
+    } release{pad};
+    const RECT bounds = Bounds();
+    pad->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    try {
+        PostCmdToTv(Link.ActiveTv, 0, "cursor", 0, 0);
+    } catch (...) {
+        // the pad opens whatever became of the request
+    }
+    pad->ShowModal();
+}
+
+// ---- settings ----
+
+void TFormBrisvane::LoadSettings()
+{
+    brisvane::LoadSettings(services_.Registry, services_.Protection, Profiles);
+}
+
+void TFormBrisvane::SaveSettings()
+{
+    brisvane::SaveSettings(services_.Registry, services_.Protection, Profiles);
+}
+
+// ---- the link ----
+
+void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+{
+    link_.PostCmdToTv(tv, code, kind, x, y);
+}
+
+void TFormBrisvane::SetWindowColour(LinkColour colour)
+{
+    SetColour(colour == LinkColour::Silver ? ui::ColourSilver : ui::ColourRed);
+}
+
+void TFormBrisvane::ProcessPendingMessages()
+{
+    ui::Application::Instance().ProcessMessages();
+}
+
+std::uint32_t TFormBrisvane::TickCount()
+{
+    return GetTickCount();
+}
+
+void TFormBrisvane::Sleep(std::uint32_t ms)
+{
+    ::Sleep(ms);
+}
+
+bool TFormBrisvane::IsNumLockOn()
+{
+    return services_.Keys.IsNumLockOn();
+}
+
+void TFormBrisvane::ToggleNumLock()
+{
+    services_.Keys.ToggleNumLock();
+}
+
+void TFormBrisvane::SendKey(int code)
+{
+    PostCmdToTv(Link.ActiveTv, code, "key", 0, 0);
+}
+
+void TFormBrisvane::CloseMainWindow()
+{
+    Close();
+}
+
+} // namespace brisvane

@@ -1,0 +1,33 @@
+// Brisvane: an on-screen remote for UDAP 2.0 televisions.
+#include "app/BrisvaneForm.h"
+#include "app/Startup.h"
+#include "app/SystemKeys.h"
+#include "settings/Win32Settings.h"
+#include "ui/Application.h"
+#include "udap/SocketConnector.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    using namespace brisvane;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    if (HWND running = FindInstanceToDeferTo()) {
+        SetForegroundWindow(running); // and nothing else: no restore, no message
+        return 0;
+    }
+
+    auto registry = MakeWin32Registry();
+    auto protection = MakeWin32DataProtection();
+    auto connector = MakeSocketConnector();
+    Win32SystemKeys keys;
+    {
+        TFormBrisvane form({*registry, *protection, *connector, keys});
+        ui::Application::Instance().Run(form);
+    } // the main window goes with its client; nothing is saved at exit
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include "mousearea/MouseAreaForm.h"
+
+#include "app/BrisvaneForm.h"
+#include "mousearea/PadWindow.h"
+
+namespace brisvane {
+
+TFormMouseArea* FormMouseArea = nullptr;
+ScreenPoint LastCursorPos{};
+
+namespace {
+
+ui::FormOptions PadOptions()
+{
+    ui::FormOptions options;
+    options.className = "TFormMouseArea";
+    options.caption = "Brisvane - Mouse Area";
+    // A dialog frame with a caption but no title-bar button at all.
+    options.style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+    options.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+    options.owner = FormBrisvane != nullptr ? FormBrisvane->Handle() : nullptr;
+    options.left = 450;
+    options.top = 119;
+    options.clientWidth = 685;
+    options.clientHeight = 769;
+    options.colour = GetSysColor(COLOR_BTNFACE);
+    return options;
+}
+
+} // namespace
+
+TFormMouseArea::TFormMouseArea() : ui::Form(PadOptions())
+{
+    tmrCheckMousePos_ = std::make_unique<ui::Timer>(*this, TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
+    lblMouseArea_ = std::make_unique<ui::Label>(*this, "Right click for exit from Mouse Area",
+                                                ui::ControlPlace{0, 0, 167, 13}, true);
+    tmrClick_ = std::make_unique<ui::Timer>(*this, ClickDelayMs, false, [this] { tmrClickTimer(); });
+    OnShow = [this] { FormShow(); };
+    OnMouseDown = [this](ui::MouseButton button, int, int) { FormMouseDown(button); };
+    OnKeyDown = [this](WORD& key) { FormKeyDown(key); };
+    OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
+    OnClick = [this] { FormClick(); };
+    OnDblClick = [this] { FormDblClick(); };
+}
+
+TFormMouseArea::~TFormMouseArea()
+{
+    tmrClick_.reset();
+    tmrCheckMousePos_.reset();
+    DestroyHandle();
+}
+
+void TFormMouseArea::FormShow()
+{
+    if (FormBrisvane != nullptr) SetColour(FormBrisvane->Colour());
+    LastCursorPos = GetCursorPos();
+    const RECT outer = Bounds();
+    const RECT label = lblMouseArea_->Place();
+    const auto at = LabelPosition({outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
+                                  label.right - label.left, label.bottom - label.top);
+    SetWindowPos(lblMouseArea_->Handle(), nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormMouseArea::FormMouseDown(ui::MouseButton button)
+{
+    if (button == ui::MouseButton::Right) Close(); // the press closes it, not the release
+}
+
+void TFormMouseArea::FormKeyDown(WORD& key)
+{
+    if (ClosesPad(key)) Close();
+}
+
+bool TFormMouseArea::WMSysCommand(WPARAM commandType)
+{
+    return RefusesSystemCommand(static_cast<std::uint64_t>(commandType));
+}
+
+void TFormMouseArea::tmrCheckMousePosTimer()
+{
+    if (FormBrisvane == nullptr) return;
+    TrackingTick(*this, FormBrisvane->Link, LastCursorPos);
+}
+
+void TFormMouseArea::FormClick()
+{
+    OnPadClick(*this);
+}
+
+void TFormMouseArea::FormDblClick()
+{
+    OnPadDoubleClick(*this);
+}
+
+void TFormMouseArea::tmrClickTimer()
+{
+    OnClickTimer(*this);
+}
+
+// ---- what tracking and gestures need of the system ----
+
+ScreenPoint TFormMouseArea::GetCursorPos()
+{
+    POINT p{};
+    ::GetCursorPos(&p);
+    return {p.x, p.y};
+}
+
+void TFormMouseArea::SetCursorPos(ScreenPoint position)
+{
+    ::SetCursorPos(position.X, position.Y);
+}
+
+WindowBounds TFormMouseArea::PadBounds()
+{
+    const RECT r = Bounds();
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::int32_t TFormMouseArea::BorderMetric()
+{
+    return GetSystemMetrics(SM_CYBORDER); // on both axes
+}
+
+std::int32_t TFormMouseArea::CaptionMetric()
+{
+    return GetSystemMetrics(SM_CYCAPTION);
+}
+
+bool TFormMouseArea::ClickTimerEnabled()
+{
+    return tmrClick_->Enabled();
+}
+
+void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
+{
+    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 0, "move", dx, dy);
+}
+
+void TFormMouseArea::EnableClickTimer(bool enabled)
+{
+    tmrClick_->SetEnabled(enabled);
+}
+
+void TFormMouseArea::EnableTrackingTimer(bool enabled)
+{
+    tmrCheckMousePos_->SetEnabled(enabled);
+}
+
+void TFormMouseArea::SendClick()
+{
+    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 0, "click", 0, 0);
+}
+
+void TFormMouseArea::SendDrag()
+{
+    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 1, "drag", 0, 0);
+}
+
+} // namespace brisvane

@@ -1,0 +1,122 @@
+#include "settings/SettingsForm.h"
+
+#include "app/BrisvaneForm.h"
+#include "ui/Application.h"
+
+namespace brisvane {
+
+TFormSettings* FormSettings = nullptr;
+
+namespace {
+
+ui::FormOptions DialogOptions()
+{
+    ui::FormOptions options;
+    options.className = "TFormSettings";
+    options.caption = "Settings";
+    options.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN; // the close box only
+    options.exStyle = WS_EX_TOOLWINDOW;
+    options.owner = FormBrisvane != nullptr ? FormBrisvane->Handle() : nullptr;
+    options.left = 232;
+    options.top = 230;
+    options.clientWidth = 206;
+    options.clientHeight = 221;
+    options.colour = GetSysColor(COLOR_BTNFACE);
+    return options;
+}
+
+struct LabelRow {
+    const char* caption;
+    ui::ControlPlace place;
+};
+constexpr LabelRow LabelRows[] = {
+    {"TV1 Name", {8, 11, 51, 13}}, {"TV2 Name", {8, 34, 51, 13}}, {"TV1 IP", {8, 67, 33, 13}},
+    {"TV2 IP", {8, 90, 33, 13}},   {"TV1 Pass", {8, 123, 46, 13}}, {"TV2 Pass", {8, 146, 46, 13}},
+};
+
+} // namespace
+
+TFormSettings::TFormSettings() : ui::Form(DialogOptions())
+{
+    // Created in tab order: Ok, Cancel, then the fields top to bottom.
+    btOk = std::make_unique<ui::Button>(*this, "Ok", ui::ControlPlace{16, 184, 75, 25});
+    btCancel = std::make_unique<ui::Button>(*this, "Cancel", ui::ControlPlace{112, 184, 75, 25});
+    edTV1NAME = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 8, 121, 21}, false);
+    edTV2NAME = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 32, 121, 21}, false);
+    edTV1IP = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 64, 121, 21}, false);
+    edTV2IP = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 88, 121, 21}, false);
+    edTV1PASS = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 120, 121, 21}, true);
+    edTV2PASS = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 144, 121, 21}, true);
+    for (const auto& row : LabelRows) Labels.push_back(std::make_unique<ui::Label>(*this, row.caption, row.place, false));
+
+    btOk->OnClick = [this] { btOkClick(); };
+    btCancel->OnClick = [this] { btCancelClick(); };
+    auto keyDown = [this](WORD& key) { FormKeyDown(key); };
+    OnKeyDown = keyDown;
+    btOk->OnKeyDown = keyDown;
+    btCancel->OnKeyDown = keyDown;
+    for (ui::Edit* edit : {edTV1NAME.get(), edTV2NAME.get(), edTV1IP.get(), edTV2IP.get(), edTV1PASS.get(),
+                           edTV2PASS.get()}) {
+        edit->OnKeyDown = keyDown;
+    }
+
+    FormSettings = this;
+    ui::Application::Instance().Guard([this] { FormCreate(); });
+}
+
+TFormSettings::~TFormSettings()
+{
+    DestroyHandle();
+    if (FormSettings == this) FormSettings = nullptr;
+}
+
+void TFormSettings::FormCreate()
+{
+    UpdateSettings();
+}
+
+void TFormSettings::UpdateSettings()
+{
+    const TvProfiles& profiles = FormBrisvane->Profiles;
+    edTV1IP->SetText(profiles[1].IpAddress);
+    edTV2IP->SetText(profiles[2].IpAddress);
+    edTV1PASS->SetText(profiles[1].PairingKey);
+    edTV2PASS->SetText(profiles[2].PairingKey);
+    edTV1NAME->SetText(profiles[1].Name);
+    edTV2NAME->SetText(profiles[2].Name);
+}
+
+bool TFormSettings::SetSettings()
+{
+    try {
+        TvProfiles& profiles = FormBrisvane->Profiles;
+        profiles[1].IpAddress = edTV1IP->Text();
+        profiles[2].IpAddress = edTV2IP->Text();
+        profiles[1].PairingKey = edTV1PASS->Text();
+        profiles[2].PairingKey = edTV2PASS->Text();
+        profiles[1].Name = edTV1NAME->Text();
+        profiles[2].Name = edTV2NAME->Text();
+        FormBrisvane->Button(ButtonId::TV1).SetCaption(profiles[1].Name);
+        FormBrisvane->Button(ButtonId::TV2).SetCaption(profiles[2].Name);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TFormSettings::btOkClick()
+{
+    if (SetSettings()) SetModalResult(ui::ModalResultOk);
+}
+
+void TFormSettings::btCancelClick()
+{
+    SetModalResult(ui::ModalResultCancel);
+}
+
+void TFormSettings::FormKeyDown(WORD& key)
+{
+    if (key == VK_ESCAPE) btCancelClick();
+}
+
+} // namespace brisvane

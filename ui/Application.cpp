@@ -1,0 +1,141 @@
+#include "ui/Application.h"
+
+#include "ui/Form.h"
+
+namespace brisvane::ui {
+namespace {
+
+// CharLowerA on a single character: the character travels in the pointer's low word.
+char LowerAnsi(char c)
+{
+    const auto code = static_cast<ULONG_PTR>(static_cast<unsigned char>(c));
+    const LPSTR lowered = CharLowerA(reinterpret_cast<LPSTR>(code));
+    return static_cast<char>(reinterpret_cast<ULONG_PTR>(lowered) & 0xFF);
+}
+
+} // namespace
+
+Application& Application::Instance()
+{
+    static Application application;
+    return application;
+}
+
+void Application::Run(Form& mainForm)
+{
+    mainForm.Show();
+    MSG msg{};
+    while (!terminated_) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            terminated_ = true;
+            break;
+        }
+        Dispatch(msg);
+    }
+}
+
+void Application::ProcessMessages()
+{
+    MSG msg{};
+    while (!terminated_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            terminated_ = true;
+            break;
+        }
+        Dispatch(msg);
+    }
+}
+
+void Application::Terminate()
+{
+    terminated_ = true;
+    PostQuitMessage(0); // wakes a loop that waits in GetMessage
+}
+
+void Application::RunModalLoop(const std::function<bool()>& done)
+{
+    MSG msg{};
+    while (!terminated_ && !done()) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            terminated_ = true;
+            PostQuitMessage(0); // the outer loops must see the quit as well
+            break;
+        }
+        Dispatch(msg);
+    }
+}
+
+void Application::Dispatch(MSG& msg)
+{
+    bool handled = false;
+    if (hook_) Guard([&] { handled = hook_(msg); });
+    if (handled) return;
+    if (HandleTabKey(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+// Tab and Shift+Tab move the focus through a form's controls in their tab order
+// (the order in which the controls were created).
+bool Application::HandleTabKey(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || msg.hwnd == nullptr) return false;
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    if (top == nullptr || Form::FromHandle(top) == nullptr) return false;
+    const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    HWND focus = GetFocus();
+    HWND from = (focus != nullptr && IsChild(top, focus)) ? focus : nullptr;
+    HWND next = GetNextDlgTabItem(top, from, backwards ? TRUE : FALSE);
+    if (next != nullptr) SetFocus(next);
+    return true;
+}
+
+std::string Application::TitleFromModulePath(const std::string& path)
+{
+    const auto slash = path.find_last_of("\\/:");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    for (std::size_t i = 1; i < name.size(); ++i) name[i] = LowerAnsi(name[i]);
+    return name;
+}
+
+std::string Application::Title() const
+{
+    char path[MAX_PATH * 2] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(sizeof path));
+    return TitleFromModulePath(std::string(path, length));
+}
+
+std::string Application::ErrorBoxText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) {
+        return message + ".";
+    }
+    return message;
+}
+
+void Application::ShowError(const std::string& message)
+{
+    const std::string text = ErrorBoxText(message);
+    const std::string caption = Title();
+    if (errorSink_) {
+        errorSink_(caption, text);
+        return;
+    }
+    HWND owner = GetActiveWindow();
+    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void Application::ShowErrorNoThrow(const char* message) noexcept
+{
+    try {
+        ShowError(message);
+    } catch (...) {
+        // Nothing more can be shown; the program goes on.
+    }
+}
+
+} // namespace brisvane::ui

@@ -1,0 +1,303 @@
+#include "ui/Form.h"
+
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Timer.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace brisvane::ui {
+namespace {
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+// Every other enabled top-level window of this thread, for the time of a modal run.
+struct DisabledWindows {
+    HWND except = nullptr;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM context)
+{
+    auto* list = reinterpret_cast<DisabledWindows*>(context);
+    if (hwnd != list->except && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->windows.push_back(hwnd);
+    return TRUE;
+}
+
+} // namespace
+
+HFONT CreateSansSerifFont(int pixelHeight, bool bold)
+{
+    return CreateFontA(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       "MS Sans Serif");
+}
+
+void Form::RegisterClassOnce(const char* className)
+{
+    static std::set<std::string> registered;
+    if (!registered.insert(className).second) return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS; // the free area of a form reports double clicks
+    wc.lpfnWndProc = &Form::WindowProc;
+    wc.hInstance = Instance();
+    wc.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(1));
+    if (wc.hIcon == nullptr) wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);
+}
+
+Form::Form(const FormOptions& options) : colour_(options.colour)
+{
+    RegisterClassOnce(options.className);
+    font_.reset(CreateSansSerifFont(11, false));
+    brush_.reset(CreateSolidBrush(colour_));
+    RECT frame{0, 0, options.clientWidth, options.clientHeight};
+    AdjustWindowRectEx(&frame, options.style, FALSE, options.exStyle);
+    hwnd_ = CreateWindowExA(options.exStyle, options.className, options.caption.c_str(), options.style, options.left,
+                            options.top, frame.right - frame.left, frame.bottom - frame.top, options.owner, nullptr,
+                            Instance(), this);
+}
+
+Form::~Form()
+{
+    DestroyHandle();
+}
+
+void Form::DestroyHandle()
+{
+    if (hwnd_ != nullptr) {
+        HWND hwnd = hwnd_;
+        DestroyWindow(hwnd); // WM_NCDESTROY unlinks the object
+        hwnd_ = nullptr;
+    }
+}
+
+Form* Form::FromHandle(HWND hwnd)
+{
+    if (hwnd == nullptr) return nullptr;
+    if (GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Form::WindowProc)) return nullptr;
+    return reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+void Form::SetColour(COLORREF colour)
+{
+    if (colour == colour_ && brush_) return;
+    colour_ = colour;
+    brush_.reset(CreateSolidBrush(colour));
+    if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+RECT Form::Bounds() const
+{
+    RECT r{};
+    if (hwnd_ != nullptr) GetWindowRect(hwnd_, &r);
+    return r;
+}
+
+void Form::SetBounds(int left, int top, int width, int height)
+{
+    SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::SetTop(int top)
+{
+    const RECT r = Bounds();
+    SetWindowPos(hwnd_, nullptr, r.left, top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+void Form::Show()
+{
+    if (OnShow) Application::Instance().Guard(OnShow);
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+    FocusFirstControl();
+}
+
+void Form::FocusFirstControl()
+{
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus)) return;
+    HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    SetFocus(first != nullptr ? first : hwnd_);
+}
+
+void Form::Close()
+{
+    if (modal_) {
+        if (modalResult_ == ModalResultNone) modalResult_ = ModalResultCancel;
+        return;
+    }
+    if (isMain_) {
+        if (closing_) return; // a nested handler may ask again
+        closing_ = true;
+        if (OnClose) Application::Instance().Guard(OnClose);
+        Application::Instance().Terminate();
+        return;
+    }
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+int Form::ShowModal()
+{
+    auto& app = Application::Instance();
+    DisabledWindows disabled{hwnd_, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
+    for (HWND w : disabled.windows) EnableWindow(w, FALSE);
+
+    modal_ = true;
+    modalResult_ = ModalResultNone;
+    Show();
+    app.RunModalLoop([this] { return modalResult_ != ModalResultNone || hwnd_ == nullptr; });
+    if (modalResult_ == ModalResultNone) modalResult_ = ModalResultCancel;
+
+    // Enable the others before hiding, so that the activation goes back to them.
+    for (HWND w : disabled.windows) {
+        if (IsWindow(w)) EnableWindow(w, TRUE);
+    }
+    if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
+    modal_ = false;
+    return modalResult_;
+}
+
+void Form::RemoveTimer(Timer* timer)
+{
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+
+bool Form::HandleTimer(UINT_PTR id)
+{
+    // Copy: a handler may stop or destroy timers.
+    for (Timer* timer : std::vector<Timer*>(timers_)) {
+        if (timer->Id() == id) {
+            timer->Fire();
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* form = static_cast<Form*>(create->lpCreateParams);
+        form->hwnd_ = hwnd;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        if (form != nullptr) form->hwnd_ = nullptr;
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    if (form == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto& app = Application::Instance();
+    auto fire = [&app](const auto& handler, auto&&... args) {
+        if (handler) app.Guard([&] { handler(args...); });
+    };
+    switch (message) {
+    case WM_CLOSE:
+        app.Guard([this] { Close(); });
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT r{};
+        GetClientRect(hwnd_, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush_.get());
+        return 1;
+    }
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+        SetBkColor(reinterpret_cast<HDC>(wParam), colour_);
+        return reinterpret_cast<LRESULT>(brush_.get());
+    case WM_COMMAND:
+        if (lParam != 0) {
+            if (Control* control = Control::FromHandle(reinterpret_cast<HWND>(lParam))) {
+                app.Guard([&] { control->HandleCommand(HIWORD(wParam)); });
+                return 0;
+            }
+        }
+        break;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (Control* control = Control::FromHandle(item->hwndItem)) {
+            control->Draw(*item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_TIMER:
+        if (HandleTimer(wParam)) return 0;
+        break;
+    case WM_LBUTTONDOWN:
+        clickMark_ = true;
+        SetCapture(hwnd_);
+        fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP: {
+        const bool wasMarked = std::exchange(clickMark_, false);
+        if (GetCapture() == hwnd_) ReleaseCapture();
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (wasMarked && PtInRect(&client, at)) fire(OnClick);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+        // The second press of a double click: the double-click event fires here,
+        // and this press sets no click mark, so its release clicks nothing.
+        clickMark_ = false;
+        fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        fire(OnDblClick);
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        fire(OnMouseDown, MouseButton::Right, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        fire(OnMouseDown, MouseButton::Middle, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_KEYDOWN: {
+        WORD key = static_cast<WORD>(wParam);
+        fire(OnKeyDown, std::ref(key));
+        break;
+    }
+    case WM_SYSCOMMAND: {
+        bool refused = false;
+        if (OnSysCommand) app.Guard([&] { refused = OnSysCommand(wParam); });
+        if (refused) return 0;
+        break;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            if (savedFocus_ != nullptr && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_)) {
+                SetFocus(savedFocus_);
+            } else {
+                FocusFirstControl();
+            }
+            return 0;
+        }
+        {
+            HWND focus = GetFocus();
+            savedFocus_ = (focus != nullptr && IsChild(hwnd_, focus)) ? focus : nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd_, message, wParam, lParam);
+}
+
+} // namespace brisvane::ui

@@ -1,0 +1,112 @@
+// Top-level windows of the program: a form with fixed borders, a colour, a font,
+// child controls, message timers, and a modal run with a modal result.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/Handles.h"
+
+#include <windowsx.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brisvane::ui {
+
+class Control;
+class Timer;
+
+enum class MouseButton { Left, Right, Middle };
+
+inline constexpr int ModalResultNone = 0;
+inline constexpr int ModalResultOk = 1;
+inline constexpr int ModalResultCancel = 2;
+
+inline constexpr COLORREF ColourSilver = RGB(192, 192, 192);
+inline constexpr COLORREF ColourRed = RGB(255, 0, 0);
+
+struct FormOptions {
+    const char* className = nullptr;  // registered once per class name
+    std::string caption;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND owner = nullptr;
+    int left = 0, top = 0;
+    int clientWidth = 0, clientHeight = 0;
+    COLORREF colour = ColourSilver;
+};
+
+class Form {
+public:
+    explicit Form(const FormOptions& options);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    static Form* FromHandle(HWND hwnd);
+    [[nodiscard]] HWND Handle() const { return hwnd_; }
+    [[nodiscard]] HFONT Font() const { return font_.get(); }
+
+    void SetColour(COLORREF colour);
+    [[nodiscard]] COLORREF Colour() const { return colour_; }
+    [[nodiscard]] RECT Bounds() const;                 // outer bounds, screen pixels
+    void SetBounds(int left, int top, int width, int height);
+    void SetTop(int top);
+
+    void Show();
+    // Closes the form: a modal form ends its modal run with Cancel unless a
+    // result is already set; the main form runs OnClose and ends the program.
+    // The window itself is destroyed later, never inside a handler.
+    void Close();
+    int ShowModal();
+    void SetModalResult(int result) { modalResult_ = result; }
+    [[nodiscard]] int ModalResult() const { return modalResult_; }
+    void SetMainForm(bool isMain) { isMain_ = isMain; }
+
+    // Events. Each runs inside the application's guard.
+    std::function<void()> OnClose;
+    std::function<void()> OnShow;
+    std::function<void()> OnClick;
+    std::function<void()> OnDblClick;
+    std::function<void(WORD& key)> OnKeyDown;
+    std::function<void(MouseButton button, int x, int y)> OnMouseDown;
+    // Returns true when the system command is refused.
+    std::function<bool(WPARAM commandType)> OnSysCommand;
+
+    void AddControl(Control* control) { controls_.push_back(control); }
+    void AddTimer(Timer* timer) { timers_.push_back(timer); }
+    void RemoveTimer(Timer* timer);
+    UINT NextTimerId() { return ++lastTimerId_; }
+    [[nodiscard]] HBRUSH BackgroundBrush() const { return brush_.get(); }
+
+protected:
+    // Derived forms call this first in their destructor, while their controls live.
+    void DestroyHandle();
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static void RegisterClassOnce(const char* className);
+    void FocusFirstControl();
+    bool HandleTimer(UINT_PTR id);
+
+    HWND hwnd_ = nullptr;
+    UniqueFont font_;
+    UniqueBrush brush_;
+    COLORREF colour_ = ColourSilver;
+    int modalResult_ = ModalResultNone;
+    bool modal_ = false;
+    bool isMain_ = false;
+    bool closing_ = false;
+    bool clickMark_ = false;
+    HWND savedFocus_ = nullptr;
+    std::vector<Control*> controls_;
+    std::vector<Timer*> timers_;
+    UINT lastTimerId_ = 0;
+};
+
+// "MS Sans Serif" at the given pixel height: 11 is 8 point at 96 dpi.
+HFONT CreateSansSerifFont(int pixelHeight, bool bold);
+
+} // namespace brisvane::ui
