@@ -18,7 +18,8 @@ const std::string& FieldOf(const TvProfiles& profiles, const StoredValue& value)
     return profiles[value.Tv].*value.Field;
 }
 
-// Reads one value into its field; a missing or unreadable value leaves the field as it is.
+// Reads one value into its field. A missing or unreadable value, and a key
+// that cannot be unprotected, leave the field at the default it already holds.
 void LoadValue(RegistryKey& key, DataProtection& protection, const StoredValue& value, TvProfiles& profiles)
 {
     if (!key.ValueExists(value.Name)) return;
@@ -26,8 +27,6 @@ void LoadValue(RegistryKey& key, DataProtection& protection, const StoredValue& 
     if (!data) return;
     if (std::optional<std::string> text = DecodeStoredValue(value, *data, protection)) {
         FieldOf(profiles, value) = std::move(*text);
-    } else {
-        FieldOf(profiles, value) = DefaultProfile(value.Tv).*value.Field;
     }
 }
 
