@@ -1,0 +1,119 @@
+#include "faketv/FakeTvSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace brisvane::test::net {
+namespace {
+
+int Fd(const Socket& socket) { return static_cast<int>(socket.Handle()); }
+
+bool MakeNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool WaitFor(const Socket& socket, short events, int ms)
+{
+    pollfd entry{Fd(socket), events, 0};
+    const int ready = ::poll(&entry, 1, ms);
+    return ready != 0;  // errors are reported by the call that follows
+}
+
+} // namespace
+
+NetSession::NetSession() = default;
+NetSession::~NetSession() = default;
+
+Socket& Socket::operator=(Socket&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = Invalid;
+    }
+    return *this;
+}
+
+void Socket::Close() noexcept
+{
+    if (Valid()) ::close(static_cast<int>(handle_));
+    handle_ = Invalid;
+}
+
+void Socket::CloseWithReset() noexcept
+{
+    if (!Valid()) return;
+    linger hard{};
+    hard.l_onoff = 1;
+    hard.l_linger = 0;
+    ::setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    Close();
+}
+
+Socket Listen(const std::string& address, std::uint16_t port, int backlog)
+{
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return Socket{};
+    Socket socket(static_cast<std::uintptr_t>(fd));
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
+    if (::listen(fd, backlog) != 0 || !MakeNonBlocking(fd)) return Socket{};
+    return socket;
+}
+
+Socket AcceptPending(const Socket& listener)
+{
+    for (;;) {
+        const int fd = ::accept(Fd(listener), nullptr, nullptr);
+        if (fd >= 0) {
+            Socket socket(static_cast<std::uintptr_t>(fd));
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            if (!MakeNonBlocking(fd)) return Socket{};
+            return socket;
+        }
+        if (errno != EINTR && errno != ECONNABORTED) return Socket{};
+    }
+}
+
+bool WaitReadable(const Socket& socket, int ms) { return WaitFor(socket, POLLIN, ms); }
+bool WaitWritable(const Socket& socket, int ms) { return WaitFor(socket, POLLOUT, ms); }
+
+IoResult ReceiveSome(const Socket& socket, char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::recv(Fd(socket), buffer, size, 0);
+        if (got > 0) return {IoState::Data, static_cast<std::size_t>(got)};
+        if (got == 0) return {IoState::Closed, 0};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoState::WouldBlock, 0};
+        return {IoState::Failed, 0};
+    }
+}
+
+IoResult SendSome(const Socket& socket, std::string_view bytes)
+{
+    for (;;) {
+        const ssize_t sent = ::send(Fd(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent >= 0) return {IoState::Data, static_cast<std::size_t>(sent)};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoState::WouldBlock, 0};
+        return {IoState::Failed, 0};
+    }
+}
+
+} // namespace brisvane::test::net

@@ -1,0 +1,319 @@
+// One request and its answer: limits, drain and transport errors, first over a
+// scripted connection, then over real sockets against the fake television.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "faketv/FakeTv.h"
+#include "udap/Exchange.h"
+#include "udap/SocketConnector.h"
+
+namespace brisvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Answer;
+using test::FakeClock;
+using test::FakeTv;
+
+long long MsSince(FakeClock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(FakeClock::now() - start).count();
+}
+
+// ---- A scripted connection: no sockets, every wait limit recorded ----
+
+struct Script {
+    std::deque<ReceiveResult> Results;  // Ok results take their bytes from Pieces
+    std::deque<std::string> Pieces;
+    NetStatus SendStatus = NetStatus::Ok;
+    bool Refuse = false;
+
+    // Filled by the connection.
+    std::vector<std::uint32_t> Waits;
+    std::vector<std::string> Sent;
+    std::string Host;
+    std::uint16_t Port = 0;
+    std::uint32_t ConnectMs = 0;
+
+    void Add(std::string bytes)
+    {
+        Results.push_back({NetStatus::Ok, bytes.size()});
+        Pieces.push_back(std::move(bytes));
+    }
+    void Add(NetStatus status) { Results.push_back({status, 0}); }
+};
+
+class ScriptedConnection final : public Connection {
+public:
+    explicit ScriptedConnection(Script& script) : script_(script) {}
+    NetStatus Send(std::string_view bytes, std::uint32_t) override
+    {
+        script_.Sent.emplace_back(bytes);
+        return script_.SendStatus;
+    }
+    ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
+    {
+        script_.Waits.push_back(waitMs);
+        if (script_.Results.empty()) return {NetStatus::TimedOut, 0};
+        const ReceiveResult next = script_.Results.front();
+        script_.Results.pop_front();
+        if (next.Status != NetStatus::Ok) return next;
+        const std::string piece = std::move(script_.Pieces.front());
+        script_.Pieces.pop_front();
+        std::memcpy(buffer.data(), piece.data(), piece.size());
+        return next;
+    }
+
+private:
+    Script& script_;
+};
+
+class ScriptedConnector final : public Connector {
+public:
+    explicit ScriptedConnector(Script& script) : script_(script) {}
+    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    {
+        script_.Host = std::string(host);
+        script_.Port = port;
+        script_.ConnectMs = connectMs;
+        if (script_.Refuse) return nullptr;
+        return std::make_unique<ScriptedConnection>(script_);
+    }
+
+private:
+    Script& script_;
+};
+
+constexpr ExchangeLimits kLimits{111, 222, 3333};
+
+TEST(ExchangeScripted, SendsTheRequestInOneWriteAndUsesTheGivenLimits)
+{
+    Script script;
+    script.Add("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    ScriptedConnector connector(script);
+    EXPECT_EQ(Exchange(connector, "10.1.2.3", 8080, "REQUEST BYTES", kLimits), ExchangeOutcome::Success);
+    EXPECT_EQ(script.Host, "10.1.2.3");
+    EXPECT_EQ(script.Port, 8080);
+    EXPECT_EQ(script.ConnectMs, 111u);
+    EXPECT_EQ(script.Sent, std::vector<std::string>{"REQUEST BYTES"});
+    EXPECT_EQ(script.Waits, std::vector<std::uint32_t>{222});
+}
+
+TEST(ExchangeScripted, ReadsTheRestOfAFailingAnswerWithTheDrainLimit)
+{
+    Script script;
+    script.Add("HTTP/1.1 404 Not Found\r\n");
+    script.Add("Content-Length: 6\r\n\r\nab");
+    script.Add("cd");
+    script.Add("ef");
+    ScriptedConnector connector(script);
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits), ExchangeOutcome::Rejected);
+    EXPECT_EQ(script.Waits, (std::vector<std::uint32_t>{222, 222, 3333, 3333}));
+    EXPECT_TRUE(script.Results.empty()) << "the failing answer was not read to its end";
+}
+
+TEST(ExchangeScripted, SucceedingBodiesKeepTheNormalLimit)
+{
+    Script script;
+    script.Add("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
+    script.Add("ab");
+    script.Add("cd");
+    ScriptedConnector connector(script);
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits), ExchangeOutcome::Success);
+    EXPECT_EQ(script.Waits, (std::vector<std::uint32_t>{222, 222, 222}));
+}
+
+TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Pieces;
+        NetStatus Then;
+        ExchangeOutcome Expected;
+    };
+    const Case cases[] = {
+        {"silence before the status", {}, NetStatus::TimedOut, ExchangeOutcome::TimedOut},
+        {"silence inside the body", {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"}, NetStatus::TimedOut,
+         ExchangeOutcome::TimedOut},
+        {"reset inside the head", {"HTTP/1.1 200 OK\r\n"}, NetStatus::Failed, ExchangeOutcome::Broken},
+        {"reset inside the body", {"HTTP/1.1 200 OK\r\n\r\nab"}, NetStatus::Failed, ExchangeOutcome::Broken},
+        {"closed inside the head", {"HTTP/1.1 200 OK\r\n"}, NetStatus::Closed, ExchangeOutcome::Rejected},
+        {"closed ends a body without length", {"HTTP/1.1 200 OK\r\n\r\nab"}, NetStatus::Closed,
+         ExchangeOutcome::Success},
+        {"silence while draining", {"HTTP/1.1 500 E\r\n\r\nab"}, NetStatus::TimedOut, ExchangeOutcome::Rejected},
+    };
+    for (const Case& c : cases) {
+        Script script;
+        for (const std::string& piece : c.Pieces) script.Add(piece);
+        script.Add(c.Then);
+        ScriptedConnector connector(script);
+        EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits), c.Expected) << c.Name;
+    }
+}
+
+TEST(ExchangeScripted, ConnectAndSendFailures)
+{
+    Script refused;
+    refused.Refuse = true;
+    ScriptedConnector refusing(refused);
+    EXPECT_EQ(Exchange(refusing, "h", 1, "r", kLimits), ExchangeOutcome::ConnectFailed);
+
+    Script unsent;
+    unsent.SendStatus = NetStatus::Failed;
+    ScriptedConnector failing(unsent);
+    EXPECT_EQ(Exchange(failing, "h", 1, "r", kLimits), ExchangeOutcome::SendFailed);
+    EXPECT_TRUE(unsent.Waits.empty()) << "no answer is awaited after a failed write";
+}
+
+// ---- Real sockets against the fake television ----
+
+constexpr ExchangeLimits kKeyLimits{500, 500, 2000};
+const std::string kOk0 = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+const std::string kRequest =
+    "POST /udap/api/command HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n"
+    "Host: x:8080\r\nAccept: */*\r\nUser-Agent: UDAP/2.0\r\n\r\nbody";
+
+TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
+{
+    struct Case {
+        const char* Name;
+        Answer Script;
+        ExchangeOutcome Expected;
+    };
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n";
+    const Case cases[] = {
+        {"200", Answer::Ok(), ExchangeOutcome::Success},
+        {"204, connection held", Answer::Raw("HTTP/1.1 204 No Content\r\n\r\n").Hold(), ExchangeOutcome::Success},
+        {"200 with Location", Answer::Raw("HTTP/1.1 200 OK\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n"),
+         ExchangeOutcome::Rejected},
+        {"302", Answer::Status(302), ExchangeOutcome::Rejected},
+        {"404", Answer::Status(404), ExchangeOutcome::Rejected},
+        {"100 then 200", Answer::Raw("HTTP/1.1 100 Continue\r\n\r\n").Pause(50ms).Send(kOk0), ExchangeOutcome::Success},
+        {"HTTP/1.1OK", Answer::Raw("HTTP/1.1OK\r\n\r\n"), ExchangeOutcome::Rejected},
+        {"header line of 1024 + CRLF",
+         Answer::Raw("HTTP/1.1 200 OK\r\nX: " + std::string(1021, 'a') + "\r\nContent-Length: 0\r\n\r\n"),
+         ExchangeOutcome::Rejected},
+        {"header line of 1023 + CRLF",
+         Answer::Raw("HTTP/1.1 200 OK\r\nX: " + std::string(1020, 'a') + "\r\nContent-Length: 0\r\n\r\n"),
+         ExchangeOutcome::Success},
+        {"chunked in pieces", Answer().Drip(chunked, 7, 5ms), ExchangeOutcome::Success},
+        {"length body, connection held", Answer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc").Hold(),
+         ExchangeOutcome::Success},
+        {"length body, early close", Answer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nabc"),
+         ExchangeOutcome::Success},
+        {"body until close", Answer::Raw("HTTP/1.1 200 OK\r\n\r\nabc").Pause(50ms).Send("def"),
+         ExchangeOutcome::Success},
+        {"closed inside the head", Answer::Raw("HTTP/1.1 200 OK\r\nContent-"), ExchangeOutcome::Rejected},
+        {"closed without a word", Answer(), ExchangeOutcome::Rejected},
+        {"reset", Answer::Raw("HTTP/1.1 200 OK\r\n").Reset(), ExchangeOutcome::Broken},
+        {"silent", Answer::Silent(), ExchangeOutcome::TimedOut},
+    };
+    const auto connector = MakeSocketConnector();
+    int n = 1;
+    for (const Case& c : cases) {
+        const std::string address = "127.2.3." + std::to_string(n++);
+        FakeTv tv(address);
+        ASSERT_TRUE(tv.Listening()) << address;
+        tv.SetDefaultAnswer(c.Script);
+        EXPECT_EQ(Exchange(*connector, address, FakeTv::DefaultPort, kRequest, kKeyLimits), c.Expected) << c.Name;
+        const auto requests = tv.Finish();
+        ASSERT_EQ(requests.size(), 1u) << c.Name;
+        EXPECT_EQ(requests[0].Raw, kRequest) << c.Name;
+    }
+}
+
+TEST(ExchangeOverSockets, SilentTelevisionFailsAfterTheWaitLimit)
+{
+    FakeTv tv("127.2.3.101");
+    tv.SetDefaultAnswer(Answer::Silent());
+    const auto connector = MakeSocketConnector();
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, kRequest, kKeyLimits), ExchangeOutcome::TimedOut);
+    const FakeClock::time_point failedAt = FakeClock::now();
+    ASSERT_TRUE(tv.WaitForRequests(1));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(failedAt - tv.Requests()[0].LastByte).count();
+    EXPECT_GE(waited, 450);
+    EXPECT_LT(waited, 2000);
+}
+
+// No single gap reaches the limit, so the answer may take longer in all.
+TEST(ExchangeOverSockets, SlowDripWithShortGapsSucceeds)
+{
+    FakeTv tv("127.2.3.102");
+    tv.SetDefaultAnswer(Answer().Drip("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 12, 250ms));
+    const auto connector = MakeSocketConnector();
+    const FakeClock::time_point start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, kRequest, kKeyLimits), ExchangeOutcome::Success);
+    EXPECT_GE(MsSince(start), 700) << "four pieces with three gaps of 250 ms";
+}
+
+TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
+{
+    constexpr ExchangeLimits limits{500, 300, 700};
+    const auto connector = MakeSocketConnector();
+
+    // Gaps longer than the normal wait but shorter than the drain wait: read to the end.
+    FakeTv dripping("127.2.3.103");
+    dripping.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\nContent-Length: 4\r\n\r\n").Drip("abcd", 1, 450ms).Hold());
+    FakeClock::time_point start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, dripping.Address(), FakeTv::DefaultPort, kRequest, limits),
+              ExchangeOutcome::Rejected);
+    EXPECT_GE(MsSince(start), 3 * 450 - 50);
+    EXPECT_LT(MsSince(start), 3 * 450 + 650) << "the connection is left once the body is in";
+
+    // A failing answer that never ends is given up after one drain wait.
+    FakeTv holding("127.2.3.104");
+    holding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\nab").Hold());
+    start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, holding.Address(), FakeTv::DefaultPort, kRequest, limits),
+              ExchangeOutcome::Rejected);
+    EXPECT_GE(MsSince(start), 650);
+    EXPECT_LT(MsSince(start), 2500);
+}
+
+TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)
+{
+    const auto connector = MakeSocketConnector();
+    const FakeClock::time_point start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, kRequest, kKeyLimits), ExchangeOutcome::ConnectFailed);
+    EXPECT_LT(MsSince(start), 450) << "nothing listens: refused, not timed out";
+}
+
+// A listener that never accepts and has a full backlog lets SYNs go unanswered.
+TEST(ExchangeOverSockets, ConnectThatHangsFailsAfterTheConnectLimit)
+{
+    test::net::NetSession session;
+    const test::net::Socket stuck = test::net::Listen("127.2.3.106", 8080, 0);
+    ASSERT_TRUE(stuck.Valid());
+    const auto connector = MakeSocketConnector();
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const FakeClock::time_point start = FakeClock::now();
+        auto connection = connector->Connect("127.2.3.106", 8080, 500);
+        if (!connection) {
+            EXPECT_GE(MsSince(start), 450);
+            EXPECT_LT(MsSince(start), 2000);
+            return;
+        }
+        held.push_back(std::move(connection));
+    }
+    FAIL() << "every connect succeeded; the backlog never filled";
+}
+
+TEST(ExchangeOverSockets, HostNamesAreLookedUp)
+{
+    // The only name certain to resolve without asking a name server.
+    FakeTv tv("127.0.0.1", 18080);
+    ASSERT_TRUE(tv.Listening());
+    const auto connector = MakeSocketConnector();
+    EXPECT_EQ(Exchange(*connector, "localhost", 18080, kRequest, kKeyLimits), ExchangeOutcome::Success);
+    EXPECT_EQ(tv.Finish().size(), 1u);
+}
+
+} // namespace
+} // namespace brisvane
