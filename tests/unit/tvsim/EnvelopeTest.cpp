@@ -1,0 +1,155 @@
+#include "tools/tvsim/Envelope.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tvsim {
+namespace {
+
+const std::string kXml = R"(<?xml version="1.0" encoding="utf-8"?>)";
+
+std::string Hello(const std::string& key)
+{
+    return kXml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
+           "</value><port></port></api></envelope>";
+}
+
+std::string KeyInput(const std::string& code)
+{
+    return kXml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + code +
+           "</value></api></envelope>";
+}
+
+std::string Drag(const std::string& value)
+{
+    return kXml + R"(<envelope><api type="event"><name>DragMode</name><value>)" + value +
+           "</value></api></envelope>";
+}
+
+std::string TouchMove(const std::string& x, const std::string& y)
+{
+    return kXml + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>)" + x + "</x><y>" + y +
+           "</y></api></envelope>";
+}
+
+const std::string kShowKey = kXml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)";
+const std::string kCursor = kXml + R"(<envelope><api type="event"><name>CursorVisible</name>)"
+                                   R"(<value>true</value><mode>auto</mode></api></envelope>)";
+const std::string kClick = kXml + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)";
+
+UdapRequest Decode(const std::string& path, const std::string& body)
+{
+    const DecodedEnvelope decoded = DecodeEnvelope(path, body);
+    EXPECT_TRUE(decoded.request.has_value()) << path << " " << body << ": " << decoded.error;
+    return decoded.request.value_or(UdapRequest{});
+}
+
+TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
+{
+    // The bytes of these envelopes are exactly those of the remote.
+    EXPECT_EQ(kShowKey.size(), 105u);
+    EXPECT_EQ(kCursor.size(), 145u);
+    EXPECT_EQ(kClick.size(), 114u);
+
+    const UdapRequest hello = Decode("/udap/api/pairing", Hello("123456"));
+    EXPECT_EQ(hello.kind, RequestKind::PairingHello);
+    EXPECT_EQ(hello.pairingKey, "123456");
+
+    EXPECT_EQ(Decode("/udap/api/pairing", kShowKey).kind, RequestKind::ShowKey);
+
+    const UdapRequest key = Decode("/udap/api/command", KeyInput("412"));
+    EXPECT_EQ(key.kind, RequestKind::KeyInput);
+    EXPECT_EQ(key.code, 412);
+
+    const UdapRequest cursor = Decode("/udap/api/event", kCursor);
+    EXPECT_EQ(cursor.kind, RequestKind::CursorVisible);
+    EXPECT_TRUE(cursor.on);
+
+    const UdapRequest dragOn = Decode("/udap/api/event", Drag("true"));
+    const UdapRequest dragOff = Decode("/udap/api/event", Drag("false"));
+    EXPECT_EQ(dragOn.kind, RequestKind::DragMode);
+    EXPECT_TRUE(dragOn.on);
+    EXPECT_FALSE(dragOff.on);
+
+    const UdapRequest move = Decode("/udap/api/command", TouchMove("-12", "3"));
+    EXPECT_EQ(move.kind, RequestKind::TouchMove);
+    EXPECT_EQ(move.x, -12);
+    EXPECT_EQ(move.y, 3);
+
+    EXPECT_EQ(Decode("/udap/api/command", kClick).kind, RequestKind::TouchClick);
+}
+
+TEST(Envelope, NumbersCoverTheWholeInt32Range)
+{
+    const UdapRequest move = Decode("/udap/api/command", TouchMove("-2147483648", "2147483647"));
+    EXPECT_EQ(move.x, INT32_MIN);
+    EXPECT_EQ(move.y, INT32_MAX);
+    EXPECT_EQ(Decode("/udap/api/command", KeyInput("2147483647")).code, INT32_MAX);
+}
+
+TEST(Envelope, PairingKeysArriveAsSent)
+{
+    EXPECT_EQ(Decode("/udap/api/pairing", Hello("")).pairingKey, "");
+    EXPECT_EQ(Decode("/udap/api/pairing", Hello("a b")).pairingKey, "a b");
+    EXPECT_EQ(Decode("/udap/api/pairing", Hello("\xE9t\xE9")).pairingKey, "\xE9t\xE9");
+}
+
+TEST(Envelope, DescribesRequestsForTheLog)
+{
+    EXPECT_EQ(Describe(Decode("/udap/api/command", KeyInput("24"))), "key 24 (Vol+)");
+    EXPECT_EQ(Describe(Decode("/udap/api/command", KeyInput("77"))), "key 77 (unknown key)");
+    EXPECT_EQ(Describe(Decode("/udap/api/command", TouchMove("-12", "3"))), "touch move -12,3");
+    EXPECT_EQ(Describe(Decode("/udap/api/pairing", kShowKey)), "showKey");
+}
+
+struct BadCase {
+    const char* why;
+    std::string path;
+    std::string body;
+};
+
+TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
+{
+    const BadCase cases[] = {
+        {"empty body", "/udap/api/command", ""},
+        {"not XML", "/udap/api/command", "hello"},
+        {"truncated", "/udap/api/command", KeyInput("24").substr(0, 80)},
+        {"unclosed element", "/udap/api/command", kXml + "<envelope><api type=\"command\">"},
+        {"other root", "/udap/api/command", kXml + "<envelop><api type=\"command\"><name>HandleTouchClick</name></api></envelop>"},
+        {"two roots", "/udap/api/command", kClick + "<envelope/>"},
+        {"no api", "/udap/api/command", kXml + "<envelope><name>HandleTouchClick</name></envelope>"},
+        {"unknown name", "/udap/api/command", kXml + "<envelope><api type=\"command\"><name>HandleTouchClicks</name></api></envelope>"},
+        {"no name", "/udap/api/command", kXml + "<envelope><api type=\"command\"></api></envelope>"},
+        {"type mismatch", "/udap/api/command", kXml + "<envelope><api type=\"event\"><name>HandleTouchClick</name></api></envelope>"},
+        {"no type", "/udap/api/command", kXml + "<envelope><api><name>HandleTouchClick</name></api></envelope>"},
+        {"wrong path for key", "/udap/api/event", KeyInput("24")},
+        {"wrong path for hello", "/udap/api/command", Hello("1")},
+        {"wrong path for cursor", "/udap/api/command", kCursor},
+        {"unknown path", "/udap/api/commands", KeyInput("24")},
+        {"path with query", "/udap/api/command?x=1", KeyInput("24")},
+        {"root path", "/", KeyInput("24")},
+        {"key not a number", "/udap/api/command", KeyInput("abc")},
+        {"key empty", "/udap/api/command", KeyInput("")},
+        {"key with space", "/udap/api/command", KeyInput("24 ")},
+        {"key with plus", "/udap/api/command", KeyInput("+24")},
+        {"key too big", "/udap/api/command", KeyInput("2147483648")},
+        {"key zero", "/udap/api/command", KeyInput("0")},
+        {"key negative", "/udap/api/command", KeyInput("-3")},
+        {"drag neither", "/udap/api/event", Drag("yes")},
+        {"drag upper case", "/udap/api/event", Drag("TRUE")},
+        {"move without y", "/udap/api/command", kXml + "<envelope><api type=\"command\"><name>HandleTouchMove</name><x>1</x></api></envelope>"},
+        {"move x fraction", "/udap/api/command", TouchMove("1.5", "0")},
+        {"move y overflow", "/udap/api/command", TouchMove("0", "-2147483649")},
+        {"hello without value", "/udap/api/pairing", kXml + "<envelope><api type=\"pairing\"><name>hello</name></api></envelope>"},
+        {"key with <", "/udap/api/pairing", Hello("12<34")},
+    };
+    for (const BadCase& c : cases) {
+        const DecodedEnvelope decoded = DecodeEnvelope(c.path, c.body);
+        EXPECT_FALSE(decoded.request.has_value()) << c.why;
+        EXPECT_FALSE(decoded.error.empty()) << c.why;
+    }
+}
+
+}  // namespace
+}  // namespace tvsim

@@ -1,0 +1,155 @@
+#include "tools/tvsim/Exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace tvsim {
+namespace {
+
+const std::string kXml = R"(<?xml version="1.0" encoding="utf-8"?>)";
+
+HttpRequest Post(std::string path, std::string body)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.version = "HTTP/1.1";
+    request.body = std::move(body);
+    return request;
+}
+
+HttpRequest Hello(const std::string& key)
+{
+    return Post("/udap/api/pairing", kXml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
+                                         "</value><port></port></api></envelope>");
+}
+
+HttpRequest Key(int code)
+{
+    return Post("/udap/api/command", kXml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" +
+                                         std::to_string(code) + "</value></api></envelope>");
+}
+
+std::map<std::string, std::string> ParseLines(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        EXPECT_NE(equals, std::string::npos) << line;
+        EXPECT_EQ(values.count(line.substr(0, equals)), 0u) << line;
+        values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+TEST(Exchange, NormalSetPairsAndActs)
+{
+    TvState tv("4711");
+    const Behaviour normal;
+    EXPECT_EQ(HandleRequest(tv, Key(24), "127.0.0.1", normal).status, 401);
+    EXPECT_EQ(HandleRequest(tv, Hello("4711"), "127.0.0.1", normal).status, 200);
+    const Outcome outcome = HandleRequest(tv, Key(24), "127.0.0.1", normal);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.reply, Reply::Answer);
+    EXPECT_EQ(outcome.what, "key 24 (Vol+)");
+    EXPECT_EQ(tv.Volume(), 11);
+}
+
+TEST(Exchange, RefusesOtherMethodsAndBadEnvelopesWith400)
+{
+    TvState tv("4711");
+    HttpRequest get = Key(24);
+    get.method = "GET";
+    const Outcome refused = HandleRequest(tv, get, "127.0.0.1", {});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.what, "GET /udap/api/command");
+
+    EXPECT_EQ(HandleRequest(tv, Post("/udap/api/command", "<envelope>"), "127.0.0.1", {}).status, 400);
+    EXPECT_EQ(HandleRequest(tv, Post("/udap/api/other", Key(24).body), "127.0.0.1", {}).status, 400);
+    const Outcome unreadable = HandleUnreadable("malformed request line", {});
+    EXPECT_EQ(unreadable.status, 400);
+    EXPECT_EQ(unreadable.note, "malformed request line");
+}
+
+TEST(Exchange, TestModesAnswerAsToldAndChangeNothing)
+{
+    struct ModeCase {
+        Behaviour behaviour;
+        Reply reply;
+        int status;
+    };
+    const ModeCase cases[] = {
+        {Behaviour{false, false, 503}, Reply::Answer, 503},
+        {Behaviour{false, false, 204}, Reply::Answer, 204},
+        {Behaviour{true, false, std::nullopt}, Reply::Silent, 0},
+        {Behaviour{false, true, std::nullopt}, Reply::Close, 0},
+        {Behaviour{true, true, 200}, Reply::Silent, 0},
+        {Behaviour{false, true, 200}, Reply::Close, 0},
+    };
+    for (const ModeCase& c : cases) {
+        TvState tv("4711");
+        for (const HttpRequest& request : {Hello("4711"), Key(24), Post("/x", "garbage")}) {
+            const Outcome outcome = HandleRequest(tv, request, "127.0.0.1", c.behaviour);
+            EXPECT_EQ(outcome.reply, c.reply) << request.path;
+            EXPECT_EQ(outcome.status, c.status) << request.path;
+        }
+        EXPECT_EQ(HandleUnreadable("x", c.behaviour).status, c.status);
+        EXPECT_FALSE(tv.IsPaired("127.0.0.1"));
+        EXPECT_EQ(tv.Volume(), 10);
+    }
+}
+
+TEST(Exchange, LogLineShowsRequestOutcomeAndState)
+{
+    TvState tv("4711");
+    HandleRequest(tv, Hello("4711"), "127.0.0.1", {});
+    const Outcome vol = HandleRequest(tv, Key(24), "127.0.0.1", {});
+    EXPECT_EQ(LogLine("[tvsim 127.0.0.1]", 12, vol, tv),
+              "[tvsim 127.0.0.1] #12 key 24 (Vol+) -> power=on volume=11 mute=off channel=1 input=TV "
+              "menu=none pointer=960,540 visible=no drag=off clicks=0");
+
+    const Outcome refused = HandleRequest(tv, Key(24), "127.0.0.9", {});
+    EXPECT_EQ(LogLine("[p]", 13, refused, tv).substr(0, 69),
+              "[p] #13 key 24 (Vol+): 401 Unauthorized, 127.0.0.9 has not paired -> ");
+
+    const Outcome shown = HandleRequest(
+        tv, Post("/udap/api/pairing", kXml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)"),
+        "127.0.0.9", {});
+    EXPECT_NE(LogLine("[p]", 14, shown, tv).find("#14 showKey: pairing key shown on screen: 4711 -> "),
+              std::string::npos);
+
+    const Outcome silent = HandleRequest(tv, Key(24), "127.0.0.1", Behaviour{true, false, std::nullopt});
+    EXPECT_NE(LogLine("[p]", 15, silent, tv).find("#15 key 24 (Vol+): no answer (silent) -> "), std::string::npos);
+}
+
+TEST(Exchange, RecordFrameKeepsEveryByte)
+{
+    const std::string raw("POST /\r\n\0\xff\n", 11);
+    const std::string frame = RecordFrame(3, 1234, raw);
+    EXPECT_EQ(frame, "=== 3 1234 11\n" + raw + "\n");
+    EXPECT_EQ(RecordFrame(1, 0, ""), "=== 1 0 0\n\n");
+}
+
+TEST(Exchange, StateFileHasOneValuePerLine)
+{
+    TvState tv("4711");
+    HandleRequest(tv, Hello("4711"), "127.0.0.1", {});
+    HandleRequest(tv, Key(47), "127.0.0.1", {});
+    HandleRequest(tv, Key(26), "127.0.0.1", {});
+    const auto values = ParseLines(StateFile(tv, 3, 200));
+    const std::map<std::string, std::string> expected{
+        {"power", "on"},       {"volume", "10"},    {"mute", "on"},      {"channel", "1"},
+        {"entry", ""},         {"input", "TV"},     {"menu", "inputs"},  {"highlight", "TV"},
+        {"pointer_x", "960"},  {"pointer_y", "540"}, {"visible", "no"},  {"drag", "off"},
+        {"clicks", "0"},       {"paired", "127.0.0.1"}, {"key", "4711"}, {"requests", "3"},
+        {"last_status", "200"},
+    };
+    EXPECT_EQ(values, expected);
+}
+
+}  // namespace
+}  // namespace tvsim
