@@ -1,0 +1,47 @@
+// The WinSock connector keeps WinSock started for exactly as long as it lives,
+// so the program needs no WSAStartup of its own.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include "faketv/FakeTv.h"
+#include "udap/Exchange.h"
+#include "udap/SocketConnector.h"
+
+namespace brisvane {
+namespace {
+
+bool WinSockUsable()
+{
+    const SOCKET probe = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (probe == INVALID_SOCKET) return false;
+    ::closesocket(probe);
+    return true;
+}
+
+TEST(SocketConnectorWin, HoldsWinSockForItsLifetime)
+{
+    // Give up the test main's reference, so that only the connector holds one.
+    ASSERT_EQ(::WSACleanup(), 0);
+    EXPECT_FALSE(WinSockUsable());
+    EXPECT_EQ(::WSAGetLastError(), WSANOTINITIALISED);
+    {
+        const auto connector = MakeSocketConnector();
+        EXPECT_TRUE(WinSockUsable());
+        {
+            test::FakeTv tv("127.2.9.1");
+            const std::string request = "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+            EXPECT_EQ(Exchange(*connector, tv.Address(), test::FakeTv::DefaultPort, request, ExchangeLimits{}),
+                      ExchangeOutcome::Success);
+            EXPECT_EQ(tv.Finish().size(), 1u);
+        }
+        EXPECT_TRUE(WinSockUsable()) << "the fake TV's own reference is gone; the connector's remains";
+    }
+    EXPECT_FALSE(WinSockUsable());
+
+    WSADATA data{};
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &data), 0);  // hand the test main its reference back
+}
+
+} // namespace
+} // namespace brisvane
