@@ -1,0 +1,186 @@
+# Shared helpers of the whole-program journeys. A journey sources this file with
+# its own arguments:  source lib.sh EXE TVSIM PROBE
+# and runs inside scripts/with-wine (its own display, prefix and loopback-only
+# network namespace). Everything a journey starts is ended by the EXIT trap.
+set -euo pipefail
+
+E2E_EXE=${1:?path to Brisvane.exe}
+E2E_TVSIM=${2:?path to tvsim}
+E2E_PROBE=${3:?path to e2e_probe.exe}
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+JOURNEY=$(basename "$0" .sh)
+
+[ -n "${BRISVANE_WINE_SESSION:-}" ] || { echo "$JOURNEY: run me through scripts/with-wine" >&2; exit 2; }
+[ -x "$E2E_TVSIM" ] || { echo "$JOURNEY: no simulator at $E2E_TVSIM (build the native preset)" >&2; exit 2; }
+[ -f "$E2E_EXE" ] || { echo "$JOURNEY: no program at $E2E_EXE" >&2; exit 2; }
+
+WORK=$(mktemp -d "/tmp/brisvane-e2e-$JOURNEY.XXXXXX")
+declare -A TV_PID=()
+REMOTE_PID=""
+STEP="start"
+
+say() { printf '[%s] %s\n' "$JOURNEY" "$*"; }
+step() { STEP=$*; say "-- $STEP"; }
+fail() {
+  say "FAILED at step '$STEP': $*"
+  exit 1
+}
+
+e2e_cleanup() {
+  local rc=$?
+  set +e
+  if [ "$rc" != 0 ]; then
+    import -window root "$WORK/failure.png" 2>/dev/null
+    for log in "$WORK"/*.log; do [ -f "$log" ] && { say "== $(basename "$log")"; tail -n 20 "$log"; }; done
+    say "screenshot and files kept in $WORK"
+  fi
+  # Every Wine process of this session's prefix (the remote among them) ends here.
+  "$WINESERVER" -k >/dev/null 2>&1
+  for name in "${!TV_PID[@]}"; do
+    kill -TERM "${TV_PID[$name]}" 2>/dev/null && wait "${TV_PID[$name]}" 2>/dev/null
+  done
+  [ "$rc" = 0 ] && rm -rf "$WORK"
+  exit "$rc"
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+  local seconds=$1 what=$2; shift 2
+  local deadline=$(( $(date +%s%N) + seconds * 1000000000 ))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "waited ${seconds} s for: $what"
+    sleep 0.1
+  done
+}
+
+# ---- simulators --------------------------------------------------------------
+
+# tv_start NAME ADDRESS KEY [tvsim options...]
+tv_start() {
+  local name=$1 address=$2 key=$3; shift 3
+  rm -f "$WORK/$name.state"
+  "$E2E_TVSIM" --address "$address" --key "$key" --state-file "$WORK/$name.state" \
+    --record "$WORK/$name.rec" "$@" >>"$WORK/$name.log" 2>&1 &
+  TV_PID[$name]=$!
+  wait_until 10 "simulator $name listening on $address" test -s "$WORK/$name.state"
+}
+
+tv_stop() {
+  local name=$1
+  kill -TERM "${TV_PID[$name]}" 2>/dev/null || true
+  wait "${TV_PID[$name]}" 2>/dev/null || true
+  unset "TV_PID[$name]"
+}
+
+# tv_get NAME FIELD: one field of the simulator's state file.
+tv_get() { sed -n "s/^$2=//p" "$WORK/$1.state" 2>/dev/null; }
+tv_is() { [ "$(tv_get "$1" "$2")" = "$3" ]; }
+wait_tv() { wait_until "${4:-15}" "$1 $2=$3 (now $(tv_get "$1" "$2"))" tv_is "$1" "$2" "$3"; }
+
+# tv_received NAME: every request the simulator got, one line each, e.g.
+# "hello 111111", "HandleKeyInput 24", "HandleTouchMove 5 -3", "HandleTouchClick".
+tv_received() {
+  [ -f "$WORK/$1.rec" ] || return 0
+  grep -ao '<name>[^<]*</name>\(<value>[^<]*</value>\|<x>[^<]*</x><y>[^<]*</y>\)\{0,1\}' "$WORK/$1.rec" |
+    sed -e 's#<name>\([^<]*\)</name>#\1#' -e 's#<value>\([^<]*\)</value># \1#' \
+        -e 's#<x>\([^<]*\)</x><y>\([^<]*\)</y># \1 \2#'
+}
+tv_count() { tv_received "$1" | wc -l; }
+# tv_since NAME N: the requests after the first N.
+tv_since() { tv_received "$1" | tail -n "+$(( $2 + 1 ))"; }
+has_count() { [ "$(tv_count "$1")" -ge "$2" ]; }
+wait_count() { wait_until "${3:-15}" "$1 to receive $2 requests (has $(tv_count "$1"))" has_count "$1" "$2"; }
+
+# expect_since NAME N EXPECTED...: the requests after the first N are exactly these.
+expect_since() {
+  local name=$1 n=$2; shift 2
+  local want; want=$(printf '%s\n' "$@")
+  wait_count "$name" $(( n + $# ))
+  sleep 0.3   # a request more than expected would arrive now
+  local got; got=$(tv_since "$name" "$n")
+  [ "$got" = "$want" ] || fail "$name received [$(echo $got)], expected [$(echo $want)]"
+}
+
+# ---- registry ----------------------------------------------------------------
+
+REG_KEY='HKCU\Software\Tamrock\Brisvane'
+reg_set() { "$WINE64" reg add "$REG_KEY" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1 || fail "reg add $1"; }
+reg_get() {  # the data of a REG_SZ value
+  "$WINE64" reg query "$REG_KEY" /v "$1" 2>/dev/null | tr -d '\r' | awk -v v="$1" '$1 == v { print $3 }'
+}
+# profiles TV1_IP TV1_KEY TV2_IP TV2_KEY: both profiles as plain strings.
+profiles() {
+  reg_set TV1_IP REG_SZ "$1"; reg_set TV1_PASS REG_SZ "$2"
+  reg_set TV2_IP REG_SZ "$3"; reg_set TV2_PASS REG_SZ "$4"
+}
+
+# ---- the remote --------------------------------------------------------------
+
+probe() { "$WINE64" "$E2E_PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+# window_line CLASS_OR_TITLE: the probe's line of that visible top-level window.
+window_line() { probe list | awk -F'|' -v w="$1" '$1 == w || $2 == w' | head -n1; }
+have_window() { [ -n "$(window_line "$1")" ]; }
+no_window() { [ -z "$(window_line "$1")" ]; }
+
+# Sets CLIENT_X CLIENT_Y (screen position of the client area) and OUTER_X OUTER_Y
+# OUTER_W OUTER_H of a window.
+locate() {
+  local line; line=$(window_line "$1")
+  [ -n "$line" ] || fail "no window $1"
+  IFS=, read -r OUTER_X OUTER_Y OUTER_W OUTER_H <<<"$(cut -d'|' -f3 <<<"$line")"
+  IFS=, read -r CLIENT_X CLIENT_Y _ _ <<<"$(cut -d'|' -f4 <<<"$line")"
+}
+
+# remote_start: starts Brisvane.exe as a user would and waits for its window.
+remote_start() {
+  "$WINE64" "$E2E_EXE" >>"$WORK/remote.log" 2>&1 &
+  REMOTE_PID=$!
+  wait_until 30 "the remote's window" have_window TFormBrisvane
+  locate TFormBrisvane
+}
+
+# remote_wait_exit SECONDS: waits for the remote's process; sets REMOTE_RC.
+remote_gone() { ! kill -0 "$REMOTE_PID" 2>/dev/null; }
+remote_wait_exit() {
+  wait_until "${1:-15}" "the remote to end" remote_gone
+  REMOTE_RC=0
+  wait "$REMOTE_PID" || REMOTE_RC=$?
+}
+
+# Client rectangles (left top width height) of the controls the journeys use.
+declare -A CONTROL=(
+  [Pow]="6 4 57 41" [TV1]="70 4 57 41" [TV2]="134 4 57 41" [Help]="6 51 42 25"
+  [1]="6 82 57 33" [2]="70 82 57 33" [3]="134 82 57 33" [0]="70 196 57 33"
+  [Vol+]="6 238 57 45" [Vol-]="6 288 57 45" [Mute]="70 306 57 27" [Ch+]="134 238 57 45"
+  [Home]="70 343 57 30" [Ok]="70 412 57 36" [Exit]="134 488 57 28"
+  [MouseLabel]="-1 658 199 13"
+)
+
+# point NAME: the screen position of a control's centre, as "x y".
+point() {
+  local left top width height
+  read -r left top width height <<<"${CONTROL[$1]:?unknown control $1}"
+  echo "$(( CLIENT_X + left + width / 2 )) $(( CLIENT_Y + top + height / 2 ))"
+}
+# click NAME [BUTTON]: moves the pointer onto a control and clicks it.
+click() { xdotool mousemove $(point "$1") click "${2:-1}"; }
+hover() { xdotool mousemove $(point "$1"); }
+keys() { xdotool key --delay 60 "$@"; }
+
+# ---- the screen --------------------------------------------------------------
+
+# pixel X Y: the colour of a screen pixel as RRGGBB.
+pixel() {
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr -d '#'
+}
+SILVER=C0C0C0
+RED=FF0000
+# The window's own colour shows in the free strip left of the volume buttons.
+remote_colour() { pixel $(( CLIENT_X + 2 )) $(( CLIENT_Y + 338 )); }
+colour_is() { [ "$(remote_colour)" = "$1" ]; }
+wait_colour() { wait_until "${2:-15}" "window colour $1 (now $(remote_colour))" colour_is "$1"; }
+screenshot() { import -window root "$1"; }

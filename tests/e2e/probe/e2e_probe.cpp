@@ -1,0 +1,114 @@
+// e2e_probe: lets the whole-program test scripts see what X cannot tell them
+// about Win32 windows under Wine: which top-level windows exist, where their
+// client areas are, the texts of their controls and which one is in front.
+//
+//   e2e_probe list                  one line per visible top-level window
+//   e2e_probe texts CLASS|TITLE     the texts of that window's child controls
+//   e2e_probe foreground            the window in front
+//
+// Another process's window may be busy (a request, a modal loop), so texts are
+// asked for with SendMessageTimeout, never with a plain SendMessage.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kAnswerTimeoutMs = 2000;
+
+std::string ClassOf(HWND window)
+{
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[512] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &copied))
+        return "<no answer>";
+    return text;
+}
+
+std::vector<HWND> VisibleTopLevel()
+{
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            if (IsWindowVisible(window))
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// "class|title|outer left,top,width,height|client left,top,width,height"
+void PrintWindow(HWND window)
+{
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%s|%s|%ld,%ld,%ld,%ld|%ld,%ld,%ld,%ld\n", ClassOf(window).c_str(), TextOf(window).c_str(),
+                outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y,
+                client.right, client.bottom);
+}
+
+int List()
+{
+    for (HWND window : VisibleTopLevel())
+        PrintWindow(window);
+    return 0;
+}
+
+int Texts(const char* wanted)
+{
+    for (HWND window : VisibleTopLevel()) {
+        if (ClassOf(window) != wanted && TextOf(window) != wanted)
+            continue;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM) -> BOOL {
+                std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
+                return TRUE;
+            },
+            0);
+        return 0;
+    }
+    std::fprintf(stderr, "e2e_probe: no visible window '%s'\n", wanted);
+    return 1;
+}
+
+int Foreground()
+{
+    HWND window = GetForegroundWindow();
+    if (window == nullptr) {
+        std::printf("none\n");
+        return 0;
+    }
+    PrintWindow(window);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "list") == 0)
+        return List();
+    if (argc == 3 && std::strcmp(argv[1], "texts") == 0)
+        return Texts(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "foreground") == 0)
+        return Foreground();
+    std::fprintf(stderr, "usage: e2e_probe list | texts CLASS|TITLE | foreground\n");
+    return 2;
+}
