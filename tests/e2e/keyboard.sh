@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Journey: the keyboard, the wheel and the middle button, with NumLock off and
+# then on, and the Escape rule (Back shortly after a menu key, else close).
+# NumLock is set with numlockx before each start; Wine reads the X state at the
+# first key event, so one harmless Shift press follows once the window is up.
+source "$(dirname "$0")/lib.sh" "$@"
+
+TV1=127.0.72.1
+tv_start tv1 $TV1 424242
+profiles $TV1 424242 127.0.72.2 000000
+
+# Raw keycodes of the numeric keypad, so that xdotool does not touch NumLock.
+KP_1=87 KP_5=84 KP_8=80 KP_DECIMAL=91 KP_MULTIPLY=63
+
+step "NumLock off: start-up"
+numlockx off
+remote_start
+expect_since tv1 0 "hello 424242"
+hover Ok
+keys shift
+
+step "NumLock off: Enter, arrows, keypad, Backspace, Delete, digits, End"
+keys Return Up Down Left Right $KP_8 $KP_5 BackSpace Delete $KP_MULTIPLY 7 End
+expect_since tv1 1 "HandleKeyInput 20" "HandleKeyInput 12" "HandleKeyInput 13" \
+  "HandleKeyInput 14" "HandleKeyInput 15" "HandleKeyInput 12" "HandleKeyInput 20" \
+  "HandleKeyInput 23" "HandleKeyInput 23" "HandleKeyInput 26" "HandleKeyInput 9" \
+  "HandleKeyInput 412"
+
+step "the wheel changes the volume, the middle button mutes"
+n=$(tv_count tv1)
+hover Ok
+xdotool click 4
+wait_tv tv1 volume 11
+xdotool click 5 click 5
+wait_tv tv1 volume 9
+mute=$(tv_get tv1 mute)
+xdotool click 2
+expect_since tv1 "$n" "HandleKeyInput 24" "HandleKeyInput 25" "HandleKeyInput 25" "HandleKeyInput 26"
+[ "$(tv_get tv1 mute)" != "$mute" ] || fail "the middle button did not toggle mute"
+
+step "Escape right after Home sends Back; the next Escape closes the program"
+n=$(tv_count tv1)
+click Home
+wait_tv tv1 menu home
+keys Escape
+wait_tv tv1 menu none
+expect_since tv1 "$n" "HandleKeyInput 21" "HandleKeyInput 23"
+keys Escape
+remote_wait_exit 15
+[ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"
+expect_since tv1 "$n" "HandleKeyInput 21" "HandleKeyInput 23"
+
+step "NumLock on: arrows change volume and channel, keypad gives digits"
+numlockx on
+n=$(tv_count tv1)
+remote_start
+wait_count tv1 $(( n + 1 ))
+hover Ok
+keys shift
+keys Up Down Down Left Right $KP_1 BackSpace $KP_DECIMAL Return
+expect_since tv1 "$n" "hello 424242" "HandleKeyInput 24" "HandleKeyInput 25" "HandleKeyInput 25" \
+  "HandleKeyInput 28" "HandleKeyInput 27" "HandleKeyInput 3" "HandleKeyInput 403" "HandleKeyInput 20"
+
+step "Escape after navigation closes the program"
+keys Escape
+remote_wait_exit 15
+[ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"
+say "passed"
