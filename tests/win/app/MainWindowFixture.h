@@ -1,0 +1,277 @@
+// A live main window under Wine for the window tests: in-memory settings, a fake
+// NumLock, the real socket connector (counted) and helpers that post real
+// messages and read what a fake television received.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/BrisvaneForm.h"
+#include "faketv/FakeTv.h"
+#include "settings/SettingsStore.h"
+#include "settings/testing/FakeDataProtection.h"
+#include "settings/testing/InMemoryRegistry.h"
+#include "udap/SocketConnector.h"
+#include "ui/Application.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brisvane::test {
+
+// The system NumLock as the window sees it; Wine's own state is not trusted.
+class FakeSystemKeys final : public SystemKeys {
+public:
+    bool IsNumLockOn() override { return on_; }
+    void ToggleNumLock() override
+    {
+        on_ = !on_;
+        ++toggles_;
+        lastToggle_ = FakeClock::now();
+    }
+    void Set(bool on) { on_ = on; }
+    [[nodiscard]] bool On() const { return on_; }
+    [[nodiscard]] int Toggles() const { return toggles_; }
+    [[nodiscard]] FakeClock::time_point LastToggle() const { return lastToggle_; }
+
+private:
+    bool on_ = false;
+    int toggles_ = 0;
+    FakeClock::time_point lastToggle_{};
+};
+
+// The real socket connector, counting every connection attempt and its time, so
+// that "nothing was sent" holds for every address, not just the fake TV's.
+class CountingConnector final : public Connector {
+public:
+    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            attempts_.push_back({std::string(host), FakeClock::now()});
+        }
+        return real_->Connect(host, port, connectMs);
+    }
+    struct Attempt {
+        std::string Host;
+        FakeClock::time_point At;
+    };
+    [[nodiscard]] std::vector<Attempt> Attempts() const
+    {
+        const std::lock_guard lock(mutex_);
+        return attempts_;
+    }
+
+private:
+    std::unique_ptr<Connector> real_ = MakeSocketConnector();
+    mutable std::mutex mutex_;
+    std::vector<Attempt> attempts_;
+};
+
+// Envelope bodies as the television must receive them, written out here rather
+// than taken from the program.
+inline std::string HelloBody(const std::string& key)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><envelope><api type=\"pairing\"><name>hello</name><value>" +
+           key + "</value><port></port></api></envelope>";
+}
+
+inline std::string KeyBody(int code)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><envelope><api type=\"command\"><name>HandleKeyInput</name>"
+           "<value>" +
+           std::to_string(code) + "</value></api></envelope>";
+}
+
+// One line per request: "hello:<key>" or "key:<code>" when the path and body are
+// exactly right, otherwise "other <path> <body>" so a mismatch shows in full.
+inline std::string Describe(const RecordedRequest& request)
+{
+    if (request.Path == "/udap/api/pairing") {
+        const std::string head = HelloBody("");
+        const std::string prefix = head.substr(0, head.find("</value>"));
+        const std::string suffix = "</value><port></port></api></envelope>";
+        if (request.Body.starts_with(prefix) && request.Body.ends_with(suffix) &&
+            request.Body.size() >= prefix.size() + suffix.size()) {
+            const std::string key =
+                request.Body.substr(prefix.size(), request.Body.size() - prefix.size() - suffix.size());
+            if (request.Body == HelloBody(key)) return "hello:" + key;
+        }
+    }
+    if (request.Path == "/udap/api/command") {
+        const std::string marker = "<value>";
+        const auto at = request.Body.find(marker);
+        const auto end = request.Body.find("</value>");
+        if (at != std::string::npos && end != std::string::npos && end > at) {
+            const std::string digits = request.Body.substr(at + marker.size(), end - at - marker.size());
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
+                request.Body == KeyBody(std::stoi(digits))) {
+                return "key:" + digits;
+            }
+        }
+    }
+    return "other " + request.Path + " " + request.Body;
+}
+
+inline std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests)
+{
+    std::vector<std::string> lines;
+    for (const RecordedRequest& request : requests) lines.push_back(Describe(request));
+    return lines;
+}
+
+inline std::string Key(int code) { return "key:" + std::to_string(code); }
+
+struct ErrorBoxSeen {
+    std::string Caption;
+    std::string Text;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static constexpr const char* PairingKey1 = "4711";
+    static constexpr const char* PairingKey2 = "808";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr) << "a main window survived an earlier test";
+        ui::Application::Instance().ResetForTests();
+        ui::Application::Instance().SetErrorSink(
+            [this](const std::string& caption, const std::string& text) { errors_.push_back({caption, text}); });
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        ui::Application::Instance().SetErrorSink(nullptr);
+        ui::Application::Instance().ResetForTests();
+        // Whatever a test left queued (the quit of a close included) must not
+        // reach the next one.
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+        EXPECT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr);
+    }
+
+    void StoreProfile(int tv, const std::string& name, const std::string& ip, const std::string& key)
+    {
+        const std::string n = "TV" + std::to_string(tv) + "_";
+        registry_.SetString(SettingsKeyPath, n + "NAME", name);
+        registry_.SetString(SettingsKeyPath, n + "IP", ip);
+        registry_.SetValue(SettingsKeyPath, n + "PASS", {RegistryType::Binary, testing::FakeDataProtection::Sealed(key)});
+    }
+
+    // Creates the window as start-up does, shows it and lets it settle.
+    void Open()
+    {
+        form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, connector_, keys_});
+        ASSERT_NE(form_->Handle(), nullptr);
+        form_->Show();
+        Pump();
+    }
+
+    static void Pump() { ui::Application::Instance().ProcessMessages(); }
+
+    [[nodiscard]] HWND ButtonHandle(ButtonId id) const { return form_->Button(id).Handle(); }
+
+    // A click as the system makes it, through the button's own message.
+    void Click(ButtonId id) const { SendMessageA(ButtonHandle(id), BM_CLICK, 0, 0); }
+
+    static LPARAM KeyLParam(WORD vk, bool up)
+    {
+        const UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+        LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+        if (up) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+        return lParam;
+    }
+
+    // A key press and release queued for a window, as the keyboard would queue them.
+    static void PostKey(HWND to, WORD vk)
+    {
+        PostMessageA(to, WM_KEYDOWN, vk, KeyLParam(vk, false));
+        PostMessageA(to, WM_KEYUP, vk, KeyLParam(vk, true));
+    }
+    static void PostKeyDown(HWND to, WORD vk) { PostMessageA(to, WM_KEYDOWN, vk, KeyLParam(vk, false)); }
+
+    void FocusButton(ButtonId id) const
+    {
+        SetFocus(ButtonHandle(id));
+        ASSERT_EQ(GetFocus(), ButtonHandle(id));
+    }
+
+    // Counts every run of the close handler, keeping what it does.
+    void CountCloses()
+    {
+        auto original = form_->OnClose;
+        form_->OnClose = [this, original] {
+            ++closes_;
+            closedAt_ = FakeClock::now();
+            if (original) original();
+        };
+    }
+
+    [[nodiscard]] bool Terminated() const { return ui::Application::Instance().Terminated(); }
+
+    testing::InMemoryRegistry registry_;
+    testing::FakeDataProtection protection_;
+    CountingConnector connector_;
+    FakeSystemKeys keys_;
+    std::vector<ErrorBoxSeen> errors_;
+    std::unique_ptr<TFormBrisvane> form_;
+    int closes_ = 0;
+    FakeClock::time_point closedAt_{};
+};
+
+// Watches from another thread for a popup menu of this process and closes it, so
+// that the GUI thread comes back from the menu's own loop.
+class MenuCloser {
+public:
+    explicit MenuCloser(HWND owner) : owner_(owner), thread_([this] { Run(); }) {}
+    ~MenuCloser() { Stop(); }
+    MenuCloser(const MenuCloser&) = delete;
+    MenuCloser& operator=(const MenuCloser&) = delete;
+
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    [[nodiscard]] bool Opened() const { return opened_; }
+
+private:
+    static HWND VisibleMenu()
+    {
+        HWND menu = FindWindowA("#32768", nullptr);
+        return (menu != nullptr && IsWindowVisible(menu)) ? menu : nullptr;
+    }
+
+    void Run()
+    {
+        using namespace std::chrono_literals;
+        while (!stop_) {
+            if (HWND menu = VisibleMenu()) {
+                opened_ = true;
+                // Posted, never sent: the owner's thread is inside the menu loop.
+                PostMessageA(owner_, WM_CANCELMODE, 0, 0);
+                for (int i = 0; i < 100 && VisibleMenu() != nullptr; ++i) std::this_thread::sleep_for(10ms);
+                if (VisibleMenu() != nullptr) PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    HWND owner_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
+
+} // namespace brisvane::test

@@ -1,0 +1,471 @@
+// The main window as a user meets it: its face, its first pairing, the choice of
+// television and a broken stored setting.
+#include "MainWindowFixture.h"
+
+#include <algorithm>
+#include <array>
+
+namespace brisvane::test {
+namespace {
+
+enum class Face { Regular, Bold, Power };
+
+struct ExpectedButton {
+    ButtonId Id;
+    const char* Name;
+    const char* Caption; // nullptr: the TV's name
+    int Left, Top, Width, Height;
+    int TabOrder;
+    Face Font;
+};
+
+// The remote's face, row by row as a user reads it.
+constexpr std::array<ExpectedButton, 53> ExpectedButtons{{
+    {ButtonId::Pow, "btPow", "Pow", 6, 4, 57, 41, 0, Face::Power},
+    {ButtonId::TV1, "btTV1", nullptr, 70, 4, 57, 41, 1, Face::Bold},
+    {ButtonId::TV2, "btTV2", nullptr, 134, 4, 57, 41, 2, Face::Regular},
+    {ButtonId::Hlp, "btHlp", "Help", 6, 51, 42, 25, 3, Face::Regular},
+    {ButtonId::Ratio, "btRatio", "Ratio", 54, 51, 41, 25, 4, Face::Regular},
+    {ButtonId::Input, "btInput", "Input", 101, 51, 41, 25, 5, Face::Regular},
+    {ButtonId::TvRad, "btTvRad", "Tv/Rad", 148, 51, 43, 25, 6, Face::Regular},
+    {ButtonId::B1, "bt1", "1", 6, 82, 57, 33, 7, Face::Regular},
+    {ButtonId::B2, "bt2", "2", 70, 82, 57, 33, 8, Face::Regular},
+    {ButtonId::B3, "bt3", "3", 134, 82, 57, 33, 9, Face::Regular},
+    {ButtonId::B4, "bt4", "4", 6, 119, 57, 33, 10, Face::Regular},
+    {ButtonId::B5, "bt5", "5", 70, 119, 57, 33, 11, Face::Regular},
+    {ButtonId::B6, "bt6", "6", 134, 119, 57, 33, 12, Face::Regular},
+    {ButtonId::B7, "bt7", "7", 6, 157, 57, 33, 13, Face::Regular},
+    {ButtonId::B8, "bt8", "8", 70, 157, 57, 33, 14, Face::Regular},
+    {ButtonId::B9, "bt9", "9", 134, 157, 57, 33, 15, Face::Regular},
+    {ButtonId::List, "btList", "List", 6, 195, 57, 33, 16, Face::Regular},
+    {ButtonId::B0, "bt0", "0", 70, 196, 57, 33, 17, Face::Regular},
+    {ButtonId::Qview, "btQview", "Qview", 134, 196, 57, 33, 18, Face::Regular},
+    {ButtonId::VolUp, "btVolUp", "Vol+", 6, 238, 57, 45, 19, Face::Bold},
+    {ButtonId::VolDown, "btVolDown", "Vol-", 6, 288, 57, 45, 20, Face::Bold},
+    {ButtonId::FAV, "btFAV", "FAV", 70, 238, 57, 26, 21, Face::Regular},
+    {ButtonId::B3D, "bt3D", "3D", 70, 272, 57, 27, 22, Face::Regular},
+    {ButtonId::Mute, "btMute", "Mute", 70, 306, 57, 27, 23, Face::Bold},
+    {ButtonId::ChUp, "btChUp", "Ch+", 134, 238, 57, 45, 24, Face::Bold},
+    {ButtonId::ChDown, "btChDown", "Ch-", 134, 288, 57, 45, 25, Face::Bold},
+    {ButtonId::Settings, "btSettings", "Settings", 6, 343, 57, 30, 26, Face::Regular},
+    {ButtonId::Home, "btHome", "Home", 70, 343, 57, 30, 27, Face::Regular},
+    {ButtonId::Myapps, "btMyapps", "My apps", 134, 343, 57, 30, 28, Face::Regular},
+    {ButtonId::Up, "btUp", "^", 70, 378, 57, 30, 31, Face::Regular},
+    {ButtonId::Left, "btLeft", "<", 6, 416, 57, 30, 30, Face::Regular},
+    {ButtonId::Ok, "btOk", "Ok", 70, 412, 57, 36, 29, Face::Regular},
+    {ButtonId::Right, "btRight", ">", 134, 416, 57, 30, 32, Face::Regular},
+    {ButtonId::Down, "btDown", "\\/", 70, 452, 57, 30, 33, Face::Regular},
+    {ButtonId::Back, "btBack", "Back", 6, 488, 57, 28, 34, Face::Bold},
+    {ButtonId::Guide, "btGuide", "Guide", 70, 488, 57, 28, 35, Face::Regular},
+    {ButtonId::Exit, "btExit", "Exit", 134, 488, 57, 28, 36, Face::Bold},
+    {ButtonId::Red, "btRed", "Red", 6, 522, 41, 24, 37, Face::Regular},
+    {ButtonId::Green, "btGreen", "Green", 52, 522, 43, 24, 38, Face::Regular},
+    {ButtonId::Yellow, "btYellow", "Yellow", 101, 522, 43, 24, 39, Face::Regular},
+    {ButtonId::Blue, "btBlue", "Blue", 150, 522, 41, 24, 40, Face::Regular},
+    {ButtonId::Text, "btText", "Text", 6, 550, 57, 23, 41, Face::Regular},
+    {ButtonId::Topt, "btTopt", "Topt", 70, 550, 57, 23, 42, Face::Regular},
+    {ButtonId::Qmenu, "btQmenu", "Qmenu", 134, 550, 57, 23, 43, Face::Regular},
+    {ButtonId::Stop, "btStop", "[]", 6, 578, 57, 29, 44, Face::Bold},
+    {ButtonId::Play, "btPlay", "|>", 70, 577, 57, 29, 45, Face::Bold},
+    {ButtonId::Pause, "btPause", "| |", 134, 577, 57, 29, 46, Face::Bold},
+    {ButtonId::Rewind, "btRewind", "<<", 6, 611, 57, 21, 47, Face::Regular},
+    {ButtonId::Forward, "btForward", ">>", 70, 611, 57, 21, 48, Face::Regular},
+    {ButtonId::Rec, "btRec", "Rec", 134, 611, 57, 21, 49, Face::Regular},
+    {ButtonId::Info, "btInfo", "Info", 6, 637, 57, 21, 50, Face::Regular},
+    {ButtonId::AD, "btAD", "AD", 70, 637, 57, 21, 51, Face::Regular},
+    {ButtonId::App, "btApp", "App", 134, 637, 57, 21, 52, Face::Regular},
+}};
+
+std::string WindowText(HWND hwnd)
+{
+    char text[256] = {};
+    const int length = GetWindowTextA(hwnd, text, static_cast<int>(sizeof text));
+    return std::string(text, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+RECT PlaceInParent(HWND child)
+{
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+const std::string PairingHead(const std::string& ip, std::size_t length)
+{
+    return "POST /udap/api/pairing HTTP/1.1\r\n"
+           "Connection: close\r\n"
+           "Content-Type: text/xml\r\n"
+           "Content-Length: " +
+           std::to_string(length) +
+           "\r\n"
+           "Host: " +
+           ip +
+           ":8080\r\n"
+           "Accept: */*\r\n"
+           "User-Agent: UDAP/2.0\r\n"
+           "\r\n";
+}
+
+constexpr COLORREF Silver = RGB(192, 192, 192);
+constexpr COLORREF Red = RGB(255, 0, 0);
+
+// ---- the face ----
+
+TEST_F(MainWindowTest, EveryControlStandsWhereTheLayoutPutsItWithItsCaptionFontAndTabOrder)
+{
+    FakeTv tv("127.0.61.1");
+    ASSERT_TRUE(tv.Listening());
+    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    StoreProfile(2, "Den", "127.0.61.250", PairingKey2);
+    Open();
+
+    std::array<HWND, 53> byTab{};
+    for (const ExpectedButton& expected : ExpectedButtons) {
+        SCOPED_TRACE(expected.Name);
+        ui::Button& button = form_->Button(expected.Id);
+        const HWND hwnd = button.Handle();
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(GetParent(hwnd), form_->Handle());
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+
+        const RECT place = PlaceInParent(hwnd);
+        EXPECT_EQ(place.left, expected.Left);
+        EXPECT_EQ(place.top, expected.Top);
+        EXPECT_EQ(place.right - place.left, expected.Width);
+        EXPECT_EQ(place.bottom - place.top, expected.Height);
+
+        std::string caption = expected.Caption != nullptr ? expected.Caption : "";
+        if (expected.Id == ButtonId::TV1) caption = "Lounge";
+        if (expected.Id == ButtonId::TV2) caption = "Den";
+        EXPECT_EQ(WindowText(hwnd), caption);
+
+        const ui::ButtonFont& font = button.FontStyle();
+        EXPECT_EQ(font.bold, expected.Font != Face::Regular);
+        EXPECT_EQ(font.pixelHeight, expected.Font == Face::Power ? 13 : 11);
+        EXPECT_EQ(font.colour, expected.Font == Face::Power ? Red : RGB(0, 0, 0));
+
+        EXPECT_NE(GetWindowLongA(hwnd, GWL_STYLE) & WS_TABSTOP, 0);
+        byTab.at(static_cast<std::size_t>(expected.TabOrder)) = hwnd;
+    }
+
+    // The focus walks the buttons in tab order and comes back round to the first.
+    HWND at = GetNextDlgTabItem(form_->Handle(), nullptr, FALSE);
+    for (std::size_t i = 0; i < byTab.size(); ++i) {
+        ASSERT_EQ(at, byTab[i]) << "tab stop " << i << " is '" << WindowText(at) << "'";
+        at = GetNextDlgTabItem(form_->Handle(), at, FALSE);
+    }
+    EXPECT_EQ(at, byTab[0]);
+
+    const HWND label = form_->MouseAreaLabel().Handle();
+    const RECT place = PlaceInParent(label);
+    EXPECT_EQ(place.left, -1);
+    EXPECT_EQ(place.top, 658);
+    EXPECT_EQ(place.right - place.left, 199);
+    EXPECT_EQ(place.bottom - place.top, 13);
+    EXPECT_EQ(WindowText(label), "Click for mouse control");
+    EXPECT_EQ(GetWindowLongA(label, GWL_STYLE) & WS_TABSTOP, 0);
+    EXPECT_TRUE(IsWindowVisible(label));
+}
+
+TEST_F(MainWindowTest, TheWindowHasItsSizePlaceCaptionAndFixedFrame)
+{
+    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024) << "run under scripts/with-wine (1280x1024 desktop)";
+    FakeTv tv("127.0.61.2");
+    ASSERT_TRUE(tv.Listening());
+    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    Open();
+
+    const HWND hwnd = form_->Handle();
+    char className[64] = {};
+    GetClassNameA(hwnd, className, static_cast<int>(sizeof className));
+    EXPECT_STREQ(className, "TFormBrisvane");
+    EXPECT_EQ(GetParent(hwnd), nullptr);
+    EXPECT_EQ(WindowText(hwnd), "Brisvane");
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right - client.left, 197);
+    EXPECT_EQ(client.bottom - client.top, 672);
+
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    EXPECT_EQ(window.left, 224);
+    EXPECT_EQ(window.top, 87);
+
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    EXPECT_NE(style & WS_CAPTION, 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_THICKFRAME, 0) << "the user must not be able to resize the remote";
+    EXPECT_EQ(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CONTEXTHELP, 0);
+    EXPECT_EQ(FindWindowA("TFormBrisvane", nullptr), hwnd) << "the single-instance key";
+}
+
+// ---- the first pairing ----
+
+TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
+{
+    FakeTv tv1("127.0.61.3");
+    FakeTv tv2("127.0.61.4");
+    ASSERT_TRUE(tv1.Listening());
+    ASSERT_TRUE(tv2.Listening());
+    StoreProfile(1, "Lounge", tv1.Address(), PairingKey1);
+    StoreProfile(2, "Den", tv2.Address(), PairingKey2);
+    Open();
+
+    const auto requests = tv1.Finish();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string body = HelloBody(PairingKey1);
+    EXPECT_EQ(requests[0].Raw, PairingHead(tv1.Address(), body.size()) + body);
+    EXPECT_TRUE(tv2.Finish().empty());
+    EXPECT_EQ(connector_.Attempts().size(), 1u);
+
+    EXPECT_EQ(form_->Colour(), Silver);
+    EXPECT_TRUE(form_->Link.Paired);
+    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
+    EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
+{
+    StoreProfile(1, "Lounge", "127.0.61.5", PairingKey1); // nobody listens here
+    Open();
+
+    EXPECT_EQ(form_->Colour(), Red);
+    EXPECT_FALSE(form_->Link.Paired);
+    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
+    ASSERT_EQ(connector_.Attempts().size(), 1u);
+    EXPECT_EQ(connector_.Attempts()[0].Host, "127.0.61.5");
+    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+    EXPECT_TRUE(errors_.empty()) << "a failed request is never reported in words";
+}
+
+// ---- choosing a television ----
+
+class ChoosingTvTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(tv1_.Listening());
+        ASSERT_TRUE(tv2_.Listening());
+        StoreProfile(1, "Lounge", tv1_.Address(), PairingKey1);
+        StoreProfile(2, "Den", tv2_.Address(), PairingKey2);
+        Open();
+        ASSERT_TRUE(tv1_.WaitForRequests(1));
+    }
+
+    // A right click on a button, as the system reports it, with a watcher that
+    // closes whatever menu it opens.
+    bool RightClick(ButtonId id)
+    {
+        RECT r{};
+        GetWindowRect(ButtonHandle(id), &r);
+        MenuCloser closer(form_->Handle());
+        PostMessageA(ButtonHandle(id), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(ButtonHandle(id)),
+                     MAKELPARAM(r.left + 5, r.top + 5));
+        Pump();
+        closer.Stop();
+        return closer.Opened();
+    }
+
+    void ExpectTv2Active()
+    {
+        EXPECT_EQ(form_->Link.ActiveTv, 2);
+        EXPECT_TRUE(form_->Link.Paired);
+        EXPECT_FALSE(form_->Button(ButtonId::TV1).FontStyle().bold);
+        EXPECT_TRUE(form_->Button(ButtonId::TV2).FontStyle().bold);
+        EXPECT_EQ(Describe(tv1_.Finish()), std::vector<std::string>{"hello:" + std::string(PairingKey1)});
+        EXPECT_EQ(Describe(tv2_.Finish()), std::vector<std::string>{"hello:" + std::string(PairingKey2)});
+    }
+
+    FakeTv tv1_{"127.0.61.6"};
+    FakeTv tv2_{"127.0.61.7"};
+};
+
+TEST_F(ChoosingTvTest, ClickOnTv2MakesItActiveAndPairsWithIt)
+{
+    Click(ButtonId::TV2);
+    ExpectTv2Active();
+}
+
+TEST_F(ChoosingTvTest, ClickOnTheActiveTvPairsAgainAndKeepsTheFonts)
+{
+    Click(ButtonId::TV1);
+    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
+    EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
+    const std::string hello = "hello:" + std::string(PairingKey1);
+    EXPECT_EQ(Describe(tv1_.Finish()), (std::vector<std::string>{hello, hello}));
+    EXPECT_TRUE(tv2_.Finish().empty());
+}
+
+TEST_F(ChoosingTvTest, RightClickOnTv2MakesItActivePairsAndOpensTheMenu)
+{
+    EXPECT_TRUE(RightClick(ButtonId::TV2));
+    ExpectTv2Active(); // closing the menu without a choice leaves TV 2 active
+    EXPECT_FALSE(Terminated());
+}
+
+TEST_F(ChoosingTvTest, RightClickOnPowerOpensTheMenuAndChangesNothing)
+{
+    EXPECT_TRUE(RightClick(ButtonId::Pow));
+    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
+    EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
+    EXPECT_EQ(tv1_.Finish().size(), 1u);
+    EXPECT_TRUE(tv2_.Finish().empty());
+    EXPECT_FALSE(Terminated());
+}
+
+TEST_F(ChoosingTvTest, RightClickOnOtherKeypadButtonsOpensNoMenuAndSendsNothing)
+{
+    for (const ButtonId id : {ButtonId::B5, ButtonId::VolUp, ButtonId::Settings, ButtonId::App}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        EXPECT_FALSE(RightClick(id));
+    }
+    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_EQ(tv1_.Finish().size(), 1u);
+    EXPECT_TRUE(tv2_.Finish().empty());
+}
+
+// ---- a broken stored setting ----
+
+TEST_F(MainWindowTest, AStoredValueOfAWrongTypeShowsTheErrorAndTheWindowComesUpAsDesigned)
+{
+    FakeTv tv("127.0.61.8");
+    ASSERT_TRUE(tv.Listening());
+    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    StoreProfile(2, "Den", tv.Address(), PairingKey2);
+    registry_.SetValue(SettingsKeyPath, "TV1_IP", {RegistryType::Dword, {0x7F, 0, 0, 1}});
+    Open();
+
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].Text, "Invalid data type for 'TV1_IP'");
+    EXPECT_EQ(errors_[0].Caption, "app_window_test"); // this test program's file name
+
+    ASSERT_NE(form_->Handle(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+    EXPECT_EQ(WindowText(ButtonHandle(ButtonId::TV1)), "TV1-47");
+    EXPECT_EQ(WindowText(ButtonHandle(ButtonId::TV2)), "TV2-27");
+    EXPECT_FALSE(form_->Button(ButtonId::TV1).FontStyle().bold);
+    EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
+    EXPECT_EQ(form_->Link.ActiveTv, 0);
+    EXPECT_FALSE(form_->Link.Paired);
+    EXPECT_EQ(form_->Colour(), Silver);
+    RECT window{};
+    GetWindowRect(form_->Handle(), &window);
+    EXPECT_EQ(window.left, 224);
+    EXPECT_EQ(window.top, 87);
+    EXPECT_TRUE(connector_.Attempts().empty());
+    EXPECT_TRUE(tv.Finish().empty());
+
+    // The hook was installed before the settings failed: the wheel is taken.
+    // With no TV chosen it goes out to no address and fails.
+    PostMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    Pump();
+    EXPECT_EQ(form_->Colour(), Red);
+    EXPECT_TRUE(tv.Finish().empty());
+}
+
+// ---- the error box's words ----
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt)
+{
+    const struct {
+        const char* Message;
+        const char* Shown;
+    } cases[] = {
+        {"Invalid data type for 'TV1_IP'", "Invalid data type for 'TV1_IP'"},
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},
+        {"(see above)", "(see above)"},
+        {"abc", "abc."},
+        {"Failed to set data for 'TV2_PASS'", "Failed to set data for 'TV2_PASS'"},
+        {"value 7", "value 7."},
+        {"path/", "path/."},
+        {"a,", "a,"},
+        {"", ""},
+        {"caf\xE9", "caf\xE9."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::Application::ErrorBoxText(c.Message), c.Shown) << c.Message;
+    }
+}
+
+TEST(ErrorBoxCaption, IsTheFileNameCutAtItsFirstDotWithEveryCharacterAfterTheFirstInLowerCase)
+{
+    const struct {
+        const char* Path;
+        const char* Title;
+    } cases[] = {
+        {"C:\\x\\BRISVANE.EXE", "Brisvane"},
+        {"C:\\Program Files\\Tamrock\\Brisvane.exe", "Brisvane"},
+        {"D:\\tools\\brisVane.v2.exe", "brisvane"}, // the first character keeps its case
+        {"Z:\\build\\MyRemote", "Myremote"},
+        {"remote.exe", "remote"},
+        {"C:\\x.y\\BRISVANE.EXE", "Brisvane"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::Application::TitleFromModulePath(c.Path), c.Title) << c.Path;
+    }
+}
+
+} // namespace
+} // namespace brisvane::test
+
+namespace brisvane::test {
+namespace {
+
+// The monitor rule needs desktops of other heights: CTest runs these once more in
+// sessions of their own (see CMakeLists.txt); elsewhere they are skipped.
+class SmallMonitorTest : public MainWindowTest {
+protected:
+    void OpenAndExpectTop(int screenHeight, int expectedTop)
+    {
+        if (GetSystemMetrics(SM_CYSCREEN) != screenHeight) {
+            GTEST_SKIP() << "needs a desktop " << screenHeight << " pixels high";
+        }
+        FakeTv tv("127.0.61.9");
+        ASSERT_TRUE(tv.Listening());
+        StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+        Open();
+        RECT window{};
+        GetWindowRect(form_->Handle(), &window);
+        EXPECT_EQ(window.top, expectedTop);
+        EXPECT_EQ(window.left, 224) << "the left edge never moves";
+        RECT client{};
+        GetClientRect(form_->Handle(), &client);
+        EXPECT_EQ(client.bottom - client.top, 672);
+    }
+};
+
+TEST_F(SmallMonitorTest, At800PixelsHighTheWindowOpensAtTop8)
+{
+    OpenAndExpectTop(800, 8);
+}
+
+TEST_F(SmallMonitorTest, At801PixelsHighTheWindowKeepsTop87)
+{
+    OpenAndExpectTop(801, 87);
+}
+
+TEST_F(SmallMonitorTest, WithAWrongStoredTypeTheDesignedTopIsKeptEvenAt800)
+{
+    if (GetSystemMetrics(SM_CYSCREEN) != 800) GTEST_SKIP() << "needs a desktop 800 pixels high";
+    registry_.SetValue(SettingsKeyPath, "TV1_IP", {RegistryType::Dword, {1, 0, 0, 0}});
+    Open();
+    ASSERT_EQ(errors_.size(), 1u);
+    RECT window{};
+    GetWindowRect(form_->Handle(), &window);
+    EXPECT_EQ(window.top, 87);
+}
+
+} // namespace
+} // namespace brisvane::test
