@@ -1,10 +1,26 @@
 #include "udap/Exchange.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 
 #include "udap/AnswerReader.h"
 
 namespace brisvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline; 0 once it has passed.
+std::uint32_t MsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    return static_cast<std::uint32_t>(std::min<long long>(left, std::numeric_limits<std::uint32_t>::max()));
+}
+
+} // namespace
 
 ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
                          std::string_view request, const ExchangeLimits& limits)
@@ -13,13 +29,18 @@ ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint1
     if (!connection) return ExchangeOutcome::ConnectFailed;
     if (connection->Send(request, limits.WaitMs) != NetStatus::Ok) return ExchangeOutcome::SendFailed;
 
+    const Clock::time_point answerDeadline = Clock::now() + std::chrono::milliseconds(limits.AnswerMs);
     AnswerReader reader;
     std::array<char, 4096> buffer{};
     while (!reader.Done()) {
         // Once the answer is known to fail, its rest only gets the drain limit:
         // it is read for the television's sake, the outcome is already fixed.
         const bool draining = reader.DrainingFailure();
-        const ReceiveResult got = connection->Receive(buffer, draining ? limits.DrainWaitMs : limits.WaitMs);
+        const std::uint32_t answerLeft = MsLeft(answerDeadline);
+        if (answerLeft == 0) return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::TimedOut;
+        const std::uint32_t wait = std::min(draining ? limits.DrainWaitMs : limits.WaitMs, answerLeft);
+
+        const ReceiveResult got = connection->Receive(buffer, wait);
         switch (got.Status) {
         case NetStatus::Ok:
             reader.Feed(std::string_view(buffer.data(), got.Size));

@@ -12,13 +12,16 @@ struct ExchangeLimits {
     std::uint32_t ConnectMs = 500;     // establishing the TCP connection
     std::uint32_t WaitMs = 500;        // each single wait for answer data
     std::uint32_t DrainWaitMs = 2000;  // each wait while the rest of a failing answer is read
+    // The whole answer, however it trickles: single waits alone would let a
+    // television that sends a byte now and then hold the caller for ever.
+    std::uint32_t AnswerMs = 10000;
 };
 
 enum class ExchangeOutcome {
     Success,
     ConnectFailed,  // unknown host, refused, or not connected in time
     SendFailed,
-    TimedOut,       // a wait for answer data reached its limit
+    TimedOut,       // a wait for answer data, or the whole answer, reached its limit
     Broken,         // the connection failed while the answer was read
     Rejected,       // the answer itself counts as failure
 };

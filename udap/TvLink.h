@@ -27,8 +27,8 @@ public:
 
 // Time limits by request group.
 struct LinkLimits {
-    ExchangeLimits Paced{500, 500, 2000};    // pairing hello, show key, key input
-    ExchangeLimits Touch{5000, 5000, 2000};  // cursor, drag mode, touch move, touch click
+    ExchangeLimits Paced{500, 500, 2000, 10000};    // pairing hello, show key, key input
+    ExchangeLimits Touch{5000, 5000, 2000, 10000};  // cursor, drag mode, touch move, touch click
 };
 
 class TvLink {

@@ -89,7 +89,7 @@ private:
     Script& script_;
 };
 
-constexpr ExchangeLimits kLimits{111, 222, 3333};
+constexpr ExchangeLimits kLimits{111, 222, 3333, 60000};
 
 TEST(ExchangeScripted, SendsTheRequestInOneWriteAndUsesTheGivenLimits)
 {
@@ -172,7 +172,7 @@ TEST(ExchangeScripted, ConnectAndSendFailures)
 
 // ---- Real sockets against the fake television ----
 
-constexpr ExchangeLimits kKeyLimits{500, 500, 2000};
+constexpr ExchangeLimits kKeyLimits{500, 500, 2000, 10000};
 const std::string kOk0 = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 const std::string kRequest =
     "POST /udap/api/command HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n"
@@ -254,7 +254,7 @@ TEST(ExchangeOverSockets, SlowDripWithShortGapsSucceeds)
 
 TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
 {
-    constexpr ExchangeLimits limits{500, 300, 700};
+    constexpr ExchangeLimits limits{500, 300, 700, 10000};
     const auto connector = MakeSocketConnector();
 
     // Gaps longer than the normal wait but shorter than the drain wait: read to the end.
@@ -274,6 +274,51 @@ TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 650);
     EXPECT_LT(MsSince(start), 2500);
+}
+
+// Short gaps alone cannot hold the caller for ever: the whole answer has a bound.
+TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
+{
+    constexpr ExchangeLimits limits{500, 500, 2000, 900};
+    const auto connector = MakeSocketConnector();
+    const std::string endless(100, 'x');
+
+    FakeTv succeeding("127.2.3.107");  // a body without length that never ends
+    succeeding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 200 OK\r\n\r\n").Drip(endless, 1, 100ms));
+    FakeClock::time_point start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, succeeding.Address(), FakeTv::DefaultPort, kRequest, limits),
+              ExchangeOutcome::TimedOut);
+    EXPECT_GE(MsSince(start), 850);
+    EXPECT_LT(MsSince(start), 2500);
+
+    FakeTv failing("127.2.3.108");  // the same while a failing answer is drained
+    failing.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\n").Drip(endless, 1, 100ms));
+    start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, failing.Address(), FakeTv::DefaultPort, kRequest, limits),
+              ExchangeOutcome::Rejected);
+    EXPECT_GE(MsSince(start), 850);
+    EXPECT_LT(MsSince(start), 2500);
+
+    FakeTv interim("127.2.3.109");  // interim answers one after another
+    std::string interims;
+    for (int i = 0; i < 30; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    interim.SetDefaultAnswer(Answer().Drip(interims, 25, 100ms));
+    start = FakeClock::now();
+    EXPECT_EQ(Exchange(*connector, interim.Address(), FakeTv::DefaultPort, kRequest, limits),
+              ExchangeOutcome::TimedOut);
+    EXPECT_LT(MsSince(start), 2500);
+}
+
+TEST(ExchangeScripted, WaitsNeverReachPastTheAnswerBound)
+{
+    Script script;
+    script.Add("HTTP/1.1 200 OK\r\n");
+    ScriptedConnector connector(script);
+    constexpr ExchangeLimits limits{100, 5000, 5000, 1200};
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", limits), ExchangeOutcome::TimedOut);
+    ASSERT_EQ(script.Waits.size(), 2u);
+    EXPECT_LE(script.Waits[0], 1200u);
+    EXPECT_LE(script.Waits[1], 1200u);
 }
 
 TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)

@@ -501,6 +501,8 @@ TEST(TvLink, DefaultBoundsOfEachRequestGroup)
     EXPECT_EQ(limits.Touch.WaitMs, 5000u);
     EXPECT_EQ(limits.Paced.DrainWaitMs, 2000u);
     EXPECT_EQ(limits.Touch.DrainWaitMs, 2000u);
+    EXPECT_EQ(limits.Paced.AnswerMs, 10000u);
+    EXPECT_EQ(limits.Touch.AnswerMs, 10000u);
 }
 
 // A host that throws must not carry an exception out of the command.
