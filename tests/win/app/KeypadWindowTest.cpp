@@ -248,6 +248,7 @@ TEST_F(KeypadWindowTest, PowerWithNoTelevisionStillEnds)
 struct NestedInputCase {
     const char* Name;
     bool PowerFirst; // a power click queued before the Escape
+    friend void PrintTo(const NestedInputCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class ReentryTest : public MainWindowTest, public ::testing::WithParamInterface<NestedInputCase> {};

@@ -218,6 +218,16 @@ protected:
         };
     }
 
+    // The colour on screen in a gap between the buttons, after a full repaint.
+    [[nodiscard]] COLORREF FreeAreaPixel() const
+    {
+        RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        HDC dc = GetDC(form_->Handle());
+        const COLORREF colour = GetPixel(dc, 100, 233); // below "0", above "FAV"
+        ReleaseDC(form_->Handle(), dc);
+        return colour;
+    }
+
     [[nodiscard]] bool Terminated() const { return ui::Application::Instance().Terminated(); }
 
     testing::InMemoryRegistry registry_;

@@ -224,6 +224,7 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
     EXPECT_EQ(connector_.Attempts().size(), 1u);
 
     EXPECT_EQ(form_->Colour(), Silver);
+    EXPECT_EQ(FreeAreaPixel(), Silver);
     EXPECT_TRUE(form_->Link.Paired);
     EXPECT_EQ(form_->Link.ActiveTv, 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
@@ -237,6 +238,7 @@ TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
     Open();
 
     EXPECT_EQ(form_->Colour(), Red);
+    EXPECT_EQ(FreeAreaPixel(), Red);
     EXPECT_FALSE(form_->Link.Paired);
     EXPECT_EQ(form_->Link.ActiveTv, 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
@@ -263,13 +265,19 @@ protected:
 
     // A right click on a button, as the system reports it, with a watcher that
     // closes whatever menu it opens.
-    bool RightClick(ButtonId id)
+    bool RightClick(ButtonId id, bool byMouse = false)
     {
         RECT r{};
         GetWindowRect(ButtonHandle(id), &r);
         MenuCloser closer(form_->Handle());
-        PostMessageA(ButtonHandle(id), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(ButtonHandle(id)),
-                     MAKELPARAM(r.left + 5, r.top + 5));
+        if (byMouse) {
+            // The press and release; the system makes the context message of the release.
+            PostMessageA(ButtonHandle(id), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+            PostMessageA(ButtonHandle(id), WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        } else {
+            PostMessageA(ButtonHandle(id), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(ButtonHandle(id)),
+                         MAKELPARAM(r.left + 5, r.top + 5));
+        }
         Pump();
         closer.Stop();
         return closer.Opened();
@@ -311,6 +319,12 @@ TEST_F(ChoosingTvTest, RightClickOnTv2MakesItActivePairsAndOpensTheMenu)
     EXPECT_TRUE(RightClick(ButtonId::TV2));
     ExpectTv2Active(); // closing the menu without a choice leaves TV 2 active
     EXPECT_FALSE(Terminated());
+}
+
+TEST_F(ChoosingTvTest, RightButtonPressAndReleaseOnTv2DoTheSame)
+{
+    EXPECT_TRUE(RightClick(ButtonId::TV2, true));
+    ExpectTv2Active();
 }
 
 TEST_F(ChoosingTvTest, RightClickOnPowerOpensTheMenuAndChangesNothing)
