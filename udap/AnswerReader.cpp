@@ -100,8 +100,9 @@ std::size_t AnswerReader::FeedLine(std::string_view bytes)
     const std::size_t feed = bytes.find('\n');
     const std::size_t take = feed == std::string_view::npos ? bytes.size() : feed;
     if (line_.size() + take > MaxLineBytes) {
+        // The answer ends at the byte that broke the limit; what follows is not its.
         FailNow();
-        return bytes.size();
+        return MaxLineBytes - line_.size() + 1;
     }
     line_.append(bytes.substr(0, take));
     if (feed == std::string_view::npos) return take;

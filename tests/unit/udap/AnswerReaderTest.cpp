@@ -187,6 +187,24 @@ TEST(AnswerReader, LeavesBytesAfterTheAnswerAlone)
     EXPECT_TRUE(reader.Succeeded());
 }
 
+// A line over the limit ends the answer at the byte that broke the rule, so
+// the count taken does not depend on how the bytes were cut.
+TEST(AnswerReader, TakesALineOverTheLimitOnlyUpToTheByteThatBrokeIt)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\n";
+    const std::string longLine(AnswerReader::MaxLineBytes + 40, 'x');
+    AnswerReader whole;
+    EXPECT_EQ(whole.Feed(head + longLine + "\r\n\r\n"), head.size() + AnswerReader::MaxLineBytes + 1);
+    EXPECT_TRUE(whole.Done());
+    EXPECT_FALSE(whole.Succeeded());
+
+    AnswerReader pieces;
+    std::size_t used = pieces.Feed(head + longLine.substr(0, 1000));
+    used += pieces.Feed(longLine.substr(1000) + "\r\n\r\n");
+    EXPECT_EQ(used, head.size() + AnswerReader::MaxLineBytes + 1);
+    EXPECT_FALSE(pieces.Succeeded());
+}
+
 TEST(AnswerReader, ReportsTheFinalStatusAfterContinue)
 {
     AnswerReader reader;
