@@ -1,0 +1,23 @@
+// The properties the fuzz targets check. Each check runs one input and returns
+// what went wrong, or an empty text; the libFuzzer entry points abort on a
+// complaint, and the corpus replay test reports it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace brisvane::fuzz {
+
+// Input: byte 0 holds the end-of-stream flag (bit 3) and the number of piece
+// sizes that follow (bits 0-2); each such byte plus one is the size of a piece,
+// used in turn. The rest is the answer, fed in those pieces.
+std::string CheckAnswerReader(const std::uint8_t* data, std::size_t size);
+
+// Input: byte 0 says whether the settings key exists (bit 0) and may be opened
+// (bit 1); then, for each of the six stored values, a flags byte (present,
+// type, whether the bytes are sealed as a protected key) and a length byte,
+// followed by that many data bytes (fewer when the input ends).
+std::string CheckSettingsLoad(const std::uint8_t* data, std::size_t size);
+
+} // namespace brisvane::fuzz
