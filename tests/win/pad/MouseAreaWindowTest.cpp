@@ -1,0 +1,413 @@
+// The touch pad under Wine against a fake television: opening, look, pointer
+// tracking with edge wrap, clicks, double clicks and the ways it closes.
+#include "WindowHarness.h"
+
+#include "mousearea/MouseAreaForm.h"
+#include "ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace brisvane::test {
+namespace {
+
+using std::chrono::milliseconds;
+using Strings = std::vector<std::string>;
+
+// A client point of the pad well away from its centred label.
+constexpr POINT FreeArea{20, 60};
+
+LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+
+POINT CursorNow()
+{
+    POINT p{};
+    GetCursorPos(&p);
+    return p;
+}
+
+bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
+// The limits the pad wraps at, worked out here from the main window's bounds.
+struct Limits {
+    LONG Left, Right, Top, Bottom;
+};
+
+Limits LimitsOf(const RECT& r)
+{
+    const int b = GetSystemMetrics(SM_CYBORDER);
+    const int c = GetSystemMetrics(SM_CYCAPTION);
+    return {r.left + b + 4, r.right - b - 4, r.top + b + c + 4, r.bottom - b - 4};
+}
+
+class MouseAreaTest : public ::testing::Test {
+protected:
+    // Each test has its own television address, so runs never meet.
+    void Begin(const char* address, Answer answer = Answer::Ok())
+    {
+        remote_ = std::make_unique<Remote>(address, std::move(answer));
+        remote_->Start();
+        mainBounds_ = remote_->Form().Bounds();
+        centre_ = {(mainBounds_.left + mainBounds_.right) / 2, (mainBounds_.top + mainBounds_.bottom) / 2};
+        remote_->MovePointer(centre_.x, centre_.y); // inside the tracking zone when the pad opens
+        before_ = remote_->RequestCount();
+    }
+
+    // Opens the pad and runs `script` once the pointer has settled in it.
+    void OpenPad(const std::function<void(HWND)>& script)
+    {
+        remote_->DriveModal([this] { remote_->Form().lblMouseAreaClick(); }, "TFormMouseArea", [&](HWND window) {
+            // Under Wine the pad's appearance can bring back a late report of where
+            // the previous test left the pointer, and the pad sends that as a move.
+            remote_->MovePointer(centre_.x, centre_.y);
+            std::this_thread::sleep_for(milliseconds(150));
+            settled_ = remote_->RequestCount();
+            script(window);
+        });
+    }
+
+    // What opening the pad sent: `opening` byte for byte first; after it only
+    // the settling moves described above may come.
+    void ExpectOpeningSent(const std::vector<std::string>& opening)
+    {
+        const auto sent = remote_->RequestsFrom(before_);
+        ASSERT_GE(sent.size(), settled_ - before_);
+        ASSERT_GE(settled_ - before_, opening.size()) << ::testing::PrintToString(Describe(sent));
+        for (std::size_t i = 0; i < opening.size(); ++i) EXPECT_EQ(sent[i].Raw, opening[i]) << "request " << i;
+        for (std::size_t i = opening.size(); i < settled_ - before_; ++i)
+            EXPECT_EQ(Describe(sent[i]).rfind("move ", 0), 0u) << "while settling: " << Describe(sent[i]);
+    }
+
+    // Requests since the pointer settled in the open pad.
+    std::vector<RecordedRequest> Sent() const { return remote_->RequestsFrom(settled_); }
+    Strings SentNames() const { return Describe(Sent()); }
+
+    // Waits until the television has handled `count` requests since the pointer settled.
+    bool WaitForSent(std::size_t count, milliseconds bound = milliseconds(3000))
+    {
+        return remote_->Tv().WaitForRequests(settled_ + count, bound);
+    }
+
+    std::string Cursor(const char* address) const { return ExpectedWire(address, "/udap/api/event", CursorBody()); }
+
+    void ExpectClosedAndGone(HWND pad)
+    {
+        EXPECT_EQ(FormMouseArea, nullptr);
+        EXPECT_FALSE(IsWindow(pad)) << "the pad window was not destroyed";
+    }
+
+    std::unique_ptr<Remote> remote_;
+    RECT mainBounds_{};
+    POINT centre_{};
+    std::size_t before_ = 0;
+    std::size_t settled_ = 0;
+};
+
+TEST_F(MouseAreaTest, OpensOverTheMainWindowWithItsLookAndAsksForTheCursor)
+{
+    Begin("127.0.41.1");
+    struct Seen {
+        RECT Bounds{};
+        std::string Caption;
+        LONG_PTR Style = 0, ExStyle = 0;
+        COLORREF Colour = 0;
+        RECT Label{};
+        std::string LabelCaption;
+        bool Registered = false;
+    };
+    std::optional<Seen> seen;
+    HWND pad = nullptr;
+    OpenPad([&](HWND window) {
+        pad = window;
+        seen = remote_->Gui().Get([&] {
+            Seen s;
+            s.Registered = FormMouseArea != nullptr && FormMouseArea->Handle() == window;
+            GetWindowRect(window, &s.Bounds);
+            char text[128] = {};
+            GetWindowTextA(window, text, sizeof text);
+            s.Caption = text;
+            s.Style = GetWindowLongPtrA(window, GWL_STYLE);
+            s.ExStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+            if (FormMouseArea != nullptr) {
+                s.Colour = FormMouseArea->Colour();
+                s.Label = FormMouseArea->Label().Place();
+                s.LabelCaption = FormMouseArea->Label().Caption();
+            }
+            return s;
+        });
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+
+    ExpectClosedAndGone(pad);
+    ASSERT_TRUE(seen.has_value()) << "the GUI thread did not answer while the pad was open";
+    EXPECT_TRUE(seen->Registered) << "FormMouseArea did not designate the open pad";
+    EXPECT_EQ(seen->Bounds.left, mainBounds_.left);
+    EXPECT_EQ(seen->Bounds.top, mainBounds_.top);
+    EXPECT_EQ(seen->Bounds.right, mainBounds_.right);
+    EXPECT_EQ(seen->Bounds.bottom, mainBounds_.bottom);
+    EXPECT_EQ(seen->Caption, "Brisvane - Mouse Area");
+    EXPECT_NE(seen->Style & WS_CAPTION, 0) << "the pad has a title bar";
+    EXPECT_EQ(seen->Style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0)
+        << "no system menu, no title-bar buttons, no sizing frame";
+    EXPECT_EQ(seen->ExStyle & WS_EX_CONTEXTHELP, 0);
+    EXPECT_NE(seen->ExStyle & WS_EX_TOPMOST, 0) << "the pad stays on top";
+    EXPECT_EQ(seen->Colour, ui::ColourSilver);
+
+    // The label is centred on the outer size, each half rounded down.
+    const LONG w = seen->Bounds.right - seen->Bounds.left;
+    const LONG h = seen->Bounds.bottom - seen->Bounds.top;
+    const LONG lw = seen->Label.right - seen->Label.left;
+    const LONG lh = seen->Label.bottom - seen->Label.top;
+    EXPECT_EQ(seen->LabelCaption, "Right click for exit from Mouse Area");
+    EXPECT_GT(lw, 100) << "the label is sized to its text";
+    EXPECT_GT(lh, 5);
+    EXPECT_EQ(seen->Label.left, w / 2 - lw / 2);
+    EXPECT_EQ(seen->Label.top, h / 2 - lh / 2);
+
+    // Paired since the start: the cursor request alone, byte for byte.
+    EXPECT_EQ(CursorBody().size(), 145u);
+    ExpectOpeningSent({Cursor("127.0.41.1")});
+    EXPECT_EQ(SentNames(), Strings{});
+}
+
+TEST_F(MouseAreaTest, OpeningUnpairedSendsThePairingHelloFirstAndEscapeCloses)
+{
+    Begin("127.0.41.2");
+    remote_->Form().Link.Paired = false;
+    HWND pad = nullptr;
+    std::optional<COLORREF> colour;
+    OpenPad([&](HWND window) {
+        pad = window;
+        colour = remote_->Gui().Get([] { return FormMouseArea != nullptr ? FormMouseArea->Colour() : 0; });
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    ExpectClosedAndGone(pad);
+    EXPECT_EQ(colour, std::optional<COLORREF>(ui::ColourSilver));
+    ExpectOpeningSent({ExpectedWire("127.0.41.2", "/udap/api/pairing", PairingHelloBody("246810")),
+                       Cursor("127.0.41.2")});
+    EXPECT_EQ(SentNames(), Strings{});
+    EXPECT_TRUE(remote_->Form().Link.Paired);
+}
+
+TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
+{
+    Begin("127.0.41.3", Answer::Status(404)); // every request fails
+    std::optional<COLORREF> colour;
+    OpenPad([&](HWND window) {
+        colour = remote_->Gui().Get([] { return FormMouseArea != nullptr ? FormMouseArea->Colour() : 0; });
+        for (int step = 1; step <= 5; ++step) {
+            remote_->MovePointer(centre_.x + 7 * step, centre_.y - 5 * step);
+            std::this_thread::sleep_for(milliseconds(40));
+        }
+        std::this_thread::sleep_for(milliseconds(200));
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    EXPECT_EQ(FormMouseArea, nullptr);
+    EXPECT_EQ(colour, std::optional<COLORREF>(ui::ColourRed));
+    EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
+    // The failed pairing hello of the opening, and nothing after it.
+    remote_->Tv().Finish();
+    EXPECT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"hello"}));
+    EXPECT_FALSE(remote_->Form().Link.Paired);
+}
+
+TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
+{
+    Begin("127.0.41.4");
+    struct Step {
+        int Dx, Dy;
+    };
+    constexpr Step steps[] = {{10, -3}, {-7, 12}, {1, 0}, {0, -1}, {-25, -30}};
+    Strings expected;
+    OpenPad([&](HWND window) {
+        POINT at = CursorNow();
+        for (const Step& step : steps) {
+            const std::size_t count = remote_->RequestCount();
+            at = {at.x + step.Dx, at.y + step.Dy};
+            remote_->MovePointer(at.x, at.y);
+            EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1)) << "no move for " << step.Dx << "," << step.Dy;
+            expected.push_back("move " + std::to_string(step.Dx) + "," + std::to_string(step.Dy));
+        }
+        // At rest: tick after tick, nothing.
+        const std::size_t count = remote_->RequestCount();
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(remote_->RequestCount(), count) << "requests while the pointer rested";
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    const auto sent = Sent();
+    EXPECT_EQ(Describe(sent), expected);
+    ASSERT_GE(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.4", "/udap/api/command", TouchMoveBody(10, -3)));
+}
+
+TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
+{
+    Begin("127.0.41.5");
+    const Limits limits = LimitsOf(mainBounds_);
+    // Each case starts where the previous one left the pointer.
+    struct Case {
+        const char* Edge;
+        POINT (*Push)(POINT from, const Limits& l);   // where the pointer is pushed
+        POINT (*Lands)(POINT from, const Limits& l);  // where the pad puts it
+        int Dx, Dy;                                   // the move that tick sends
+    };
+    const Case cases[] = {
+        {"left", [](POINT p, const Limits& l) { return POINT{l.Left - 3, p.y + 2}; },
+         [](POINT p, const Limits& l) { return POINT{l.Right, p.y + 2}; }, 0, 2},
+        {"right", [](POINT p, const Limits& l) { return POINT{l.Right + 3, p.y - 5}; },
+         [](POINT p, const Limits& l) { return POINT{l.Left, p.y - 5}; }, 0, -5},
+        {"top", [](POINT p, const Limits& l) { return POINT{p.x + 4, l.Top - 2}; },
+         [](POINT p, const Limits& l) { return POINT{p.x + 4, l.Bottom}; }, 4, 0},
+        {"bottom", [](POINT p, const Limits& l) { return POINT{p.x + 6, l.Bottom + 2}; },
+         [](POINT p, const Limits& l) { return POINT{p.x + 6, l.Top}; }, 6, 0},
+    };
+    // Under Wine the pointer read right after the pad's own warp is now and then
+    // the position before it (the X side reports late), and the pad then sends
+    // that difference on the wrapped axis, as it must for a pointer placed
+    // elsewhere than asked. So: the other axis exactly, the pointer's landing
+    // exactly, and the wrapped axis clean in all cases but at most one.
+    std::vector<std::vector<RecordedRequest>> perCase;
+    OpenPad([&](HWND window) {
+        for (const Case& c : cases) {
+            const POINT from = CursorNow();
+            const POINT push = c.Push(from, limits);
+            const POINT lands = c.Lands(from, limits);
+            const std::size_t count = remote_->RequestCount();
+            remote_->MovePointer(push.x, push.y);
+            EXPECT_TRUE(WaitUntil([&] { return SamePoint(CursorNow(), lands); }))
+                << c.Edge << ": the pointer is at " << CursorNow().x << "," << CursorNow().y << ", expected "
+                << lands.x << "," << lands.y;
+            EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1)) << c.Edge << ": no move sent";
+            std::this_thread::sleep_for(milliseconds(100)); // a jump, if sent, would come now
+            perCase.push_back(remote_->RequestsFrom(count));
+        }
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    ASSERT_EQ(perCase.size(), std::size(cases));
+    int wrappedAxisNoise = 0;
+    for (std::size_t i = 0; i < perCase.size(); ++i) {
+        const Case& c = cases[i];
+        ASSERT_FALSE(perCase[i].empty()) << c.Edge;
+        const bool horizontal = c.Dx == 0;
+        int dx = 0, dy = 0;
+        for (const auto& request : perCase[i]) {
+            const std::string name = Describe(request);
+            ASSERT_EQ(name.rfind("move ", 0), 0u) << c.Edge << ": " << name;
+            const auto comma = name.find(',');
+            dx += std::stoi(name.substr(5, comma - 5));
+            dy += std::stoi(name.substr(comma + 1));
+        }
+        EXPECT_EQ(horizontal ? dy : dx, horizontal ? c.Dy : c.Dx) << c.Edge << ": the other axis";
+        if ((horizontal ? dx : dy) != 0) ++wrappedAxisNoise;
+    }
+    EXPECT_LE(wrappedAxisNoise, 1) << "the jump of a wrap reached the television";
+    // The first case, byte for byte.
+    if (perCase[0].size() == 1 && Describe(perCase[0][0]) == "move 0,2")
+        EXPECT_EQ(perCase[0][0].Raw, ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(0, 2)));
+}
+
+TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDropped)
+{
+    Begin("127.0.41.6");
+    std::chrono::steady_clock::time_point released{};
+    OpenPad([&](HWND window) {
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
+        released = std::chrono::steady_clock::now();
+        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+        std::this_thread::sleep_for(milliseconds(60));
+        const POINT p = CursorNow();
+        remote_->MovePointer(p.x + 9, p.y + 4); // while the click is pending
+        EXPECT_TRUE(WaitForSent(1));
+        std::this_thread::sleep_for(milliseconds(300)); // the dropped movement stays dropped
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    const auto sent = Sent();
+    ASSERT_EQ(Describe(sent), Strings({"click"}));
+    EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.6", "/udap/api/command", TouchClickBody()));
+    const auto delay = std::chrono::duration_cast<milliseconds>(sent[0].Accepted - released);
+    EXPECT_GE(delay.count(), 195) << "the click went out before the double-click chance had passed";
+    EXPECT_LT(delay.count(), 3000);
+}
+
+TEST_F(MouseAreaTest, ADoubleClickSwitchesDragModeOnAndSendsNoClick)
+{
+    Begin("127.0.41.7");
+    OpenPad([&](HWND window) {
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+        EXPECT_TRUE(WaitForSent(1));
+        std::this_thread::sleep_for(milliseconds(450)); // past any click timer
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    const auto sent = Sent();
+    ASSERT_EQ(Describe(sent), Strings({"drag true"}));
+    EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.7", "/udap/api/event", DragModeBody(true)));
+}
+
+TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
+{
+    Begin("127.0.41.8");
+    bool stillOpen = false;
+    HWND pad = nullptr;
+    OpenPad([&](HWND window) {
+        pad = window;
+        const auto label = remote_->Gui().Get([] { return FormMouseArea->Label().Handle(); });
+        ASSERT_TRUE(label.has_value());
+        PostMessageA(*label, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(*label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(*label, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageA(*label, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(*label, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        std::this_thread::sleep_for(milliseconds(450));
+        stillOpen = IsWindowVisible(window) != FALSE;
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    EXPECT_TRUE(stillOpen) << "a right press on the label closed the pad";
+    ExpectClosedAndGone(pad);
+    EXPECT_EQ(SentNames(), Strings{});
+}
+
+TEST_F(MouseAreaTest, EnterAndTheArrowsGoToTheTelevisionAndLeaveThePadOpen)
+{
+    Begin("127.0.41.9");
+    remote_->Keys().SetNumLock(false); // the arrows navigate
+    bool stillOpen = false;
+    OpenPad([&](HWND window) {
+        for (WPARAM key : {VK_RETURN, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) PostKeyPress(window, key);
+        EXPECT_TRUE(WaitForSent(5));
+        std::this_thread::sleep_for(milliseconds(100));
+        stillOpen = IsWindowVisible(window) != FALSE;
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(SentNames(), Strings({"key 20", "key 12", "key 13", "key 14", "key 15"}));
+}
+
+TEST_F(MouseAreaTest, SystemMoveAndSizeCommandsLeaveThePadWhereItIs)
+{
+    Begin("127.0.41.10");
+    RECT after{};
+    OpenPad([&](HWND window) {
+        // Keyboard move, mouse move by the title bar, keyboard size.
+        PostMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
+        PostMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, At({30, 10}));
+        PostMessageA(window, WM_SYSCOMMAND, SC_SIZE, 0);
+        std::this_thread::sleep_for(milliseconds(200));
+        // Were a move loop running, these keys would move the window instead.
+        for (WPARAM key : {VK_RIGHT, VK_DOWN, VK_RETURN}) PostKeyPress(window, key);
+        std::this_thread::sleep_for(milliseconds(200));
+        GetWindowRect(window, &after);
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    EXPECT_EQ(FormMouseArea, nullptr);
+    EXPECT_EQ(after.left, mainBounds_.left);
+    EXPECT_EQ(after.top, mainBounds_.top);
+    EXPECT_EQ(after.right, mainBounds_.right);
+    EXPECT_EQ(after.bottom, mainBounds_.bottom);
+}
+
+} // namespace
+} // namespace brisvane::test
