@@ -1,0 +1,224 @@
+// The fault matrix: one command against a television that misbehaves in one
+// way per row. Each row says whether the command succeeds (window silver, link
+// paired) or takes the failure path (window red, link unpaired, pending
+// messages run once, 100 ms rest), and how long it may take at most. No row
+// may hold the remote beyond its bound.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "faketv/FakeTv.h"
+#include "udap/TvLink.h"
+
+// Bytes allocated by the test thread while counting is on: reading an answer
+// must not keep it, so a 10 MB body must not show up here.
+namespace {
+thread_local bool tCounting = false;
+thread_local std::size_t tAllocated = 0;
+} // namespace
+
+// GCC cannot see that these deletes pair with the malloc in this operator new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size)
+{
+    if (tCounting) tAllocated += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace brisvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Answer;
+using test::FakeClock;
+using test::FakeTv;
+
+constexpr std::int32_t kKeyCode = 21;  // an ordinary key (not one that clears the menu tick)
+
+// The window and the system: records what the link does; sleeps are not taken,
+// so the measured time is the exchange alone.
+class RecordingHost final : public LinkHost {
+public:
+    std::vector<LinkColour> Colours;
+    int PendingRuns = 0;
+    std::vector<std::uint32_t> Sleeps;
+
+    void SetWindowColour(LinkColour colour) override { Colours.push_back(colour); }
+    void ProcessPendingMessages() override { ++PendingRuns; }
+    std::uint32_t TickCount() override
+    {
+        return static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(FakeClock::now().time_since_epoch()).count());
+    }
+    void Sleep(std::uint32_t ms) override { Sleeps.push_back(ms); }
+};
+
+std::string Head(const std::string& status, const std::string& headers)
+{
+    return "HTTP/1.1 " + status + "\r\n" + headers + "\r\n";
+}
+
+std::string Repeat(const std::string& text, std::size_t times)
+{
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A header line of exactly `length` bytes before its CR LF.
+std::string HeaderLineOf(std::size_t length) { return "X-Pad: " + std::string(length - 7, 'p') + "\r\n"; }
+
+struct FaultCase {
+    const char* Name;
+    std::function<Answer()> Script;  // empty: nothing listens at the address
+    bool Succeeds;
+    std::chrono::milliseconds Bound;              // the whole command, generously
+    std::chrono::milliseconds AtLeast{0};         // only where the wait itself is the rule
+    std::string Kind = "key";
+    bool CheckMemory = false;
+};
+
+std::vector<FaultCase> Cases()
+{
+    const std::string ok = Head("200 OK", "Content-Length: 0\r\n");
+    const std::size_t tenMb = 10u * 1024 * 1024;
+    return {
+        {"connection refused", nullptr, false, 1500ms},
+        {"accepted then reset", [] { return Answer().Reset(); }, false, 1500ms},
+        // The key input waits 500 ms for the first byte, then gives up.
+        {"accepted and silent", [] { return Answer::Silent(); }, false, 2000ms, 480ms},
+        // A touch command has no 500 ms limit but still a bound of its own.
+        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 6500ms, 0ms, "click"},
+        // Each gap is under the 500 ms wait, the whole answer well over it.
+        {"slow drip, every gap under the limit", [ok] { return Answer().Drip(ok, 8, 300ms); }, true, 2700ms, 1150ms},
+        {"slow drip, one gap over the limit",
+         [] { return Answer().Send("HTTP/1.1 200 OK\r\n").Pause(100ms).Send("Content-Length: 0\r\n").Pause(900ms).Send("\r\n"); },
+         false, 2100ms},
+        // A trickle that never ends is cut by the bound on the whole answer.
+        {"100 Continue trickling for ever",
+         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 11500ms},
+        {"answer ends inside the header block", [] { return Answer::Raw("HTTP/1.1 200 OK\r\nContent-Len"); }, false,
+         1500ms},
+        {"10 MB body",
+         [tenMb] { return Answer::Raw(Head("200 OK", "Content-Length: " + std::to_string(tenMb) + "\r\n") +
+                                      std::string(tenMb, 'b')); },
+         true, 8000ms, 0ms, "key", true},
+        {"10 MB body until the close",
+         [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); }, true, 8000ms, 0ms, "key", true},
+        // The early close ends the body.
+        {"Content-Length larger than what is sent",
+         [] { return Answer::Raw(Head("200 OK", "Content-Length: 100000\r\n") + "only this"); }, true, 1500ms},
+        {"garbage status line", [] { return Answer::Raw("HTTP/1.1OK\r\nContent-Length: 0\r\n\r\n"); }, false, 1500ms},
+        {"binary noise", [] { return Answer::Raw(std::string("\x00\xff\x13\n\r\n\x7f", 7)); }, false, 1500ms},
+        // Each interim answer is skipped; the final one decides.
+        {"100 Continue 500 times, then 200",
+         [ok] { return Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 500) + ok); }, true, 1500ms},
+        {"header line of 1023 bytes",
+         [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1023) + "Content-Length: 0\r\n")); }, true, 1500ms},
+        {"header line of 1024 bytes",
+         [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1024) + "Content-Length: 0\r\n")); }, false, 1500ms},
+        {"301 without Location", [] { return Answer::Status(301); }, false, 1500ms},
+        {"302 with Location",
+         [] { return Answer::Raw(Head("302 Found", "Location: http://127.0.90.99/\r\nContent-Length: 0\r\n")); },
+         false, 1500ms},
+        {"304", [] { return Answer::Status(304); }, false, 1500ms},
+        {"401", [] { return Answer::Status(401); }, false, 1500ms},
+        {"200 with Location",
+         [] { return Answer::Raw(Head("200 OK", "Location: /elsewhere\r\nContent-Length: 0\r\n")); }, false, 1500ms},
+        {"chunked body with a bad chunk size",
+         [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "zz\r\nhello\r\n0\r\n\r\n").Hold(); },
+         false, 1500ms},
+        {"chunked body", [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"); },
+         true, 1500ms},
+        {"204 with a body that never comes", [] { return Answer::Raw(Head("204 No Content", "")).Hold(); }, true, 1500ms},
+        // A failing answer's rest is read with 2 s waits, then the failure stands.
+        {"404 whose body never ends",
+         [] { return Answer::Raw(Head("404 Not Found", "Content-Length: 10\r\n") + "abc").Hold(); }, false, 3500ms},
+    };
+}
+
+long long MsOf(FakeClock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+TEST(FaultMatrix, EveryFaultEndsAsItShouldWithinItsBound)
+{
+    // The allocation count must see allocations, or the memory rows prove nothing.
+    tAllocated = 0;
+    tCounting = true;
+    const std::string probe(4096, 'p');
+    tCounting = false;
+    ASSERT_GE(tAllocated, probe.size());
+
+    const std::vector<FaultCase> cases = Cases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FaultCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const std::string address = "127.0.90." + std::to_string(i + 1);
+
+        std::unique_ptr<FakeTv> tv;
+        if (c.Script) {
+            tv = std::make_unique<FakeTv>(address);
+            ASSERT_TRUE(tv->Listening());
+            tv->SetDefaultAnswer(c.Script());
+        }
+
+        LinkState state;
+        state.ActiveTv = 1;
+        state.Paired = true;  // so that the one request of the command meets the fault
+        TvProfiles profiles;
+        profiles[1] = {"TV1", address, "1234"};
+        RecordingHost host;
+        const std::unique_ptr<Connector> connector = MakeSocketConnector();
+        TvLink link(state, profiles, host, *connector);
+
+        const FakeClock::time_point start = FakeClock::now();
+        tAllocated = 0;
+        tCounting = c.CheckMemory;
+        link.PostCmdToTv(1, kKeyCode, c.Kind, 0, 0);
+        tCounting = false;
+        const long long took = MsOf(FakeClock::now() - start);
+
+        EXPECT_LE(took, c.Bound.count());
+        EXPECT_GE(took, c.AtLeast.count());
+        if (c.CheckMemory) {
+            EXPECT_LT(tAllocated, 256u * 1024) << "the answer's body was kept";
+        }
+
+        ASSERT_EQ(host.Colours.size(), 1u);
+        if (c.Succeeds) {
+            EXPECT_EQ(host.Colours[0], LinkColour::Silver);
+            EXPECT_TRUE(state.Paired);
+            EXPECT_EQ(host.PendingRuns, 0);
+            EXPECT_TRUE(host.Sleeps.empty());
+            if (c.Kind == "key") {
+                EXPECT_NE(state.LastMenuKeyTick, 0u);
+            }
+        } else {
+            EXPECT_EQ(host.Colours[0], LinkColour::Red);
+            EXPECT_FALSE(state.Paired);
+            EXPECT_EQ(host.PendingRuns, 1);
+            EXPECT_EQ(host.Sleeps, std::vector<std::uint32_t>{100});
+            EXPECT_EQ(state.LastMenuKeyTick, 0u);
+        }
+
+        if (tv) {
+            const std::vector<test::RecordedRequest> seen = tv->Finish();
+            ASSERT_EQ(seen.size(), 1u) << "one request, no retry";
+            EXPECT_TRUE(seen[0].Complete);
+        }
+    }
+}
+
+} // namespace
+} // namespace brisvane
