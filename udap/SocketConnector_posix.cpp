@@ -19,6 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kSmallestSegment = 536;  // the least MSS an IPv4 host accepts
+
 #ifdef MSG_NOSIGNAL
 constexpr int kSendFlags = MSG_NOSIGNAL;  // a peer gone away is an error, not a signal
 #else
@@ -61,16 +63,25 @@ int RemainingMs(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Waits until the socket is ready for `events` or the deadline passes; false on time-out.
-bool WaitFor(int fd, short events, Clock::time_point deadline)
+enum class Wait { Ready, Trouble, TimedOut };
+
+// Waits until the socket is ready for `events` or the deadline passes. Trouble
+// means an error or hang-up was reported with the readiness.
+Wait WaitUntil(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         pollfd entry{fd, events, 0};
         const int ready = ::poll(&entry, 1, RemainingMs(deadline));
-        if (ready > 0) return true;  // readiness, error or hang-up: the next call tells which
-        if (ready == 0) return false;
-        if (errno != EINTR) return true;  // let the next call report the error
+        if (ready > 0) return (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? Wait::Trouble : Wait::Ready;
+        if (ready == 0) return Wait::TimedOut;
+        if (errno != EINTR) return Wait::Trouble;
     }
+}
+
+// False on time-out; an error or hang-up is reported by the call that follows.
+bool WaitFor(int fd, short events, Clock::time_point deadline)
+{
+    return WaitUntil(fd, events, deadline) != Wait::TimedOut;
 }
 
 Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
@@ -92,12 +103,35 @@ bool ResolveIpv4(std::string_view host, in_addr& address)
     return found;
 }
 
+// Where the system can, the socket is born non-blocking and close-on-exec: one
+// call instead of four, on every request.
+SocketFd NewNonBlockingSocket()
+{
+#if defined(SOCK_NONBLOCK) && defined(SOCK_CLOEXEC)
+    return SocketFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+#else
+    SocketFd socket(::socket(AF_INET, SOCK_STREAM, 0));
+    if (!socket.Valid()) return socket;
+    ::fcntl(socket.Get(), F_SETFD, FD_CLOEXEC);
+    const int flags = ::fcntl(socket.Get(), F_GETFL, 0);
+    if (flags < 0 || ::fcntl(socket.Get(), F_SETFL, flags | O_NONBLOCK) < 0) return SocketFd();
+    return socket;
+#endif
+}
+
 class PosixConnection final : public Connection {
 public:
     explicit PosixConnection(SocketFd socket) : socket_(std::move(socket)) {}
 
     NetStatus Send(std::string_view bytes, std::uint32_t waitMs) override
     {
+        // Nagle's rule only holds back a segment that follows an unacknowledged
+        // one; a request that fits the smallest segment (536 bytes) goes out at
+        // once without TCP_NODELAY, so the option is set only for longer ones.
+        if (bytes.size() > kSmallestSegment) {
+            const int one = 1;
+            ::setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
         while (!bytes.empty()) {
             const ssize_t sent = ::send(socket_.Get(), bytes.data(), bytes.size(), kSendFlags);
             if (sent > 0) {
@@ -116,13 +150,15 @@ public:
     ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
         const Clock::time_point deadline = DeadlineAfter(waitMs);
+        // Wait first: the answer is hardly ever there yet when it is asked for,
+        // and a recv that finds nothing is a wasted call on every request.
         for (;;) {
+            if (!WaitFor(socket_.Get(), POLLIN, deadline)) return {NetStatus::TimedOut, 0};
             const ssize_t got = ::recv(socket_.Get(), buffer.data(), buffer.size(), 0);
             if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
             if (got == 0) return {NetStatus::Closed, 0};
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return {NetStatus::Failed, 0};
-            if (!WaitFor(socket_.Get(), POLLIN, deadline)) return {NetStatus::TimedOut, 0};
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return {NetStatus::Failed, 0};
         }
     }
 
@@ -139,22 +175,15 @@ public:
         address.sin_port = htons(port);
         if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
 
-        SocketFd socket(::socket(AF_INET, SOCK_STREAM, 0));
+        SocketFd socket = NewNonBlockingSocket();
         if (!socket.Valid()) return nullptr;
-        ::fcntl(socket.Get(), F_SETFD, FD_CLOEXEC);
-        const int flags = ::fcntl(socket.Get(), F_GETFL, 0);
-        if (flags < 0 || ::fcntl(socket.Get(), F_SETFL, flags | O_NONBLOCK) < 0) return nullptr;
-        // Requests are small and latency matters more than packet count.
-        const int one = 1;
-        ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
         const Clock::time_point deadline = DeadlineAfter(connectMs);
         if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS && errno != EINTR) return nullptr;
-            if (!WaitFor(socket.Get(), POLLOUT, deadline)) return nullptr;
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return nullptr;
+            // A failed connect reports itself with the readiness (POLLERR or
+            // POLLHUP), so no SO_ERROR query is needed when it went well.
+            if (WaitUntil(socket.Get(), POLLOUT, deadline) != Wait::Ready) return nullptr;
         }
         return std::make_unique<PosixConnection>(std::move(socket));
     }
