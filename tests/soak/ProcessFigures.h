@@ -1,0 +1,15 @@
+// What the soak watches of its own process: memory and open handles.
+#pragma once
+
+#include <cstdint>
+
+namespace brisvane::soak {
+
+struct ProcessFigures {
+    std::uint64_t PrivateBytes = 0;  // Windows: private bytes; elsewhere: resident set
+    std::uint64_t Handles = 0;       // Windows: handle count (sockets included); elsewhere: open descriptors
+};
+
+ProcessFigures MeasureProcess();
+
+} // namespace brisvane::soak

@@ -1,0 +1,305 @@
+// The soak: many commands of every kind against two televisions that fail at
+// random (refused, reset, silent, 401, slow), driven through the command client
+// and the real socket transport. Every command must end as its fault says, and
+// after a warm-up the process's memory and handle count (sockets included) must
+// stay flat. BRISVANE_SOAK_COMMANDS sets the length (default 300),
+// BRISVANE_SOAK_SEED the random sequence.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "FaultTv.h"
+#include "ProcessFigures.h"
+#include "udap/TvLink.h"
+
+namespace brisvane::soak {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTvAddresses[] = {"127.0.91.1", "127.0.91.2"};
+constexpr const char* kNowhere = "127.0.91.99";  // nothing listens there: the connect is refused
+
+enum class Action { Key, Pass, Cursor, Drag, Move, Click, ChooseTv };
+enum class Injected { None, Slow, Reset, Silent, Unauthorized, Refused };
+
+template <typename T>
+struct Weighted {
+    T Value;
+    int Weight;
+};
+
+// What the remote's users do, roughly as often as they do it.
+constexpr std::array<Weighted<Action>, 7> kActions{{
+    {Action::Key, 40},
+    {Action::Pass, 3},
+    {Action::Cursor, 4},
+    {Action::Drag, 4},
+    {Action::Move, 30},
+    {Action::Click, 9},
+    {Action::ChooseTv, 10},
+}};
+
+// Silence costs half a second per command, so it stays rare.
+constexpr std::array<Weighted<Injected>, 6> kFaults{{
+    {Injected::None, 80},
+    {Injected::Slow, 5},
+    {Injected::Reset, 4},
+    {Injected::Silent, 1},
+    {Injected::Unauthorized, 5},
+    {Injected::Refused, 5},
+}};
+
+constexpr std::array<const char*, 6> kFaultNames{"none", "slow", "reset", "silent", "401", "refused"};
+
+// Key codes as the keypad sends them, with the pairing-only 0 and a stray negative.
+constexpr std::array<std::int32_t, 10> kKeyCodes{0, -3, 24, 21, 12, 400, 1, 68, 412, 1003};
+
+template <typename T, std::size_t N>
+T Pick(const std::array<Weighted<T>, N>& table, std::mt19937& rng)
+{
+    int total = 0;
+    for (const Weighted<T>& entry : table) total += entry.Weight;
+    int roll = std::uniform_int_distribution<int>(0, total - 1)(rng);
+    for (const Weighted<T>& entry : table) {
+        if (roll < entry.Weight) return entry.Value;
+        roll -= entry.Weight;
+    }
+    return table.front().Value;
+}
+
+Fault ServedAs(Injected injected)
+{
+    switch (injected) {
+    case Injected::Slow: return Fault::Slow;
+    case Injected::Reset: return Fault::Reset;
+    case Injected::Silent: return Fault::Silent;
+    case Injected::Unauthorized: return Fault::Unauthorized;
+    default: return Fault::None;
+    }
+}
+
+std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtoull(text, nullptr, 10);
+}
+
+class Host final : public LinkHost {
+public:
+    LinkColour Colour = LinkColour::Silver;
+    void SetWindowColour(LinkColour colour) override { Colour = colour; }
+    void ProcessPendingMessages() override { ++PendingRuns; }
+    std::uint32_t TickCount() override { return ++tick_; }
+    void Sleep(std::uint32_t) override {}  // the soak is about leaks, not pacing
+    std::uint64_t PendingRuns = 0;
+
+private:
+    std::uint32_t tick_ = 1;
+};
+
+class CountingConnector final : public Connector {
+public:
+    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    {
+        ++Connects;
+        return inner_->Connect(host, port, connectMs);
+    }
+    std::uint64_t Connects = 0;
+
+private:
+    std::unique_ptr<Connector> inner_ = MakeSocketConnector();
+};
+
+struct Command {
+    int Tv;
+    std::int32_t Code = 0;
+    std::string Kind;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+
+class Soak {
+public:
+    explicit Soak(std::uint32_t seed) : rng_(seed)
+    {
+        state_.ActiveTv = 1;
+        profiles_[1] = {"TV1", kTvAddresses[0], "111111"};
+        profiles_[2] = {"TV2", kTvAddresses[1], "222222"};
+    }
+
+    bool Ready() const { return tv1_.Listening() && tv2_.Listening(); }
+
+    void RunOne()
+    {
+        const Action action = Pick(kActions, rng_);
+        const Injected fault = Pick(kFaults, rng_);
+        const Command command = Make(action);
+        const bool pairedBefore = state_.Paired;
+
+        tv1_.SetFault(ServedAs(fault));
+        tv2_.SetFault(ServedAs(fault));
+        std::string& address = profiles_[command.Tv].IpAddress;
+        const std::string kept = address;
+        if (fault == Injected::Refused) address = kNowhere;
+
+        const std::uint64_t connectsBefore = connector_.Connects;
+        link_.PostCmdToTv(command.Tv, command.Code, command.Kind, command.X, command.Y);
+        address = kept;
+
+        ++Commands;
+        const Expectation want = Expect(command, pairedBefore, fault != Injected::None && fault != Injected::Slow);
+        const bool succeeded = host_.Colour == LinkColour::Silver;
+        if (want.Connects > 0 && fault != Injected::None) ++Faults[static_cast<std::size_t>(fault)];
+        if (!succeeded) ++Failures;
+        if (connector_.Connects - connectsBefore != want.Connects || succeeded != want.Succeeds ||
+            state_.Paired != want.PairedAfter) {
+            if (Mismatches++ == 0) {
+                std::printf("first mismatch at command %llu: kind %s code %d fault %s: connects %llu (want %llu), "
+                            "%s (want %s), paired %d (want %d)\n",
+                            static_cast<unsigned long long>(Commands), command.Kind.c_str(), command.Code,
+                            kFaultNames[static_cast<std::size_t>(fault)],
+                            static_cast<unsigned long long>(connector_.Connects - connectsBefore),
+                            static_cast<unsigned long long>(want.Connects), succeeded ? "ok" : "failed",
+                            want.Succeeds ? "ok" : "failed", state_.Paired, want.PairedAfter);
+            }
+        }
+    }
+
+    std::uint64_t TotalFaults() const
+    {
+        std::uint64_t total = 0;
+        for (const std::uint64_t n : Faults) total += n;
+        return total;
+    }
+
+    std::uint64_t Commands = 0;
+    std::uint64_t Failures = 0;
+    std::uint64_t Mismatches = 0;
+    std::array<std::uint64_t, kFaultNames.size()> Faults{};
+
+private:
+    struct Expectation {
+        std::uint64_t Connects = 0;
+        bool Succeeds = true;
+        bool PairedAfter = false;
+    };
+
+    // A choice of TV does what the TV button does: unpair, switch, pair.
+    Command Make(Action action)
+    {
+        Command command;
+        command.Tv = state_.ActiveTv;
+        switch (action) {
+        case Action::Key:
+            command.Kind = "key";
+            command.Code = kKeyCodes[std::uniform_int_distribution<std::size_t>(0, kKeyCodes.size() - 1)(rng_)];
+            break;
+        case Action::Pass: command.Kind = "pass"; break;
+        case Action::Cursor: command.Kind = "cursor"; break;
+        case Action::Drag:
+            command.Kind = "drag";
+            command.Code = std::uniform_int_distribution<int>(0, 1)(rng_);
+            break;
+        case Action::Move:
+            command.Kind = "move";
+            command.X = std::uniform_int_distribution<std::int32_t>(-40, 40)(rng_);
+            command.Y = std::uniform_int_distribution<std::int32_t>(-40, 40)(rng_);
+            break;
+        case Action::Click: command.Kind = "click"; break;
+        case Action::ChooseTv:
+            state_.Paired = false;
+            state_.ActiveTv = 3 - state_.ActiveTv;
+            command.Tv = state_.ActiveTv;
+            command.Kind = "key";
+            break;
+        }
+        return command;
+    }
+
+    // Which requests the command makes and how it ends, when every request meets the fault.
+    static Expectation Expect(const Command& command, bool pairedBefore, bool failing)
+    {
+        Expectation want;
+        if (command.Kind == "pass") {
+            want.Connects = 1;
+            want.Succeeds = !failing;
+            want.PairedAfter = want.Succeeds && pairedBefore;
+            return want;
+        }
+        const bool ownRequest = (command.Kind == "key" && command.Code > 0) || command.Kind == "cursor" ||
+                                command.Kind == "drag" || command.Kind == "move" || command.Kind == "click";
+        if (!pairedBefore) {
+            want.Connects = 1;
+            want.Succeeds = !failing;
+        }
+        if (want.Succeeds && ownRequest) {
+            ++want.Connects;
+            want.Succeeds = !failing;
+        }
+        want.PairedAfter = want.Succeeds;
+        return want;
+    }
+
+    std::mt19937 rng_;
+    FaultTv tv1_{kTvAddresses[0]};
+    FaultTv tv2_{kTvAddresses[1]};
+    LinkState state_;
+    TvProfiles profiles_;
+    Host host_;
+    CountingConnector connector_;
+    TvLink link_{state_, profiles_, host_, connector_};
+};
+
+double Mb(std::uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
+{
+    const std::uint64_t commands = FromEnvironment("BRISVANE_SOAK_COMMANDS", 300);
+    const auto seed = static_cast<std::uint32_t>(FromEnvironment("BRISVANE_SOAK_SEED", 9));
+    ASSERT_GE(commands, 100u) << "too short to say anything";
+    const std::uint64_t warmUp = std::min<std::uint64_t>(500, commands / 5);
+
+    const Clock::time_point began = Clock::now();
+    const ProcessFigures atStart = MeasureProcess();
+    Soak soak(seed);
+    ASSERT_TRUE(soak.Ready()) << "the fault televisions cannot listen";
+
+    for (std::uint64_t i = 0; i < warmUp; ++i) soak.RunOne();
+    const ProcessFigures afterWarmUp = MeasureProcess();
+    while (soak.Commands < commands) soak.RunOne();
+    const ProcessFigures atEnd = MeasureProcess();
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+
+    std::printf("soak: %llu commands (seed %u), %llu faults (", static_cast<unsigned long long>(soak.Commands), seed,
+                static_cast<unsigned long long>(soak.TotalFaults()));
+    for (std::size_t i = 1; i < kFaultNames.size(); ++i) {
+        std::printf("%s%s %llu", i > 1 ? ", " : "", kFaultNames[i], static_cast<unsigned long long>(soak.Faults[i]));
+    }
+    std::printf("), %llu failed commands, %llu mismatches\n", static_cast<unsigned long long>(soak.Failures),
+                static_cast<unsigned long long>(soak.Mismatches));
+    std::printf("soak: private bytes %.2f MB at start, %.2f MB after %llu warm-up commands, %.2f MB at end\n",
+                Mb(atStart.PrivateBytes), Mb(afterWarmUp.PrivateBytes), static_cast<unsigned long long>(warmUp),
+                Mb(atEnd.PrivateBytes));
+    std::printf("soak: handles %llu at start, %llu after warm-up, %llu at end; %.1f s\n",
+                static_cast<unsigned long long>(atStart.Handles), static_cast<unsigned long long>(afterWarmUp.Handles),
+                static_cast<unsigned long long>(atEnd.Handles), seconds);
+    std::fflush(stdout);
+
+    EXPECT_EQ(soak.Mismatches, 0u);
+    EXPECT_GT(soak.TotalFaults(), 0u);
+    EXPECT_GT(soak.Failures, 0u);
+    ASSERT_GT(atEnd.PrivateBytes, 0u) << "memory cannot be measured here";
+    ASSERT_GT(atEnd.Handles, 0u) << "handles cannot be counted here";
+    EXPECT_LE(atEnd.Handles, afterWarmUp.Handles + 5);
+    EXPECT_LE(atEnd.PrivateBytes, afterWarmUp.PrivateBytes + 2u * 1024 * 1024);
+}
+
+} // namespace
+} // namespace brisvane::soak
