@@ -13,6 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kSmallestSegment = 536;  // the least MSS an IPv4 host accepts
+
 // A SOCKET owned by exactly one object.
 class SocketHandle {
 public:
@@ -56,10 +58,11 @@ timeval RemainingTime(Clock::time_point deadline)
 }
 
 enum class Readiness { Read, Write };
+enum class Wait { Ready, Trouble, TimedOut };
 
-// Waits until the socket is ready or the deadline passes; false on time-out. A
-// failed connect shows in the exception set, so it ends the wait too.
-bool WaitFor(SOCKET socket, Readiness readiness, Clock::time_point deadline)
+// Waits until the socket is ready or the deadline passes. A failed connect
+// shows in the exception set and comes back as Trouble.
+Wait WaitUntil(SOCKET socket, Readiness readiness, Clock::time_point deadline)
 {
     fd_set ready;
     fd_set failed;
@@ -72,7 +75,21 @@ bool WaitFor(SOCKET socket, Readiness readiness, Clock::time_point deadline)
     fd_set* writeSet = readiness == Readiness::Write ? &ready : nullptr;
     // The first argument is ignored by WinSock.
     const int count = ::select(0, readSet, writeSet, &failed, &wait);
-    return count != 0;  // an error is reported by the call that follows
+    if (count == 0) return Wait::TimedOut;
+    if (count == SOCKET_ERROR || FD_ISSET(socket, &failed) || !FD_ISSET(socket, &ready)) return Wait::Trouble;
+    return Wait::Ready;
+}
+
+// False on time-out; an error is reported by the call that follows.
+bool WaitFor(SOCKET socket, Readiness readiness, Clock::time_point deadline)
+{
+    return WaitUntil(socket, readiness, deadline) != Wait::TimedOut;
+}
+
+bool SetNonBlocking(SOCKET socket, bool nonBlocking)
+{
+    u_long value = nonBlocking ? 1 : 0;
+    return ::ioctlsocket(socket, FIONBIO, &value) == 0;
 }
 
 bool ResolveIpv4(std::string_view host, in_addr& address)
@@ -100,6 +117,17 @@ public:
 
     NetStatus Send(std::string_view bytes, std::uint32_t waitMs) override
     {
+        if (blocking_) {  // a send after a receive: back to waits that select() bounds
+            if (!SetNonBlocking(socket_.Get(), true)) return NetStatus::Failed;
+            blocking_ = false;
+        }
+        // Nagle's rule only holds back a segment that follows an unacknowledged
+        // one; a request that fits the smallest segment (536 bytes) goes out at
+        // once without TCP_NODELAY, so the option is set only for longer ones.
+        if (bytes.size() > kSmallestSegment) {
+            const BOOL one = TRUE;
+            ::setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+        }
         while (!bytes.empty()) {
             const int sent = ::send(socket_.Get(), bytes.data(), ClampedLength(bytes.size()), 0);
             if (sent > 0) {
@@ -115,20 +143,35 @@ public:
         return NetStatus::Ok;
     }
 
+    // The answer is awaited in a blocking recv bounded by SO_RCVTIMEO rather
+    // than in select(): under Wine a select() wait for data wakes about 2 ms
+    // after the data came, on every request, while a blocking recv wakes at
+    // once. A receive that times out ends the exchange, so the state WinSock
+    // leaves the socket in after such a time-out does not matter.
     ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
-        const Clock::time_point deadline = DeadlineAfter(waitMs);
-        for (;;) {
-            const int got = ::recv(socket_.Get(), buffer.data(), ClampedLength(buffer.size()), 0);
-            if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
-            if (got == 0) return {NetStatus::Closed, 0};
-            if (::WSAGetLastError() != WSAEWOULDBLOCK) return {NetStatus::Failed, 0};
-            if (!WaitFor(socket_.Get(), Readiness::Read, deadline)) return {NetStatus::TimedOut, 0};
+        if (!blocking_) {
+            if (!SetNonBlocking(socket_.Get(), false)) return {NetStatus::Failed, 0};
+            blocking_ = true;
         }
+        const DWORD timeout = waitMs == 0 ? 1 : waitMs;  // 0 would mean no limit at all
+        if (timeout != receiveTimeout_) {
+            if (::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                             sizeof timeout) != 0) {
+                return {NetStatus::Failed, 0};
+            }
+            receiveTimeout_ = timeout;
+        }
+        const int got = ::recv(socket_.Get(), buffer.data(), ClampedLength(buffer.size()), 0);
+        if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
+        if (got == 0) return {NetStatus::Closed, 0};
+        return {::WSAGetLastError() == WSAETIMEDOUT ? NetStatus::TimedOut : NetStatus::Failed, 0};
     }
 
 private:
     SocketHandle socket_;
+    bool blocking_ = false;     // the connector hands the socket over non-blocking
+    DWORD receiveTimeout_ = 0;  // SO_RCVTIMEO as last set; 0 is the system's "none"
 };
 
 class WinSockConnector final : public Connector {
@@ -153,22 +196,14 @@ public:
 
         SocketHandle socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         if (!socket.Valid()) return nullptr;
-        u_long nonBlocking = 1;
-        if (::ioctlsocket(socket.Get(), FIONBIO, &nonBlocking) != 0) return nullptr;
-        // Requests are small and latency matters more than packet count.
-        const BOOL one = TRUE;
-        ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+        if (!SetNonBlocking(socket.Get(), true)) return nullptr;
 
         const Clock::time_point deadline = DeadlineAfter(connectMs);
         if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (::WSAGetLastError() != WSAEWOULDBLOCK) return nullptr;
-            if (!WaitFor(socket.Get(), Readiness::Write, deadline)) return nullptr;
-            int error = 0;
-            int length = sizeof error;
-            if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
-                error != 0) {
-                return nullptr;
-            }
+            // A failed connect shows in select()'s exception set, so no SO_ERROR
+            // query is needed when it went well.
+            if (WaitUntil(socket.Get(), Readiness::Write, deadline) != Wait::Ready) return nullptr;
         }
         return std::make_unique<WinSockConnection>(std::move(socket));
     }
