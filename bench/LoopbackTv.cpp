@@ -1,0 +1,65 @@
+#include "LoopbackTv.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace brisvane::bench {
+namespace {
+
+constexpr std::uint16_t kTvPort = 8080;
+constexpr std::string_view kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+} // namespace
+
+bool RequestComplete(const std::string& received)
+{
+    const std::size_t headEnd = received.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::size_t length = 0;
+    constexpr std::string_view kLength = "\r\nContent-Length: ";
+    const std::size_t at = received.find(kLength);
+    if (at != std::string::npos && at < headEnd)
+        length = std::strtoul(received.c_str() + at + kLength.size(), nullptr, 10);
+    return received.size() >= headEnd + 4 + length;
+}
+
+LoopbackTv::LoopbackTv(std::string address, unsigned delayMs)
+    : address_(std::move(address)), delayMs_(delayMs), listener_(Listen(address_, kTvPort))
+{
+}
+
+LoopbackTv::~LoopbackTv()
+{
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    Socket wake = Connect(address_, kTvPort);  // ends the blocking accept
+    thread_.join();
+}
+
+void LoopbackTv::Start() { thread_ = std::thread([this] { Loop(); }); }
+
+void LoopbackTv::ServeForever() { Loop(); }
+
+void LoopbackTv::Loop()
+{
+    while (!stopping_) {
+        const Socket connection = Accept(listener_);
+        if (stopping_) break;
+        if (connection.Valid()) Serve(connection);
+    }
+}
+
+void LoopbackTv::Serve(const Socket& connection)
+{
+    std::string received;
+    std::array<char, 2048> buffer{};
+    while (!RequestComplete(received)) {
+        const long got = Receive(connection, buffer.data(), buffer.size());
+        if (got <= 0) return;
+        received.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    if (delayMs_ > 0) SleepMs(delayMs_);
+    if (SendAll(connection, kAnswer)) ++answered_;
+}
+
+} // namespace brisvane::bench

@@ -1,0 +1,46 @@
+// A television that does nothing but answer: it reads each request to the end
+// of its body, waits the set delay and answers 200 with an empty body. One
+// connection at a time, as the remote never has two open.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "BenchSocket.h"
+
+namespace brisvane::bench {
+
+class LoopbackTv {
+public:
+    LoopbackTv(std::string address, unsigned delayMs);
+    ~LoopbackTv();
+    LoopbackTv(const LoopbackTv&) = delete;
+    LoopbackTv& operator=(const LoopbackTv&) = delete;
+
+    bool Listening() const { return listener_.Valid(); }
+    // Serves on a thread of its own until destroyed.
+    void Start();
+    const std::string& Address() const { return address_; }
+    std::uint64_t Answered() const { return answered_.load(); }
+    // Runs on the calling thread until the process ends (the separate server mode).
+    void ServeForever();
+
+private:
+    void Loop();
+    void Serve(const Socket& connection);
+
+    std::string address_;
+    unsigned delayMs_;
+    Socket listener_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> answered_{0};
+    std::thread thread_;
+};
+
+// Where the answer ends: the request has been read when its head and the
+// announced body are in. Returns false while more is needed.
+bool RequestComplete(const std::string& received);
+
+} // namespace brisvane::bench

@@ -1,0 +1,359 @@
+// Measures the command client against the floor (a raw socket client sending
+// the same bytes) and against libcurl, and the rate of touch moves against one
+// move per answer time. Prints one line per figure:
+//   row|figure|measured|reference|ratio|target|met
+// Modes:
+//   udap_bench serve ADDRESS:DELAY_MS...   loopback televisions until killed
+//   udap_bench run [--external] [--label L]  the measurements (own televisions
+//                                          unless --external)
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchSocket.h"
+#include "LoopbackTv.h"
+#include "mousearea/Tracking.h"
+#include "settings/TvProfile.h"
+#include "udap/Envelopes.h"
+#include "udap/SocketConnector.h"
+#include "udap/TvLink.h"
+
+#ifdef BRISVANE_BENCH_CURL
+#include "CurlPost.h"
+#endif
+
+namespace brisvane::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One address per television, each answering after its own delay.
+constexpr const char* kCommandTv = "127.0.8.1";
+struct MoveTv {
+    const char* Address;
+    unsigned DelayMs;
+};
+constexpr std::array<MoveTv, 3> kMoveTvs{{{"127.0.8.10", 0}, {"127.0.8.15", 5}, {"127.0.8.30", 20}}};
+constexpr const char* kPairingKey = "111111";
+
+double MicrosSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void Row(const std::string& figure, const std::string& measured, const std::string& reference,
+         const std::string& ratio, const std::string& target, const std::string& met)
+{
+    std::printf("row|%s|%s|%s|%s|%s|%s\n", figure.c_str(), measured.c_str(), reference.c_str(), ratio.c_str(),
+                target.c_str(), met.c_str());
+    std::fflush(stdout);
+}
+
+// The floor: connect, write the bytes, read until the end of the answer's head
+// (these televisions answer with an empty body), close.
+bool RawExchange(const std::string& address, const std::string& bytes)
+{
+    const Socket socket = Connect(address, TvLink::TvPort);
+    if (!socket.Valid() || !SendAll(socket, bytes)) return false;
+    std::string answer;
+    std::array<char, 1024> buffer{};
+    while (answer.find("\r\n\r\n") == std::string::npos) {
+        const long got = Receive(socket, buffer.data(), buffer.size());
+        if (got <= 0) return false;
+        answer.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return answer.compare(0, 12, "HTTP/1.1 200") == 0;
+}
+
+class BenchHost final : public LinkHost {
+public:
+    void SetWindowColour(LinkColour colour) override { Colour = colour; }
+    void ProcessPendingMessages() override {}
+    std::uint32_t TickCount() override
+    {
+        return static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    }
+    void Sleep(std::uint32_t ms) override { SleepMs(ms); }
+
+    LinkColour Colour = LinkColour::Silver;
+};
+
+// The remote's command client as the program builds it, aimed at one address.
+struct Remote {
+    explicit Remote(const std::string& address) : connector(MakeSocketConnector())
+    {
+        profiles[1] = {"TV1", address, kPairingKey};
+        state.ActiveTv = 1;
+        link = std::make_unique<TvLink>(state, profiles, host, *connector);
+    }
+    LinkState state;
+    TvProfiles profiles;
+    BenchHost host;
+    std::unique_ptr<Connector> connector;
+    std::unique_ptr<TvLink> link;
+};
+
+struct Contender {
+    Contender(std::string name, std::function<bool()> once) : Name(std::move(name)), Once(std::move(once)) {}
+    std::string Name;
+    std::function<bool()> Once;
+    std::vector<double> Micros;
+    int Failures = 0;
+};
+
+// Rounds of one run of each contender, the order rotating from round to round,
+// so that drift of the machine hits every contender alike.
+void Interleave(std::vector<Contender*> contenders, int warmup, int rounds)
+{
+    const std::size_t n = contenders.size();
+    for (int round = 0; round < warmup + rounds; ++round) {
+        for (std::size_t i = 0; i < n; ++i) {
+            Contender& c = *contenders[(static_cast<std::size_t>(round) + i) % n];
+            const Clock::time_point start = Clock::now();
+            const bool ok = c.Once();
+            const double micros = MicrosSince(start);
+            if (round < warmup) continue;
+            c.Micros.push_back(micros);
+            if (!ok) ++c.Failures;
+        }
+    }
+}
+
+std::string FailureNote(const Contender& c)
+{
+    return c.Failures == 0 ? "" : " (" + std::to_string(c.Failures) + " failed)";
+}
+
+std::string Verdict(bool met, const Contender& a, const Contender& b)
+{
+    if (a.Failures != 0 || b.Failures != 0) return "FAILED RUNS";
+    return met ? "yes" : "NO";
+}
+
+void KeyInputFigures(const std::string& label, int rounds)
+{
+    Remote remote(kCommandTv);
+    const std::string bytes = WireRequest(kCommandTv, MakeKeyInput(24));
+    Contender link{"PostCmdToTv", [&remote] {
+                       remote.state.Paired = true;
+                       remote.link->PostCmdToTv(1, 24, "key", 0, 0);
+                       return remote.state.Paired && remote.host.Colour == LinkColour::Silver;
+                   }};
+    Contender raw{"raw socket", [&bytes] { return RawExchange(kCommandTv, bytes); }};
+    std::vector<Contender*> all{&link, &raw};
+#ifdef BRISVANE_BENCH_CURL
+    const UdapRequest request = MakeKeyInput(24);
+    CurlPost curl(kCommandTv, std::string(request.Path), request.Body);
+    Contender viaCurl{"libcurl", [&curl] { return curl.Post(); }};
+    all.push_back(&viaCurl);
+#endif
+    Interleave(all, rounds / 10, rounds);
+
+    const double linkUs = Median(link.Micros);
+    const double rawUs = Median(raw.Micros);
+    const double ratio = linkUs / rawUs;
+    Row("1 key input while paired, " + label + ": PostCmdToTv vs raw socket",
+        Fixed(linkUs, 1) + " us" + FailureNote(link), Fixed(rawUs, 1) + " us" + FailureNote(raw), Fixed(ratio, 3),
+        "<= 1.10", Verdict(ratio <= 1.10, link, raw));
+#ifdef BRISVANE_BENCH_CURL
+    const double curlUs = Median(viaCurl.Micros);
+    Row("1 key input while paired, " + label + ": PostCmdToTv vs libcurl " + CurlVersion(),
+        Fixed(linkUs, 1) + " us" + FailureNote(link), Fixed(curlUs, 1) + " us" + FailureNote(viaCurl),
+        Fixed(linkUs / curlUs, 3), "< 1", Verdict(linkUs < curlUs, link, viaCurl));
+#endif
+}
+
+void PairingFigure(const std::string& label, int rounds)
+{
+    Remote remote(kCommandTv);
+    const std::string hello = WireRequest(kCommandTv, MakePairingHello(kPairingKey));
+    const std::string key = WireRequest(kCommandTv, MakeKeyInput(24));
+    Contender link{"PostCmdToTv", [&remote] {
+                       remote.state.Paired = false;
+                       remote.link->PostCmdToTv(1, 24, "key", 0, 0);
+                       return remote.state.Paired && remote.host.Colour == LinkColour::Silver;
+                   }};
+    Contender raw{"raw", [&] {
+                      if (!RawExchange(kCommandTv, hello)) return false;
+                      SleepMs(10);
+                      return RawExchange(kCommandTv, key);
+                  }};
+    Interleave({&link, &raw}, 3, rounds);
+    const double linkMs = Median(link.Micros) / 1000;
+    const double rawMs = Median(raw.Micros) / 1000;
+    Row("2 first command unpaired (hello, 10 ms, key), " + label + ": vs 2 raw requests + 10 ms",
+        Fixed(linkMs, 3) + " ms" + FailureNote(link), Fixed(rawMs, 3) + " ms" + FailureNote(raw),
+        Fixed(linkMs / rawMs, 3), "<= 1.10", Verdict(linkMs / rawMs <= 1.10, link, raw));
+}
+
+// A pointer that never rests: every look finds it 3 pixels right and 1 down
+// of the last, so every tracking tick has a move to send.
+class MovingPointer final : public TrackingHost {
+public:
+    explicit MovingPointer(Remote& remote) : remote_(remote) {}
+    ScreenPoint GetCursorPos() override
+    {
+        at_.X += 3;
+        at_.Y += 1;
+        return at_;
+    }
+    void SetCursorPos(ScreenPoint position) override { at_ = position; }
+    WindowBounds PadBounds() override { return {450, 119, 691, 800}; }
+    std::int32_t BorderMetric() override { return 1; }
+    std::int32_t CaptionMetric() override { return 19; }
+    bool ClickTimerEnabled() override { return false; }
+    void SendMove(std::int32_t dx, std::int32_t dy) override
+    {
+        remote_.link->PostCmdToTv(remote_.state.ActiveTv, 0, "move", dx, dy);
+        ++Moves;
+        if (!remote_.state.Paired) ++Failures;
+    }
+
+    std::uint64_t Moves = 0;
+    std::uint64_t Failures = 0;
+
+private:
+    Remote& remote_;
+    ScreenPoint at_{700, 500};
+};
+
+struct Rate {
+    std::uint64_t Count = 0;
+    double Micros = 0;
+    double PerSecond() const { return Micros > 0 ? Count * 1e6 / Micros : 0; }
+};
+
+// Raw round trips and tracked moves alternate in short slices, each bounded in
+// time and in count: thousands of connections a second would otherwise fill
+// the ephemeral ports with TIME_WAIT entries and measure the kernel's search
+// for a free port instead.
+void TouchMoveFigures(const std::string& label, double seconds)
+{
+    constexpr int kSlices = 20;
+    constexpr std::uint64_t kPerSlice = 100;
+    const auto slice = std::chrono::duration<double>(seconds / kSlices);
+    for (const MoveTv& tv : kMoveTvs) {
+        Remote remote(tv.Address);
+        MovingPointer pointer(remote);
+        ScreenPoint last{700, 500};
+        const std::string bytes = WireRequest(tv.Address, MakeTouchMove(3, 1));
+        Rate raw, tracked;
+        std::uint64_t rawFailures = 0;
+        for (int i = 0; i < kSlices; ++i) {
+            Clock::time_point start = Clock::now();
+            for (std::uint64_t n = 0; n < kPerSlice && Clock::now() - start < slice; ++n) {
+                if (!RawExchange(tv.Address, bytes)) ++rawFailures;
+                ++raw.Count;
+            }
+            raw.Micros += MicrosSince(start);
+
+            const std::uint64_t before = pointer.Moves;
+            start = Clock::now();
+            while (pointer.Moves - before < kPerSlice && Clock::now() - start < slice) {
+                remote.state.Paired = true;  // a failure must not silence the rest
+                TrackingTick(pointer, remote.state, last);
+            }
+            tracked.Micros += MicrosSince(start);
+            tracked.Count += pointer.Moves - before;
+        }
+        const double ratio = tracked.PerSecond() / raw.PerSecond();
+        const bool clean = rawFailures == 0 && pointer.Failures == 0;
+        Row("3 touch moves/s, TV answers after " + std::to_string(tv.DelayMs) + " ms, " + label +
+                ": tracking tick + PostCmdToTv vs one move per answer time",
+            Fixed(tracked.PerSecond(), 1) + "/s" +
+                (pointer.Failures ? " (" + std::to_string(pointer.Failures) + " failed)" : ""),
+            Fixed(raw.PerSecond(), 1) + "/s" + (rawFailures ? " (" + std::to_string(rawFailures) + " failed)" : ""),
+            Fixed(ratio, 3), ">= 0.95", clean ? (ratio >= 0.95 ? "yes" : "NO") : "FAILED RUNS");
+    }
+}
+
+int Serve(int argc, char** argv)
+{
+    std::vector<std::unique_ptr<LoopbackTv>> tvs;
+    for (int i = 2; i < argc; ++i) {
+        const std::string spec = argv[i];
+        const std::size_t colon = spec.find(':');
+        const std::string address = spec.substr(0, colon);
+        const unsigned delay = colon == std::string::npos ? 0 : static_cast<unsigned>(std::atoi(spec.c_str() + colon + 1));
+        tvs.push_back(std::make_unique<LoopbackTv>(address, delay));
+        if (!tvs.back()->Listening()) {
+            std::fprintf(stderr, "udap_bench: cannot listen on %s:8080\n", address.c_str());
+            return 1;
+        }
+    }
+    if (tvs.empty()) return 2;
+    for (std::size_t i = 1; i < tvs.size(); ++i) tvs[i]->Start();
+    std::printf("listening\n");
+    std::fflush(stdout);
+    tvs.front()->ServeForever();
+    return 0;
+}
+
+int Run(int argc, char** argv)
+{
+    bool external = false;
+    std::string label = "native";
+    int rounds = 2000;
+    double moveSeconds = 2.0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--external") external = true;
+        else if (arg == "--label" && i + 1 < argc) label = argv[++i];
+        else if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        else if (arg == "--move-seconds" && i + 1 < argc) moveSeconds = std::atof(argv[++i]);
+        else return 2;
+    }
+    std::vector<std::unique_ptr<LoopbackTv>> own;
+    if (!external) {
+        own.push_back(std::make_unique<LoopbackTv>(kCommandTv, 0));
+        for (const MoveTv& tv : kMoveTvs) own.push_back(std::make_unique<LoopbackTv>(tv.Address, tv.DelayMs));
+        for (auto& tv : own) {
+            if (!tv->Listening()) {
+                std::fprintf(stderr, "udap_bench: cannot listen on %s:8080\n", tv->Address().c_str());
+                return 1;
+            }
+            tv->Start();
+        }
+    }
+    KeyInputFigures(label, rounds);
+    PairingFigure(label, std::max(20, rounds / 40));
+    TouchMoveFigures(label, moveSeconds);
+    return 0;
+}
+
+} // namespace
+} // namespace brisvane::bench
+
+int main(int argc, char** argv)
+{
+    brisvane::bench::NetSession session;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "serve") return brisvane::bench::Serve(argc, argv);
+    if (mode == "run") return brisvane::bench::Run(argc, argv);
+    std::fprintf(stderr, "usage: udap_bench serve ADDRESS:DELAY_MS... | run [--external] [--label L] "
+                         "[--rounds N] [--move-seconds S]\n");
+    return 2;
+}
