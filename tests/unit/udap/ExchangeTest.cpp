@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,9 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         const char* Name;
         Answer Script;
         ExchangeOutcome Expected;
+        // A reset that arrives after the data may reach the reader as an orderly
+        // end instead (seen under Wine); the answer then ends inside its head.
+        std::optional<ExchangeOutcome> AlsoExpected = std::nullopt;
     };
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n";
     const Case cases[] = {
@@ -210,7 +214,7 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
          ExchangeOutcome::Success},
         {"closed inside the head", Answer::Raw("HTTP/1.1 200 OK\r\nContent-"), ExchangeOutcome::Rejected},
         {"closed without a word", Answer(), ExchangeOutcome::Rejected},
-        {"reset", Answer::Raw("HTTP/1.1 200 OK\r\n").Reset(), ExchangeOutcome::Broken},
+        {"reset", Answer::Raw("HTTP/1.1 200 OK\r\n").Reset(), ExchangeOutcome::Broken, ExchangeOutcome::Rejected},
         {"silent", Answer::Silent(), ExchangeOutcome::TimedOut},
     };
     const auto connector = MakeSocketConnector();
@@ -220,7 +224,10 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         FakeTv tv(address);
         ASSERT_TRUE(tv.Listening()) << address;
         tv.SetDefaultAnswer(c.Script);
-        EXPECT_EQ(Exchange(*connector, address, FakeTv::DefaultPort, kRequest, kKeyLimits), c.Expected) << c.Name;
+        const ExchangeOutcome outcome = Exchange(*connector, address, FakeTv::DefaultPort, kRequest, kKeyLimits);
+        if (!c.AlsoExpected || outcome != *c.AlsoExpected) {
+            EXPECT_EQ(outcome, c.Expected) << c.Name;
+        }
         const auto requests = tv.Finish();
         ASSERT_EQ(requests.size(), 1u) << c.Name;
         EXPECT_EQ(requests[0].Raw, kRequest) << c.Name;
