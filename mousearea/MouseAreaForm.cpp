@@ -31,6 +31,7 @@ ui::FormOptions PadOptions()
 
 TFormMouseArea::TFormMouseArea() : ui::Form(PadOptions())
 {
+    ReadFrameMetrics(); // before the tracking timer can tick
     tmrCheckMousePos_ = std::make_unique<ui::Timer>(*this, TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
     lblMouseArea_ = std::make_unique<ui::Label>(*this, "Right click for exit from Mouse Area",
                                                 ui::ControlPlace{0, 0, 167, 13}, true);
@@ -48,6 +49,26 @@ TFormMouseArea::~TFormMouseArea()
     tmrClick_.reset();
     tmrCheckMousePos_.reset();
     DestroyHandle();
+}
+
+void TFormMouseArea::ReadFrameMetrics()
+{
+    borderMetric_ = GetSystemMetrics(SM_CYBORDER);
+    captionMetric_ = GetSystemMetrics(SM_CYCAPTION);
+}
+
+LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_THEMECHANGED:
+        ReadFrameMetrics();
+        break;
+    default:
+        break;
+    }
+    return ui::Form::HandleMessage(message, wParam, lParam);
 }
 
 void TFormMouseArea::FormShow()
@@ -119,12 +140,12 @@ WindowBounds TFormMouseArea::PadBounds()
 
 std::int32_t TFormMouseArea::BorderMetric()
 {
-    return GetSystemMetrics(SM_CYBORDER); // on both axes
+    return borderMetric_; // on both axes
 }
 
 std::int32_t TFormMouseArea::CaptionMetric()
 {
-    return GetSystemMetrics(SM_CYCAPTION);
+    return captionMetric_;
 }
 
 bool TFormMouseArea::ClickTimerEnabled()

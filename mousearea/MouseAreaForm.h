@@ -30,7 +30,12 @@ public:
     [[nodiscard]] ui::Timer& TrackingTimer() { return *tmrCheckMousePos_; }
     [[nodiscard]] ui::Timer& ClickTimer() { return *tmrClick_; }
 
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
+    void ReadFrameMetrics();
+
     // TrackingHost
     ScreenPoint GetCursorPos() override;
     void SetCursorPos(ScreenPoint position) override;
@@ -45,6 +50,11 @@ private:
     void SendClick() override;
     void SendDrag() override;
 
+    // SM_CYBORDER and SM_CYCAPTION, read when the pad is made and again when the
+    // system announces a change of its settings, display or theme: they cannot
+    // change otherwise, and under Wine every SM_CYCAPTION query realises fonts.
+    std::int32_t borderMetric_ = 0;
+    std::int32_t captionMetric_ = 0;
     std::unique_ptr<ui::Timer> tmrCheckMousePos_;
     std::unique_ptr<ui::Label> lblMouseArea_;
     std::unique_ptr<ui::Timer> tmrClick_;

@@ -173,14 +173,12 @@ void Form::RemoveTimer(Timer* timer)
 
 bool Form::HandleTimer(UINT_PTR id)
 {
-    // Copy: a handler may stop or destroy timers.
-    for (Timer* timer : std::vector<Timer*>(timers_)) {
-        if (timer->Id() == id) {
-            timer->Fire();
-            return true;
-        }
-    }
-    return false;
+    // Found first and fired after the search: a handler may stop or destroy
+    // timers, and the list is not touched again once it runs.
+    const auto found = std::find_if(timers_.begin(), timers_.end(), [id](const Timer* t) { return t->Id() == id; });
+    if (found == timers_.end()) return false;
+    (*found)->Fire();
+    return true;
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
