@@ -22,8 +22,13 @@ int NextControlId()
     return ++id;
 }
 
+// The system button's own procedure, which ours hands messages on to.
+WNDPROC buttonBaseProc = nullptr;
+
 // The system button without CS_DBLCLKS: two quick presses are two clicks, as a
-// user of a remote expects from pressing "Vol+" twice.
+// user of a remote expects from pressing "Vol+" twice. Its procedure is ours,
+// so that a button needs no subclass: under Wine a subclassed window costs a
+// window-property lookup in the server on every message it receives.
 void RegisterButtonClass()
 {
     static bool done = false;
@@ -35,6 +40,8 @@ void RegisterButtonClass()
     wc.style &= ~static_cast<UINT>(CS_DBLCLKS);
     wc.hInstance = Instance();
     wc.lpszClassName = ButtonClass;
+    buttonBaseProc = wc.lpfnWndProc;
+    wc.lpfnWndProc = &Button::WindowProc;
     done = RegisterClassExA(&wc) != 0;
 }
 
@@ -126,6 +133,16 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, L
     return control->HandleMessage(message, wParam, lParam);
 }
 
+// Until the object is linked (while the window is being created) and after it
+// is unlinked, messages go straight to the base procedure.
+LRESULT Control::RouteClassMessage(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (control != nullptr && control->hwnd_ == hwnd && control->baseProc_ == base)
+        return control->HandleMessage(message, wParam, lParam);
+    return CallWindowProcA(base, hwnd, message, wParam, lParam);
+}
+
 LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return Default(message, wParam, lParam);
@@ -133,6 +150,7 @@ LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT Control::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (baseProc_ != nullptr) return CallWindowProcA(baseProc_, hwnd_, message, wParam, lParam);
     return DefSubclassProc(hwnd_, message, wParam, lParam);
 }
 
@@ -142,14 +160,19 @@ Button::Button(Form& parent, const std::string& caption, ControlPlace place, But
     : Control(parent, (RegisterButtonClass(),
                        CreateChild(parent, 0, ButtonClass, caption, WS_TABSTOP | BS_OWNERDRAW, place)))
 {
-    Subclass();
+    UseClassProc(buttonBaseProc);
     SetFont(font);
+}
+
+LRESULT CALLBACK Button::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RouteClassMessage(buttonBaseProc, hwnd, message, wParam, lParam);
 }
 
 void Button::SetFont(ButtonFont font)
 {
     fontStyle_ = font;
-    font_.reset(CreateSansSerifFont(font.pixelHeight, font.bold));
+    font_ = SharedSansSerifFont(font.pixelHeight, font.bold);
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -181,7 +204,7 @@ void Button::Draw(const DRAWITEMSTRUCT& item)
     RECT text = face;
     if (pushed) OffsetRect(&text, 1, 1);
     const std::string caption = Caption();
-    HGDIOBJ oldFont = SelectObject(dc, font_.get());
+    HGDIOBJ oldFont = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, fontStyle_.colour);
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text,

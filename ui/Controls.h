@@ -37,7 +37,13 @@ public:
 
 protected:
     Control(Form& parent, HWND hwnd);
+    // Routes the window's messages to HandleMessage by a subclass (for system classes).
     void Subclass();
+    // For a window whose class we registered with our own procedure over the
+    // system's `base`: messages reach HandleMessage without a subclass (the
+    // procedure calls RouteClassMessage), and Default hands them to `base`.
+    void UseClassProc(WNDPROC base) { baseProc_ = base; }
+    static LRESULT RouteClassMessage(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -48,6 +54,7 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self);
     bool subclassed_ = false;
+    WNDPROC baseProc_ = nullptr;
 };
 
 struct ButtonFont {
@@ -74,12 +81,14 @@ public:
     void HandleCommand(WORD notification) override;
     void Draw(const DRAWITEMSTRUCT& item) override;
 
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     ButtonFont fontStyle_;
-    UniqueFont font_;
+    HFONT font_ = nullptr; // shared, see SharedSansSerifFont
 };
 
 // A label: text centred across and down, wrapped, on the form's colour.

@@ -5,6 +5,7 @@
 #include "ui/Timer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +37,24 @@ HFONT CreateSansSerifFont(int pixelHeight, bool bold)
                        "MS Sans Serif");
 }
 
+HFONT SharedSansSerifFont(int pixelHeight, bool bold)
+{
+    struct Entry {
+        int pixelHeight;
+        bool bold;
+        UniqueFont font;
+    };
+    static std::mutex guard;
+    static std::vector<Entry> fonts; // a handful at most
+    const std::lock_guard lock(guard);
+    for (const Entry& entry : fonts) {
+        if (entry.pixelHeight == pixelHeight && entry.bold == bold) return entry.font.get();
+    }
+    HFONT font = CreateSansSerifFont(pixelHeight, bold);
+    if (font != nullptr) fonts.push_back({pixelHeight, bold, UniqueFont(font)});
+    return font;
+}
+
 void Form::RegisterClassOnce(const char* className)
 {
     static std::set<std::string> registered;
@@ -56,7 +75,7 @@ void Form::RegisterClassOnce(const char* className)
 Form::Form(const FormOptions& options) : colour_(options.colour)
 {
     RegisterClassOnce(options.className);
-    font_.reset(CreateSansSerifFont(11, false));
+    font_ = SharedSansSerifFont(11, false);
     brush_.reset(CreateSolidBrush(colour_));
     RECT frame{0, 0, options.clientWidth, options.clientHeight};
     AdjustWindowRectEx(&frame, options.style, FALSE, options.exStyle);

@@ -46,7 +46,7 @@ public:
 
     static Form* FromHandle(HWND hwnd);
     [[nodiscard]] HWND Handle() const { return hwnd_; }
-    [[nodiscard]] HFONT Font() const { return font_.get(); }
+    [[nodiscard]] HFONT Font() const { return font_; }
 
     void SetColour(COLORREF colour);
     [[nodiscard]] COLORREF Colour() const { return colour_; }
@@ -92,7 +92,7 @@ private:
     bool HandleTimer(UINT_PTR id);
 
     HWND hwnd_ = nullptr;
-    UniqueFont font_;
+    HFONT font_ = nullptr; // shared, see SharedSansSerifFont
     UniqueBrush brush_;
     COLORREF colour_ = ColourSilver;
     int modalResult_ = ModalResultNone;
@@ -108,5 +108,9 @@ private:
 
 // "MS Sans Serif" at the given pixel height: 11 is 8 point at 96 dpi.
 HFONT CreateSansSerifFont(int pixelHeight, bool bold);
+// The same font, made once per height and weight and shared by every window
+// and button of the program (the main window alone has 53 buttons in three
+// styles); it lives until the program ends. Never delete what it returns.
+HFONT SharedSansSerifFont(int pixelHeight, bool bold);
 
 } // namespace brisvane::ui
