@@ -6,6 +6,8 @@
 #include "ui/Application.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace brisvane {
 
@@ -182,13 +184,15 @@ bool TFormBrisvane::AppMessage(MSG& msg)
 
 void TFormBrisvane::pmInputClick(MenuItem sender)
 {
+    // The sender is compared with these items in this order; any other is input 0.
+    constexpr std::array<std::pair<MenuItem, int>, 3> inputItems{{
+        {MenuItem::DlnaInput, 1}, {MenuItem::Hdmi1Input, 2}, {MenuItem::Hdmi2Input, 3}}};
     int index = 0;
-    if (sender == MenuItem::DlnaInput) {
-        index = 1;
-    } else if (sender == MenuItem::Hdmi1Input) {
-        index = 2;
-    } else if (sender == MenuItem::Hdmi2Input) {
-        index = 3;
+    for (const auto& [item, itemIndex] : inputItems) {
+        if (sender == item) {
+            index = itemIndex;
+            break;
+        }
     }
     const std::vector<MacroStep> steps = InputMacro(index);
     PlayMacro(steps, *this);

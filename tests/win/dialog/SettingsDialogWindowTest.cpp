@@ -187,7 +187,7 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
 TEST_F(TvMenuTest, OkWritesAllSixValuesAndRenamesTheTvButtons)
 {
     Begin("127.0.42.4");
-    OpenSettings([&](HWND window) {
+    OpenSettings([&](HWND) {
         remote_->Gui().Run([] {
             auto& d = *FormSettings;
             d.edTV1NAME->SetText("");  // an emptied name is kept
