@@ -304,8 +304,9 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
     }
     EXPECT_LT(wrappedAxisNoise, static_cast<int>(std::size(cases))) << "the jump of a wrap reached the television";
     // The first case, byte for byte.
-    if (perCase[0].size() == 1 && Describe(perCase[0][0]) == "move 0,2")
+    if (perCase[0].size() == 1 && Describe(perCase[0][0]) == "move 0,2") {
         EXPECT_EQ(perCase[0][0].Raw, ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(0, 2)));
+    }
 }
 
 TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDropped)
