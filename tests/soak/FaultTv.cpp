@@ -105,16 +105,7 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
 
 bool FaultTv::SendAll(const net::Socket& socket, std::string_view bytes)
 {
-    while (!bytes.empty() && !stopping_) {
-        const net::IoResult sent = net::SendSome(socket, bytes);
-        if (sent.State == net::IoState::Failed) return false;
-        if (sent.State == net::IoState::WouldBlock) {
-            net::WaitWritable(socket, kSliceMs);
-            continue;
-        }
-        bytes.remove_prefix(sent.Size);
-    }
-    return bytes.empty();
+    return net::SendAll(socket, bytes, stopping_, kSliceMs);
 }
 
 void FaultTv::WaitForClientClose(const net::Socket& socket, int ms)

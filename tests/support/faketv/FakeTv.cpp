@@ -288,16 +288,7 @@ bool FakeTv::PlayAnswer(net::Socket& socket, const Answer& answer, RecordedReque
 
 bool FakeTv::SendAll(const net::Socket& socket, std::string_view bytes)
 {
-    while (!bytes.empty() && !stopping_) {
-        const net::IoResult sent = net::SendSome(socket, bytes);
-        if (sent.State == net::IoState::Failed) return false;
-        if (sent.State == net::IoState::WouldBlock) {
-            net::WaitWritable(socket, kSliceMs);
-            continue;
-        }
-        bytes.remove_prefix(sent.Size);
-    }
-    return bytes.empty();
+    return net::SendAll(socket, bytes, stopping_, kSliceMs);
 }
 
 bool FakeTv::PauseFor(milliseconds delay)

@@ -1,6 +1,7 @@
 // The few socket calls the fake television needs, over POSIX sockets or WinSock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,5 +63,21 @@ struct IoResult {
 
 IoResult ReceiveSome(const Socket& socket, char* buffer, std::size_t size);
 IoResult SendSome(const Socket& socket, std::string_view bytes);
+
+// Sends every byte, waiting at most sliceMs at a time so that a raised stop
+// flag is seen; false when the send fails or the flag stops it.
+inline bool SendAll(const Socket& socket, std::string_view bytes, const std::atomic<bool>& stopping, int sliceMs)
+{
+    while (!bytes.empty() && !stopping) {
+        const IoResult sent = SendSome(socket, bytes);
+        if (sent.State == IoState::Failed) return false;
+        if (sent.State == IoState::WouldBlock) {
+            WaitWritable(socket, sliceMs);
+            continue;
+        }
+        bytes.remove_prefix(sent.Size);
+    }
+    return bytes.empty();
+}
 
 } // namespace brisvane::test::net
