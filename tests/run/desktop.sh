@@ -32,6 +32,7 @@ wait_until() {
   local deadline=$(( $(date +%s) + seconds ))
   until "$@"; do
     [ "$(date +%s)" -lt "$deadline" ] || fail "waited ${seconds} s for: $what"
+    [ -z "$run_pid" ] || kill -0 "$run_pid" 2>/dev/null || fail "scripts/run ended while waiting for: $what"
     sleep 0.1
   done
 }
@@ -45,12 +46,12 @@ wait_until 10 "the desktop's X server" test -s "$work/display"
 desktop=":$(head -n1 "$work/display")"
 
 on_desktop() { DISPLAY=$desktop xdotool "$@"; }
-window() { on_desktop search --name "$1" 2>/dev/null | head -n1 || true; }
+window() { on_desktop search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
 has_window() { [ -n "$(window "$1")" ]; }
 no_window() { [ -z "$(window "$1")" ]; }
 state() { sed -n "s/^$2=//p" "build/run/$1.state" 2>/dev/null; }
 state_is() { [ "$(state "$1" "$2")" = "$3" ]; }
-run_ended() { ! kill -0 "$run_pid" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # start_run [OPTIONS]: scripts/run with this desktop in DISPLAY, commands from fd 3.
 start_run() {
@@ -61,10 +62,10 @@ start_run() {
 }
 finish_run() {
   exec 3>&-
-  wait_until 30 "scripts/run to end" run_ended
-  local rc=0
-  wait "$run_pid" || rc=$?
+  local pid=$run_pid rc=0
   run_pid=""
+  wait_until 30 "scripts/run to end" ended "$pid"
+  wait "$pid" || rc=$?
   [ "$rc" = 0 ] || fail "scripts/run ended with $rc"
 }
 
