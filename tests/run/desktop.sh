@@ -9,6 +9,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 
+# The desktop's X server runs in a network namespace of this check's own, so that
+# its abstract socket is private: clients here and in scripts/run's namespace
+# reach it only through its socket file, and no other X server on the machine
+# answers for its display number.
+if [ "${RUN_DESKTOP_NETNS:-}" != 1 ]; then
+  RUN_DESKTOP_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$0" "$@"
+fi
+
 work=$(mktemp -d /tmp/brisvane-run-desktop.XXXXXX)
 xvfb_pid="" run_pid=""
 cleanup() {
