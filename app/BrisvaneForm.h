@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Layout.h"
+#include "keypad/DoubleClick.h"
 #include "keypad/InputMacro.h"
 #include "keypad/Keyboard.h"
 #include "settings/SettingsStore.h"
@@ -78,12 +79,14 @@ private:
     void CreateControls();
     void CreateTvMenu();
     void KeepOffSmallMonitors();
+    void MarkDoubleClick(MSG& msg);
 
     BrisvaneServices services_;
     std::array<std::unique_ptr<ui::Button>, ButtonCount> buttons_;
     std::unique_ptr<ui::Label> lblMouseArea_;
     ui::PopupMenu pmTV_;
     TvLink link_; // our HTTP client: the one road to the television
+    DoubleClickRule doubleClicks_;
 };
 
 // The one main window, from just before its creation handler runs.
