@@ -41,7 +41,8 @@ brisvane_cache() {
 WOW_ROOT=/   # where the i386 packages are installed
 
 # The qemu-i386 to use: Debian trixie's (unpacked into the cache by
-# scripts/bootstrap only when Debian 12's could not run the loader), else Debian 12's.
+# scripts/bootstrap only when the system's is too old or cannot run the loader),
+# else the system's.
 wow_qemu() {
   local trixie; trixie="$(brisvane_cache)/qemu-trixie/usr/bin/qemu-i386"
   if [ -x "$trixie" ]; then printf '%s' "$trixie"; else printf '%s' /usr/bin/qemu-i386-static; fi
