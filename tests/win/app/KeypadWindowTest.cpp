@@ -35,6 +35,16 @@ protected:
         return lines;
     }
 
+    // Lets the window handle its input until the television has this many requests
+    // (or five seconds have passed; the caller's check then shows what came).
+    void WaitForRequests(std::size_t count)
+    {
+        for (int i = 0; i < 500 && tv_->Requests().size() < count; ++i) {
+            Pump();
+            Sleep(10);
+        }
+    }
+
     std::optional<FakeTv> tv_;
 };
 
@@ -119,15 +129,19 @@ TEST_F(KeypadWindowTest, AQuickDoubleMiddlePressMutesOnceOverAButtonToo)
     const INPUT leftDown = MouseInput(MOUSEEVENTF_LEFTDOWN);
     const INPUT leftUp = MouseInput(MOUSEEVENTF_LEFTUP);
 
-    Inject({MoveTo(CentreOf(ButtonId::VolUp)), middleDown, middleUp, middleDown, middleUp});
-    Inject({MoveTo({2, 338}), middleDown, middleUp, middleDown, middleUp}); // the free area
-    Inject({MoveTo(CentreOf(ButtonId::VolDown)), leftDown, leftUp, leftDown, leftUp});
+    // Each pair of presses once the pointer rests where they are meant to land,
+    // and once what came before has been handled.
+    const auto pressesAt = [&](POINT client, const INPUT& down, const INPUT& up, std::size_t requestsAfter) {
+        RestPointerOn(client);
+        Inject({MoveTo(client), down, up, down, up});
+        WaitForRequests(requestsAfter);
+    };
+    pressesAt(CentreOf(ButtonId::VolUp), middleDown, middleUp, 2);
+    pressesAt({2, 338}, middleDown, middleUp, 3); // the free area
+    pressesAt(CentreOf(ButtonId::VolDown), leftDown, leftUp, 5);
     // Input is handled in order: once "1" arrives, everything before it has been.
     Chord({'1'});
-    for (int i = 0; i < 500 && tv_->Requests().size() < 6; ++i) {
-        Pump();
-        Sleep(10);
-    }
+    WaitForRequests(6);
     EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(26), Key(26), Key(25), Key(25), Key(3)}));
 }
 
@@ -147,10 +161,7 @@ TEST_F(KeypadWindowTest, ModifiersNeverChangeWhatAKeySends)
     Chord({VK_MENU, VK_RETURN});
     Chord({VK_MENU, VK_SHIFT, VK_BACK});
     Chord({VK_MENU, VK_END});
-    for (int i = 0; i < 500 && tv_->Requests().size() < 9; ++i) {
-        Pump();
-        Sleep(10);
-    }
+    WaitForRequests(9);
     EXPECT_EQ(closes_, 0);
     EXPECT_EQ(GetFocus(), ButtonHandle(ButtonId::VolUp)) << "Alt and an arrow moved the focus";
 

@@ -306,6 +306,26 @@ protected:
         input.mi.dy = (screen.y * 65536 + height - 1) / height;
         return input;
     }
+    // Puts the pointer on a client point and waits until the system reports it
+    // there over the window that shows that point, a few times in a row: under
+    // Wine, motion the X server reports late can otherwise move it back.
+    void RestPointerOn(POINT client) const
+    {
+        POINT screen = client;
+        ClientToScreen(form_->Handle(), &screen);
+        HWND expected = ChildWindowFromPointEx(form_->Handle(), client, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (expected == nullptr) expected = form_->Handle();
+        int steady = 0;
+        for (int i = 0; i < 300 && steady < 3; ++i) {
+            SetCursorPos(screen.x, screen.y);
+            Pump();
+            Sleep(10);
+            POINT now{};
+            GetCursorPos(&now);
+            steady = (now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected) ? steady + 1 : 0;
+        }
+        ASSERT_EQ(steady, 3) << "the pointer does not rest on (" << client.x << "," << client.y << ")";
+    }
     [[nodiscard]] POINT CentreOf(ButtonId id) const
     {
         const RECT r = form_->Button(id).Place();
