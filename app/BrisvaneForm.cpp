@@ -1,8 +1,6 @@
 #include "app/BrisvaneForm.h"
 
 #include "keypad/KeyCodes.h"
-#include "mousearea/MouseAreaForm.h"
-#include "settings/SettingsForm.h"
 #include "ui/Application.h"
 
 #include <algorithm>
@@ -10,8 +8,6 @@
 #include <utility>
 
 namespace brisvane {
-
-TFormBrisvane* FormBrisvane = nullptr;
 
 namespace {
 
@@ -54,7 +50,6 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
     OnDblClick = [this] { FormDblClick(); };
     OnKeyDown = [this](WORD& key) { btKeyDown(key); };
 
-    FormBrisvane = this;
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
 
@@ -62,7 +57,6 @@ TFormBrisvane::~TFormBrisvane()
 {
     ui::Application::Instance().SetMessageHook(nullptr);
     DestroyHandle();
-    if (FormBrisvane == this) FormBrisvane = nullptr;
 }
 
 void TFormBrisvane::CreateControls()
@@ -110,8 +104,7 @@ void TFormBrisvane::FormCreate()
 {
     ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
     LoadSettings(); // an error here skips the rest: the window comes up with its design
-    Button(ButtonId::TV1).SetCaption(Profiles[1].Name);
-    Button(ButtonId::TV2).SetCaption(Profiles[2].Name);
+    ShowTvNames();
     btChooseTV(ButtonId::TV1);
     KeepOffSmallMonitors();
 }
@@ -176,7 +169,7 @@ void TFormBrisvane::btKeyDown(WORD& key)
 
 bool TFormBrisvane::AppMessage(MSG& msg)
 {
-    return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), FormSettings != nullptr, *this,
+    return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), formSettings_ != nullptr, *this,
                             Link);
 }
 
@@ -205,34 +198,37 @@ void TFormBrisvane::GetTVpassClick()
 
 void TFormBrisvane::OpenSettings()
 {
-    if (FormSettings != nullptr) return; // already open further up this thread's stack
+    if (formSettings_ != nullptr) return; // already open further up this thread's stack
     struct Release {
+        TFormSettings*& open;
         std::unique_ptr<TFormSettings>& dialog;
         ~Release()
         {
-            FormSettings = nullptr; // emptied first, then the dialog goes
+            open = nullptr; // emptied first, then the dialog goes
             dialog.reset();
         }
     };
     std::unique_ptr<TFormSettings> dialog;
-    Release release{dialog};
-    dialog = std::make_unique<TFormSettings>(); // designates itself before its creation handler
+    Release release{formSettings_, dialog};
+    dialog = std::make_unique<TFormSettings>(Handle(), static_cast<SettingsHost&>(*this));
+    formSettings_ = dialog.get();
     if (dialog->ShowModal() == ui::ModalResultOk) SaveSettings();
 }
 
 void TFormBrisvane::lblMouseAreaClick()
 {
-    if (FormMouseArea != nullptr) return; // at most one pad, even from a nested handler
-    auto pad = std::make_unique<TFormMouseArea>();
-    FormMouseArea = pad.get();
+    if (formMouseArea_ != nullptr) return; // at most one pad, even from a nested handler
+    auto pad = std::make_unique<TFormMouseArea>(Handle(), Colour(), static_cast<PadHost&>(*this));
+    formMouseArea_ = pad.get();
     struct Release {
+        TFormMouseArea*& open;
         std::unique_ptr<TFormMouseArea>& pad;
         ~Release()
         {
-            FormMouseArea = nullptr;
+            open = nullptr;
             pad.reset();
         }
-    } release{pad};
+    } release{formMouseArea_, pad};
     const RECT bounds = Bounds();
     pad->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     try {
@@ -240,6 +236,7 @@ void TFormBrisvane::lblMouseAreaClick()
     } catch (...) {
         // the pad opens whatever became of the request
     }
+    pad->SetColour(Colour()); // the request may have turned the remote red
     pad->ShowModal();
 }
 
@@ -300,6 +297,27 @@ void TFormBrisvane::SendKey(int code)
 void TFormBrisvane::CloseMainWindow()
 {
     Close();
+}
+
+const LinkState& TFormBrisvane::PadLink() const
+{
+    return Link;
+}
+
+void TFormBrisvane::PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+{
+    PostCmdToTv(Link.ActiveTv, code, kind, x, y);
+}
+
+TvProfiles& TFormBrisvane::EditedProfiles()
+{
+    return Profiles;
+}
+
+void TFormBrisvane::ShowTvNames()
+{
+    Button(ButtonId::TV1).SetCaption(Profiles[1].Name);
+    Button(ButtonId::TV2).SetCaption(Profiles[2].Name);
 }
 
 } // namespace brisvane

@@ -1,16 +1,11 @@
 #include "mousearea/MouseAreaForm.h"
 
-#include "app/BrisvaneForm.h"
 #include "mousearea/PadWindow.h"
 
 namespace brisvane {
-
-TFormMouseArea* FormMouseArea = nullptr;
-ScreenPoint LastCursorPos{};
-
 namespace {
 
-ui::FormOptions PadOptions()
+ui::FormOptions PadOptions(HWND owner, COLORREF colour)
 {
     ui::FormOptions options;
     options.className = "TFormMouseArea";
@@ -18,18 +13,19 @@ ui::FormOptions PadOptions()
     // A dialog frame with a caption but no title-bar button at all.
     options.style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
     options.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-    options.owner = FormBrisvane != nullptr ? FormBrisvane->Handle() : nullptr;
+    options.owner = owner;
     options.left = 450;
     options.top = 119;
     options.clientWidth = 685;
     options.clientHeight = 769;
-    options.colour = GetSysColor(COLOR_BTNFACE);
+    options.colour = colour;
     return options;
 }
 
 } // namespace
 
-TFormMouseArea::TFormMouseArea() : ui::Form(PadOptions())
+TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
+    : ui::Form(PadOptions(owner, colour)), host_(host)
 {
     ReadFrameMetrics(); // before the tracking timer can tick
     tmrCheckMousePos_ = std::make_unique<ui::Timer>(*this, TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
@@ -73,7 +69,6 @@ LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
 
 void TFormMouseArea::FormShow()
 {
-    if (FormBrisvane != nullptr) SetColour(FormBrisvane->Colour());
     LastCursorPos = GetCursorPos();
     const RECT outer = Bounds();
     const RECT label = lblMouseArea_->Place();
@@ -99,8 +94,7 @@ bool TFormMouseArea::WMSysCommand(WPARAM commandType)
 
 void TFormMouseArea::tmrCheckMousePosTimer()
 {
-    if (FormBrisvane == nullptr) return;
-    TrackingTick(*this, FormBrisvane->Link, LastCursorPos);
+    TrackingTick(*this, host_.PadLink(), LastCursorPos);
 }
 
 void TFormMouseArea::FormClick()
@@ -155,7 +149,7 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 0, "move", dx, dy);
+    host_.PostPadCommand(0, "move", dx, dy);
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)
@@ -170,12 +164,12 @@ void TFormMouseArea::EnableTrackingTimer(bool enabled)
 
 void TFormMouseArea::SendClick()
 {
-    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 0, "click", 0, 0);
+    host_.PostPadCommand(0, "click", 0, 0);
 }
 
 void TFormMouseArea::SendDrag()
 {
-    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 1, "drag", 0, 0);
+    host_.PostPadCommand(1, "drag", 0, 0);
 }
 
 } // namespace brisvane

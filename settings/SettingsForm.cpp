@@ -1,22 +1,18 @@
 #include "settings/SettingsForm.h"
 
-#include "app/BrisvaneForm.h"
 #include "ui/Application.h"
 
 namespace brisvane {
-
-TFormSettings* FormSettings = nullptr;
-
 namespace {
 
-ui::FormOptions DialogOptions()
+ui::FormOptions DialogOptions(HWND owner)
 {
     ui::FormOptions options;
     options.className = "TFormSettings";
     options.caption = "Settings";
     options.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN; // the close box only
     options.exStyle = WS_EX_TOOLWINDOW;
-    options.owner = FormBrisvane != nullptr ? FormBrisvane->Handle() : nullptr;
+    options.owner = owner;
     options.left = 232;
     options.top = 230;
     options.clientWidth = 206;
@@ -36,7 +32,7 @@ constexpr LabelRow LabelRows[] = {
 
 } // namespace
 
-TFormSettings::TFormSettings() : ui::Form(DialogOptions())
+TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOptions(owner)), host_(host)
 {
     // Created in tab order: Ok, Cancel, then the fields top to bottom.
     btOk = std::make_unique<ui::Button>(*this, "Ok", ui::ControlPlace{16, 184, 75, 25});
@@ -60,14 +56,12 @@ TFormSettings::TFormSettings() : ui::Form(DialogOptions())
         edit->OnKeyDown = keyDown;
     }
 
-    FormSettings = this;
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
 
 TFormSettings::~TFormSettings()
 {
     DestroyHandle();
-    if (FormSettings == this) FormSettings = nullptr;
 }
 
 void TFormSettings::FormCreate()
@@ -77,7 +71,7 @@ void TFormSettings::FormCreate()
 
 void TFormSettings::UpdateSettings()
 {
-    const TvProfiles& profiles = FormBrisvane->Profiles;
+    const TvProfiles& profiles = host_.EditedProfiles();
     edTV1IP->SetText(profiles[1].IpAddress);
     edTV2IP->SetText(profiles[2].IpAddress);
     edTV1PASS->SetText(profiles[1].PairingKey);
@@ -89,15 +83,14 @@ void TFormSettings::UpdateSettings()
 bool TFormSettings::SetSettings()
 {
     try {
-        TvProfiles& profiles = FormBrisvane->Profiles;
+        TvProfiles& profiles = host_.EditedProfiles();
         profiles[1].IpAddress = edTV1IP->Text();
         profiles[2].IpAddress = edTV2IP->Text();
         profiles[1].PairingKey = edTV1PASS->Text();
         profiles[2].PairingKey = edTV2PASS->Text();
         profiles[1].Name = edTV1NAME->Text();
         profiles[2].Name = edTV2NAME->Text();
-        FormBrisvane->Button(ButtonId::TV1).SetCaption(profiles[1].Name);
-        FormBrisvane->Button(ButtonId::TV2).SetCaption(profiles[2].Name);
+        host_.ShowTvNames();
         return true;
     } catch (...) {
         return false;

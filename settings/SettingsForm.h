@@ -1,6 +1,7 @@
 // The settings dialog: names, addresses and (masked) pairing keys of both TVs.
 #pragma once
 
+#include "settings/TvProfile.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -9,9 +10,20 @@
 
 namespace brisvane {
 
+// What the dialog needs of the window that opens it.
+class SettingsHost {
+public:
+    virtual ~SettingsHost() = default;
+    // The profiles the dialog shows, and changes on Ok.
+    virtual TvProfiles& EditedProfiles() = 0;
+    // Ok has changed the profiles: the names go onto the TV buttons.
+    virtual void ShowTvNames() = 0;
+};
+
 class TFormSettings : public ui::Form {
 public:
-    TFormSettings();
+    // The dialog stays above `owner`.
+    TFormSettings(HWND owner, SettingsHost& host);
     ~TFormSettings() override;
 
     void FormCreate();
@@ -24,9 +36,9 @@ public:
     std::unique_ptr<ui::Button> btOk, btCancel;
     std::unique_ptr<ui::Edit> edTV1NAME, edTV2NAME, edTV1IP, edTV2IP, edTV1PASS, edTV2PASS;
     std::vector<std::unique_ptr<ui::Label>> Labels;
-};
 
-// The dialog while it exists, empty otherwise; the keyboard hook looks at it.
-extern TFormSettings* FormSettings;
+private:
+    SettingsHost& host_;
+};
 
 } // namespace brisvane

@@ -187,13 +187,19 @@ std::vector<RecordedRequest> Remote::RequestsFrom(std::size_t from) const
 void Remote::DriveModal(const std::function<void()>& modal, const char* windowClass,
                         const std::function<void(HWND window)>& script)
 {
+    test::DriveModal(*gui_, modal, windowClass, script);
+}
+
+void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* windowClass,
+                const std::function<void(HWND window)>& script)
+{
     std::atomic<bool> modalEnded{false};
     const DWORD guiThreadId = GetCurrentThreadId();
     std::thread helper([&] {
         HWND window = WaitForWindow(windowClass);
         if (window == nullptr) {
             ADD_FAILURE() << "no visible " << windowClass << " window appeared";
-        } else if (!gui_->Run([] {})) {
+        } else if (!gui.Run([] {})) {
             ADD_FAILURE() << "the GUI thread does not answer while " << windowClass << " is open";
         } else {
             // Under Wine, keys posted before the modal loop has taken its first

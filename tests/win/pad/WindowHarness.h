@@ -71,6 +71,12 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // A visible top-level window of this process with that class, or null after `bound`.
 HWND WaitForWindow(const char* className, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
 
+// Runs `modal` (which shows a modal window and returns when it has gone) on
+// this thread while `script` runs on a helper thread. When the script leaves
+// the window open, the helper closes it and the test fails, so no test hangs.
+void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* windowClass,
+                const std::function<void(HWND window)>& script);
+
 struct StoredProfile {
     std::string Name;
     std::string Address;
@@ -121,9 +127,7 @@ public:
     [[nodiscard]] std::vector<RecordedRequest> RequestsFrom(std::size_t from) const;
     [[nodiscard]] std::size_t RequestCount() const { return tv_->Requests().size(); }
 
-    // Runs `modal` (which shows a modal window and returns when it has gone) on
-    // this thread while `script` runs on a helper thread. When the script leaves
-    // the window open, the helper closes it and the test fails, so no test hangs.
+    // DriveModal on this remote's GUI thread.
     void DriveModal(const std::function<void()>& modal, const char* windowClass,
                     const std::function<void(HWND window)>& script);
 
