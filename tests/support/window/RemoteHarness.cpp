@@ -1,4 +1,4 @@
-#include "win/RemoteHarness.h"
+#include "window/RemoteHarness.h"
 
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"

@@ -9,8 +9,8 @@
 #include "faketv/FakeTv.h"
 #include "settings/testing/FakeDataProtection.h"
 #include "settings/testing/InMemoryRegistry.h"
-#include "win/FakeSystemKeys.h"
-#include "win/WindowHarness.h"
+#include "window/FakeSystemKeys.h"
+#include "window/WindowHarness.h"
 
 #include <cstdint>
 #include <functional>

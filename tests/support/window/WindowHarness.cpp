@@ -1,4 +1,4 @@
-#include "win/WindowHarness.h"
+#include "window/WindowHarness.h"
 
 #include "ui/Application.h"
 

@@ -1,6 +1,6 @@
 // The touch pad under Wine against a fake television: opening, look, pointer
 // tracking with edge wrap, clicks, double clicks and the ways it closes.
-#include "WindowHarness.h"
+#include "window/RemoteHarness.h"
 
 #include "mousearea/MouseAreaForm.h"
 #include "ui/Application.h"
@@ -378,7 +378,7 @@ TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
 TEST_F(MouseAreaTest, EnterAndTheArrowsGoToTheTelevisionAndLeaveThePadOpen)
 {
     Begin("127.0.41.9");
-    remote_->Keys().SetNumLock(false); // the arrows navigate
+    remote_->Keys().Set(false); // the arrows navigate
     bool stillOpen = false;
     OpenPad([&](HWND window) {
         for (WPARAM key : {VK_RETURN, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) PostKeyPress(window, key);
