@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace brisvane {
@@ -28,14 +29,29 @@ ui::FormOptions MainWindowOptions()
 ui::ButtonFont FontFor(CaptionFont font)
 {
     switch (font) {
-    case CaptionFont::Bold: return {true, 11, RGB(0, 0, 0)};
+    case CaptionFont::Bold: return {true, 11, std::nullopt};
     case CaptionFont::Power: return {true, 13, ui::ColourRed};
     case CaptionFont::Regular: break;
     }
     return {};
 }
 
-ui::ButtonFont TvButtonFont(bool active) { return {active, 11, RGB(0, 0, 0)}; }
+ui::ButtonFont TvButtonFont(bool active) { return {active, 11, std::nullopt}; }
+
+std::optional<PressedButton> PressedButtonOf(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return PressedButton::Left;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return PressedButton::Right;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return PressedButton::Middle;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: return PressedButton::Other;
+    default: return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -49,6 +65,7 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
     OnClose = [this] { FormClose(); };
     OnDblClick = [this] { FormDblClick(); };
     OnKeyDown = [this](WORD& key) { btKeyDown(key); };
+    TakesSystemKey = [](WORD key) { return KeyHasCommand(key); };
 
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
@@ -169,8 +186,25 @@ void TFormBrisvane::btKeyDown(WORD& key)
 
 bool TFormBrisvane::AppMessage(MSG& msg)
 {
+    MarkDoubleClick(msg);
     return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), formSettings_ != nullptr, *this,
                             Link);
+}
+
+// The keypad buttons report no double clicks, so that two quick left presses are
+// two clicks; the system gives them a quick second middle press as a plain press.
+// Such a press becomes the double-click message here, as a window that reports
+// double clicks gets it, so the middle button acts the same over a button as over
+// the free area: the second press of a double click does not mute again.
+void TFormBrisvane::MarkDoubleClick(MSG& msg)
+{
+    const std::optional<PressedButton> button = PressedButtonOf(msg.message);
+    if (!button) return;
+    const ButtonPress press{reinterpret_cast<std::uintptr_t>(msg.hwnd), *button, static_cast<std::uint32_t>(msg.time),
+                            msg.pt.x, msg.pt.y};
+    const DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
+                                   GetSystemMetrics(SM_CYDOUBLECLK)};
+    if (doubleClicks_.IsSecondPress(press, limits) && msg.message == WM_MBUTTONDOWN) msg.message = WM_MBUTTONDBLCLK;
 }
 
 // ---- the TV menu ----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Layout.h"
+#include "keypad/DoubleClick.h"
 #include "keypad/InputMacro.h"
 #include "keypad/Keyboard.h"
 #include "mousearea/MouseAreaForm.h"
@@ -96,12 +97,14 @@ private:
     void CreateControls();
     void CreateTvMenu();
     void KeepOffSmallMonitors();
+    void MarkDoubleClick(MSG& msg);
 
     BrisvaneServices services_;
     std::array<std::unique_ptr<ui::Button>, ButtonCount> buttons_;
     std::unique_ptr<ui::Label> lblMouseArea_;
     ui::PopupMenu pmTV_;
     TvLink link_; // our HTTP client: the one road to the television
+    DoubleClickRule doubleClicks_;
     TFormSettings* formSettings_ = nullptr;
     TFormMouseArea* formMouseArea_ = nullptr;
 };

@@ -112,6 +112,12 @@ std::optional<int> KeyCodeForKey(std::uint16_t virtualKey, bool numLockOn)
     return rule->FirstCode + (virtualKey - rule->First);
 }
 
+bool KeyHasCommand(std::uint16_t virtualKey)
+{
+    return virtualKey == vkey::Escape || FindKeyRule(virtualKey, true) != nullptr ||
+           FindKeyRule(virtualKey, false) != nullptr;
+}
+
 void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, LinkState& link)
 {
     // Read once: every NumLock condition below uses this value.

@@ -41,6 +41,11 @@ public:
 // The code a key sends, for keys with no rule of their own (not Escape).
 std::optional<int> KeyCodeForKey(std::uint16_t virtualKey, bool numLockOn);
 
+// Whether a key does something on the remote (Escape, or a key of the table in
+// either NumLock state). Pressed with Alt, such a key is the remote's; any other
+// keeps its system meaning (Alt+F4, Alt+Space).
+bool KeyHasCommand(std::uint16_t virtualKey);
+
 // One key press on the main window or its buttons (also reached through the hook).
 void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, LinkState& link);
 

@@ -35,6 +35,7 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     OnShow = [this] { FormShow(); };
     OnMouseDown = [this](ui::MouseButton button, int, int) { FormMouseDown(button); };
     OnKeyDown = [this](WORD& key) { FormKeyDown(key); };
+    TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
     OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
     OnClick = [this] { FormClick(); };
     OnDblClick = [this] { FormDblClick(); };

@@ -49,6 +49,7 @@ TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOp
     btCancel->OnClick = [this] { btCancelClick(); };
     auto keyDown = [this](WORD& key) { FormKeyDown(key); };
     OnKeyDown = keyDown;
+    TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
     btOk->OnKeyDown = keyDown;
     btCancel->OnKeyDown = keyDown;
     for (ui::Edit* edit : {edTV1NAME.get(), edTV2NAME.get(), edTV1IP.get(), edTV2IP.get(), edTV1PASS.get(),

@@ -206,7 +206,7 @@ void Button::Draw(const DRAWITEMSTRUCT& item)
     const std::string caption = Caption();
     HGDIOBJ oldFont = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, fontStyle_.colour);
+    SetTextColor(dc, fontStyle_.colour.value_or(GetSysColor(COLOR_WINDOWTEXT)));
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
@@ -231,6 +231,12 @@ LRESULT Button::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_RETURN) Click(); // Enter acts on the focused button
         return result;
     }
+    case WM_SYSKEYDOWN:
+        parent_.RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown);
+        return Default(message, wParam, lParam);
+    case WM_SYSCHAR:
+        if (parent_.TakeSystemChar()) return 0;
+        return Default(message, wParam, lParam);
     case WM_CONTEXTMENU: {
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (lParam == -1) { // from the keyboard: open at the button's centre
@@ -348,6 +354,10 @@ LRESULT Edit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_KEYDOWN) {
         WORD key = static_cast<WORD>(wParam);
         if (OnKeyDown) Application::Instance().Guard([&] { OnKeyDown(key); });
+    } else if (message == WM_SYSKEYDOWN) {
+        parent_.RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown);
+    } else if (message == WM_SYSCHAR && parent_.TakeSystemChar()) {
+        return 0;
     } else if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B)) {
         return 0; // Enter and Escape type nothing into the field
     }

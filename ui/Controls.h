@@ -7,6 +7,7 @@
 #include "ui/Handles.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,9 @@ private:
 struct ButtonFont {
     bool bold = false;
     int pixelHeight = 11;
-    COLORREF colour = RGB(0, 0, 0); // clWindowText
+    // Empty: the system's window-text colour at the time of drawing, so that a
+    // high-contrast or custom scheme reaches the captions.
+    std::optional<COLORREF> colour;
 };
 
 // A push button that draws its own face, so that its caption can be bold, red

@@ -110,7 +110,24 @@ void Form::SetColour(COLORREF colour)
     if (colour == colour_ && brush_) return;
     colour_ = colour;
     brush_.reset(CreateSolidBrush(colour));
-    if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+    RepaintAll();
+}
+
+// The children too: the label and the buttons' surroundings show the form's colour.
+void Form::RepaintAll()
+{
+    if (hwnd_ != nullptr) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void Form::RouteSystemKey(WORD key, const std::function<void(WORD& key)>& onKeyDown)
+{
+    // Noted before the handler runs: a handler that processes pending messages
+    // may meet the character inside.
+    dropSystemChar_ = TakesSystemKey && TakesSystemKey(key);
+    if (onKeyDown) Application::Instance().Guard([&] {
+        WORD plain = key;
+        onKeyDown(plain);
+    });
 }
 
 RECT Form::Bounds() const
@@ -291,6 +308,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         fire(OnKeyDown, std::ref(key));
         break;
     }
+    case WM_SYSKEYDOWN:
+        RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown);
+        break; // the system still sees the key: Alt+F4 closes, and Alt alone is no menu key
+    case WM_SYSCHAR:
+        if (TakeSystemChar()) return 0;
+        break;
+    case WM_SYSCOLORCHANGE:
+        RepaintAll(); // captions and labels take the new text colour
+        break;
     case WM_SYSCOMMAND: {
         bool refused = false;
         if (OnSysCommand) app.Guard([&] { refused = OnSysCommand(wParam); });

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brisvane::ui {
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] HFONT Font() const { return font_; }
 
     void SetColour(COLORREF colour);
+    // Invalidates the form with every child, to be drawn at the next paint.
+    void RepaintAll();
     [[nodiscard]] COLORREF Colour() const { return colour_; }
     [[nodiscard]] RECT Bounds() const;                 // outer bounds, screen pixels
     void SetBounds(int left, int top, int width, int height);
@@ -73,6 +76,17 @@ public:
     std::function<void(MouseButton button, int x, int y)> OnMouseDown;
     // Returns true when the system command is refused.
     std::function<bool(WPARAM commandType)> OnSysCommand;
+    // Keys pressed with Alt arrive as system keys. Every one reaches the key-down
+    // handlers as a plain key would. A key this says is the form's own goes no
+    // further (no menu mnemonic, no beep); any other keeps its system meaning
+    // (Alt+F4, Alt+Space). Unset: none is the form's.
+    std::function<bool(WORD key)> TakesSystemKey;
+
+    // For the form and its controls: hands a system key to `onKeyDown` as a plain
+    // key and notes whether the character that follows it is to be dropped.
+    void RouteSystemKey(WORD key, const std::function<void(WORD& key)>& onKeyDown);
+    // True once for the system character that follows a key the form took.
+    bool TakeSystemChar() { return std::exchange(dropSystemChar_, false); }
 
     void AddControl(Control* control) { controls_.push_back(control); }
     void AddTimer(Timer* timer) { timers_.push_back(timer); }
@@ -100,6 +114,7 @@ private:
     bool isMain_ = false;
     bool closing_ = false;
     bool clickMark_ = false;
+    bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;

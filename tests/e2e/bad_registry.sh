@@ -16,8 +16,9 @@ REMOTE_PID=$!
 wait_until 30 "the error box" have_window '#32770'
 box=$(window_line '#32770')
 [ "$(cut -d'|' -f2 <<<"$box")" = Brisvane ] || fail "the box's caption: $box"
-probe texts '#32770' | grep -qx "Static|Invalid data type for 'TV1_IP'" ||
-  fail "the box says: $(probe texts '#32770' | tr '\n' ' ')"
+# The box's window exists before its text is in place: wait for the text.
+box_says() { probe texts '#32770' | grep -qx "Static|Invalid data type for 'TV1_IP'"; }
+wait_until 15 "the box's text (now: $(probe texts '#32770' | tr '\n' ' '))" box_says
 
 step "after OK the remote is there with the layout's names and nothing was sent"
 keys Return

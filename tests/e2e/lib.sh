@@ -179,8 +179,32 @@ pixel() {
 }
 SILVER=C0C0C0
 RED=FF0000
-# The window's own colour shows in the free strip left of the volume buttons.
-remote_colour() { pixel $(( CLIENT_X + 2 )) $(( CLIENT_Y + 338 )); }
+# Client points where the window's own colour shows: the free strip left of the
+# volume buttons, gaps between buttons, and both ends of the label strip at the
+# foot (the label is transparent, so the window's colour is behind its text).
+COLOUR_POINTS=(2,338 66,100 100,233 130,300 3,664 195,664)
+# remote_colours: the colour at each of those points, as one picture of the
+# client area shows them (nothing is repainted first), e.g. "C0C0C0 C0C0C0 ...".
+remote_colours() {
+  local shot="$WORK/client.png" format="" p
+  import -window root -crop "197x672+$CLIENT_X+$CLIENT_Y" +repage "$shot" 2>/dev/null || return 0
+  for p in "${COLOUR_POINTS[@]}"; do format+="%[hex:p{$p}] "; done
+  convert "$shot" -format "${format% }" info: 2>/dev/null
+}
+# remote_colour: the window's colour when every point shows it, else what each shows.
+remote_colour() {
+  local colours; colours=$(remote_colours)
+  read -r -a seen <<<"$colours"
+  local c
+  for c in "${seen[@]}"; do [ "$c" = "${seen[0]}" ] || { echo "mixed: $colours"; return; }; done
+  [ "${#seen[@]}" = "${#COLOUR_POINTS[@]}" ] && echo "${seen[0]}" || echo "unread: $colours"
+}
 colour_is() { [ "$(remote_colour)" = "$1" ]; }
-wait_colour() { wait_until "${2:-15}" "window colour $1 (now $(remote_colour))" colour_is "$1"; }
+wait_colour() { wait_until "${2:-15}" "window colour $1 at every point (now $(remote_colour))" colour_is "$1"; }
+# region_has X Y W H COLOUR: whether a client rectangle shows that colour somewhere.
+region_has() {
+  local pixels   # read whole first: grep -q ending early would fail the pipe
+  pixels=$(import -window root -crop "$3x$4+$(( CLIENT_X + $1 ))+$(( CLIENT_Y + $2 ))" +repage -depth 8 txt:- 2>/dev/null)
+  grep -qi "#$5" <<<"$pixels"
+}
 screenshot() { import -window root "$1"; }

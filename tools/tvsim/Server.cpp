@@ -99,10 +99,11 @@ bool Server::Start(std::string& error)
             return false;
         }
     }
+    // The state file first: whoever waits for the "listening" line may read it at once.
+    SaveState();
     Print(prefix_ + " listening on " + options_.address + ":" + std::to_string(options_.port) +
           ", pairing key " + tv_.PairingKey() + ", " + DescribeBehaviour(options_) + " -> " +
           tv_.Summary());
-    SaveState();
     return true;
 }
 

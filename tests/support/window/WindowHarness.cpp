@@ -137,7 +137,8 @@ void PostKey(HWND window, UINT message, WPARAM key)
 {
     const UINT scan = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
     LPARAM bits = 1 | (static_cast<LPARAM>(scan) << 16);
-    if (message == WM_KEYUP) bits |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
+    if (message == WM_KEYUP || message == WM_SYSKEYUP) bits |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
+    if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) bits |= LPARAM{1} << 29; // Alt is down
     PostMessageA(window, message, key, bits);
 }
 

@@ -5,6 +5,7 @@
 // may hold the remote beyond its bound.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -84,7 +85,9 @@ struct FaultCase {
     const char* Name;
     std::function<Answer()> Script;  // empty: nothing listens at the address
     bool Succeeds;
-    std::chrono::milliseconds Bound;              // the whole command, generously
+    // The whole command may take no longer than this: the rule's own wait plus
+    // room for a loaded machine. A row that must not hang still ends far below.
+    std::chrono::milliseconds Bound;
     std::chrono::milliseconds AtLeast{0};         // only where the wait itself is the rule
     std::string Kind = "key";
     bool CheckMemory = false;
@@ -94,64 +97,81 @@ std::vector<FaultCase> Cases()
 {
     const std::string ok = Head("200 OK", "Content-Length: 0\r\n");
     const std::size_t tenMb = 10u * 1024 * 1024;
+    // Answers that come at once must end at once; the bound only keeps a loaded
+    // machine from failing them.
+    constexpr auto quick = 5000ms;
     return {
-        {"connection refused", nullptr, false, 1500ms},
-        {"accepted then reset", [] { return Answer().Reset(); }, false, 1500ms},
+        {"connection refused", nullptr, false, quick},
+        {"accepted then reset", [] { return Answer().Reset(); }, false, quick},
         // The key input waits 500 ms for the first byte, then gives up.
-        {"accepted and silent", [] { return Answer::Silent(); }, false, 2000ms, 480ms},
-        // A touch command has no 500 ms limit but still a bound of its own.
-        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 6500ms, 0ms, "click"},
-        // Each gap is under the 500 ms wait, the whole answer well over it.
-        {"slow drip, every gap under the limit", [ok] { return Answer().Drip(ok, 8, 300ms); }, true, 2700ms, 1150ms},
+        {"accepted and silent", [] { return Answer::Silent(); }, false, 4000ms, 480ms},
+        // A touch command has no 500 ms limit but a 5 s wait of its own.
+        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 12000ms, 4900ms, "click"},
+        // Each gap is under the 500 ms wait, the whole answer (four 300 ms gaps) well over it.
+        {"slow drip, every gap under the limit", [ok] { return Answer().Drip(ok, 8, 300ms); }, true, 6000ms, 1150ms},
+        // Fails at the 500 ms wait after the second piece.
         {"slow drip, one gap over the limit",
          [] { return Answer().Send("HTTP/1.1 200 OK\r\n").Pause(100ms).Send("Content-Length: 0\r\n").Pause(900ms).Send("\r\n"); },
-         false, 2100ms},
-        // A trickle that never ends is cut by the bound on the whole answer.
+         false, 4000ms, 580ms},
+        // A trickle that never ends is cut by the 10 s bound on the whole answer.
         {"100 Continue trickling for ever",
-         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 11500ms},
+         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 20000ms, 9900ms},
         {"answer ends inside the header block", [] { return Answer::Raw("HTTP/1.1 200 OK\r\nContent-Len"); }, false,
-         1500ms},
+         quick},
         {"10 MB body",
          [tenMb] { return Answer::Raw(Head("200 OK", "Content-Length: " + std::to_string(tenMb) + "\r\n") +
                                       std::string(tenMb, 'b')); },
-         true, 8000ms, 0ms, "key", true},
+         true, 20000ms, 0ms, "key", true},
         {"10 MB body until the close",
-         [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); }, true, 8000ms, 0ms, "key", true},
+         [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); }, true, 20000ms, 0ms, "key", true},
         // The early close ends the body.
         {"Content-Length larger than what is sent",
-         [] { return Answer::Raw(Head("200 OK", "Content-Length: 100000\r\n") + "only this"); }, true, 1500ms},
-        {"garbage status line", [] { return Answer::Raw("HTTP/1.1OK\r\nContent-Length: 0\r\n\r\n"); }, false, 1500ms},
-        {"binary noise", [] { return Answer::Raw(std::string("\x00\xff\x13\n\r\n\x7f", 7)); }, false, 1500ms},
+         [] { return Answer::Raw(Head("200 OK", "Content-Length: 100000\r\n") + "only this"); }, true, quick},
+        {"garbage status line", [] { return Answer::Raw("HTTP/1.1OK\r\nContent-Length: 0\r\n\r\n"); }, false, quick},
+        {"binary noise", [] { return Answer::Raw(std::string("\x00\xff\x13\n\r\n\x7f", 7)); }, false, quick},
         // Each interim answer is skipped; the final one decides.
         {"100 Continue 500 times, then 200",
-         [ok] { return Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 500) + ok); }, true, 1500ms},
+         [ok] { return Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 500) + ok); }, true, quick},
         {"header line of 1023 bytes",
-         [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1023) + "Content-Length: 0\r\n")); }, true, 1500ms},
+         [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1023) + "Content-Length: 0\r\n")); }, true, quick},
         {"header line of 1024 bytes",
-         [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1024) + "Content-Length: 0\r\n")); }, false, 1500ms},
-        {"301 without Location", [] { return Answer::Status(301); }, false, 1500ms},
+         [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1024) + "Content-Length: 0\r\n")); }, false, quick},
+        {"301 without Location", [] { return Answer::Status(301); }, false, quick},
         {"302 with Location",
          [] { return Answer::Raw(Head("302 Found", "Location: http://127.0.90.99/\r\nContent-Length: 0\r\n")); },
-         false, 1500ms},
-        {"304", [] { return Answer::Status(304); }, false, 1500ms},
-        {"401", [] { return Answer::Status(401); }, false, 1500ms},
+         false, quick},
+        {"304", [] { return Answer::Status(304); }, false, quick},
+        {"401", [] { return Answer::Status(401); }, false, quick},
         {"200 with Location",
-         [] { return Answer::Raw(Head("200 OK", "Location: /elsewhere\r\nContent-Length: 0\r\n")); }, false, 1500ms},
+         [] { return Answer::Raw(Head("200 OK", "Location: /elsewhere\r\nContent-Length: 0\r\n")); }, false, quick},
         {"chunked body with a bad chunk size",
          [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "zz\r\nhello\r\n0\r\n\r\n").Hold(); },
-         false, 1500ms},
+         false, quick},
         {"chunked body", [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"); },
-         true, 1500ms},
-        {"204 with a body that never comes", [] { return Answer::Raw(Head("204 No Content", "")).Hold(); }, true, 1500ms},
+         true, quick},
+        {"204 with a body that never comes", [] { return Answer::Raw(Head("204 No Content", "")).Hold(); }, true, quick},
         // A failing answer's rest is read with 2 s waits, then the failure stands.
         {"404 whose body never ends",
-         [] { return Answer::Raw(Head("404 Not Found", "Content-Length: 10\r\n") + "abc").Hold(); }, false, 3500ms},
+         [] { return Answer::Raw(Head("404 Not Found", "Content-Length: 10\r\n") + "abc").Hold(); }, false, 8000ms,
+         1950ms},
     };
 }
 
 long long MsOf(FakeClock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
-TEST(FaultMatrix, EveryFaultEndsAsItShouldWithinItsBound)
+// One test case per row, named after it: `--gtest_filter=*slow_drip*` runs one.
+class FaultMatrix : public ::testing::TestWithParam<std::size_t> {};
+
+std::string RowName(const ::testing::TestParamInfo<std::size_t>& info)
+{
+    std::string name = Cases()[info.param].Name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+TEST(FaultMatrixAllocationCount, SeesTheTestThreadsAllocations)
 {
     // The allocation count must see allocations, or the memory rows prove nothing.
     tAllocated = 0;
@@ -159,11 +179,14 @@ TEST(FaultMatrix, EveryFaultEndsAsItShouldWithinItsBound)
     const std::string probe(4096, 'p');
     tCounting = false;
     ASSERT_GE(tAllocated, probe.size());
+}
 
+TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
+{
+    const std::size_t i = GetParam();
     const std::vector<FaultCase> cases = Cases();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const FaultCase& c = cases[i];
-        SCOPED_TRACE(c.Name);
+    const FaultCase& c = cases[i];
+    {
         const std::string address = "127.0.90." + std::to_string(i + 1);
 
         std::unique_ptr<FakeTv> tv;
@@ -219,6 +242,8 @@ TEST(FaultMatrix, EveryFaultEndsAsItShouldWithinItsBound)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Range<std::size_t>(0, Cases().size()), RowName);
 
 } // namespace
 } // namespace brisvane

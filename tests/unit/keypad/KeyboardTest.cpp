@@ -46,6 +46,7 @@ std::vector<KeyCase> ListedKeys()
 TEST(KeyTable, ListedKeysSendTheirCodeInBothNumLockStates)
 {
     for (const KeyCase& c : ListedKeys()) {
+        EXPECT_TRUE(KeyHasCommand(c.Key)) << c.Key;
         for (const bool on : {true, false}) {
             const std::optional<int> expected = on ? c.WithNumLockOn : c.WithNumLockOff;
             EXPECT_EQ(KeyCodeForKey(c.Key, on), expected) << c.Key << " numlock " << on;
@@ -69,6 +70,8 @@ TEST(KeyTable, EveryOtherKeySendsNothing)
         const auto vk = static_cast<std::uint16_t>(key);
         if (listed.count(vk) != 0 || vk == vkey::Escape)
             continue;
+        // Pressed with Alt, such a key keeps its system meaning.
+        ASSERT_FALSE(KeyHasCommand(vk)) << key;
         for (const bool on : {true, false}) {
             ASSERT_EQ(KeyCodeForKey(vk, on), std::nullopt) << key;
             FakeKeyboardHost host;
@@ -78,6 +81,14 @@ TEST(KeyTable, EveryOtherKeySendsNothing)
             ASSERT_TRUE(host.Log.empty()) << key;
         }
     }
+}
+
+TEST(KeyTable, EscapeHasACommandOfItsOwn)
+{
+    EXPECT_TRUE(KeyHasCommand(vkey::Escape));
+    EXPECT_FALSE(KeyHasCommand(115)); // F4: Alt+F4 stays the system's close
+    EXPECT_FALSE(KeyHasCommand(32));  // Space: Alt+Space stays the system menu
+    EXPECT_FALSE(KeyHasCommand(18));  // Alt itself
 }
 
 TEST(KeyTable, KeypadDecimalPointSendsNothingWithNumLockOn)

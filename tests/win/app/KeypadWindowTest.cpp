@@ -107,6 +107,64 @@ TEST_F(KeypadWindowTest, TheMiddleButtonMutesOverAButtonAndOverTheFreeArea)
     EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(26), Key(26)}));
 }
 
+// Through the system's input queue, as a mouse makes them: a quick double press
+// of the middle button mutes once over a keypad button as over the free area,
+// and two quick left presses of a button stay two clicks.
+TEST_F(KeypadWindowTest, AQuickDoubleMiddlePressMutesOnceOverAButtonToo)
+{
+    OpenOn("127.0.61.42");
+    BringToFront(ButtonId::Hlp);
+    const INPUT middleDown = MouseInput(MOUSEEVENTF_MIDDLEDOWN);
+    const INPUT middleUp = MouseInput(MOUSEEVENTF_MIDDLEUP);
+    const INPUT leftDown = MouseInput(MOUSEEVENTF_LEFTDOWN);
+    const INPUT leftUp = MouseInput(MOUSEEVENTF_LEFTUP);
+
+    Inject({MoveTo(CentreOf(ButtonId::VolUp)), middleDown, middleUp, middleDown, middleUp});
+    Inject({MoveTo({2, 338}), middleDown, middleUp, middleDown, middleUp}); // the free area
+    Inject({MoveTo(CentreOf(ButtonId::VolDown)), leftDown, leftUp, leftDown, leftUp});
+    // Input is handled in order: once "1" arrives, everything before it has been.
+    Chord({'1'});
+    for (int i = 0; i < 500 && tv_->Requests().size() < 6; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(26), Key(26), Key(25), Key(25), Key(3)}));
+}
+
+// Keys pressed with Alt, Ctrl or Shift send what they send alone; keys the remote
+// has no use for keep their system meaning (Alt+F4 closes).
+TEST_F(KeypadWindowTest, ModifiersNeverChangeWhatAKeySends)
+{
+    OpenOn("127.0.61.43");
+    keys_.Set(false);
+    BringToFront(ButtonId::VolUp);
+    CountCloses();
+    Chord({VK_MENU, '1'});
+    Chord({VK_MENU, VK_DELETE});
+    Chord({VK_CONTROL, '2'});
+    Chord({VK_SHIFT, '3'});
+    Chord({VK_MENU, VK_UP});
+    Chord({VK_MENU, VK_RETURN});
+    Chord({VK_MENU, VK_SHIFT, VK_BACK});
+    Chord({VK_MENU, VK_END});
+    for (int i = 0; i < 500 && tv_->Requests().size() < 9; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(closes_, 0);
+    EXPECT_EQ(GetFocus(), ButtonHandle(ButtonId::VolUp)) << "Alt and an arrow moved the focus";
+
+    Chord({VK_MENU, VK_F4});
+    for (int i = 0; i < 500 && !Terminated(); ++i) {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_TRUE(Terminated()) << "Alt+F4 no longer closes the remote";
+    EXPECT_EQ(closes_, 1);
+    EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(3), Key(23), Key(4), Key(5), Key(12), Key(20), Key(23),
+                                                          Key(412)}));
+}
+
 TEST_F(KeypadWindowTest, EnterOnAKeypadButtonSendsOkNeverTheButtonsOwnCode)
 {
     OpenOn("127.0.61.23");

@@ -18,7 +18,11 @@
 #include "ui/Application.h"
 #include "window/FakeSystemKeys.h"
 
+#include <array>
 #include <atomic>
+#include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -170,14 +174,103 @@ protected:
         };
     }
 
-    // The colour on screen in a gap between the buttons, after a full repaint.
-    [[nodiscard]] COLORREF FreeAreaPixel() const
+    // The colour shown at a client point of the main window, read from the window
+    // that shows there (the form, or the child over that point) as it was last
+    // painted: nothing is repainted first.
+    [[nodiscard]] COLORREF PixelAt(POINT client) const
     {
-        RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        HDC dc = GetDC(form_->Handle());
-        const COLORREF colour = GetPixel(dc, 100, 233); // below "0", above "FAV"
-        ReleaseDC(form_->Handle(), dc);
+        const HWND form = form_->Handle();
+        HWND shown = ChildWindowFromPointEx(form, client, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (shown == nullptr) shown = form;
+        POINT at = client;
+        MapWindowPoints(form, shown, &at, 1);
+        HDC dc = GetDC(shown);
+        const COLORREF colour = GetPixel(dc, at.x, at.y);
+        ReleaseDC(shown, dc);
         return colour;
+    }
+
+    // Where the window's own colour shows: the free strip left of the volume
+    // buttons, gaps between buttons, and both ends of the label strip at the foot.
+    static constexpr std::array<POINT, 6> ColourPoints{{{2, 338}, {66, 100}, {100, 233}, {130, 300}, {3, 664}, {195, 664}}};
+
+    // The window's colour when every point above shows it; CLR_INVALID otherwise.
+    [[nodiscard]] COLORREF ShownColour() const
+    {
+        const COLORREF first = PixelAt(ColourPoints[0]);
+        for (const POINT p : ColourPoints) {
+            if (PixelAt(p) != first) return CLR_INVALID;
+        }
+        return first;
+    }
+    [[nodiscard]] std::string DescribeShownColours() const
+    {
+        std::string out;
+        for (const POINT p : ColourPoints) {
+            char line[64];
+            std::snprintf(line, sizeof line, "(%ld,%ld)=%06lX ", static_cast<long>(p.x), static_cast<long>(p.y),
+                          static_cast<unsigned long>(PixelAt(p)));
+            out += line;
+        }
+        return out;
+    }
+
+    // ---- real input, as the system's input queue delivers it ----
+
+    static INPUT KeyInput(WORD vk, bool up)
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        return input;
+    }
+    static INPUT MouseInput(DWORD flags)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        return input;
+    }
+    static void Inject(std::vector<INPUT> inputs)
+    {
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+    }
+    // The keys pressed in order, then released in the reverse order (Alt+1: VK_MENU, '1').
+    static void Chord(std::initializer_list<WORD> keys)
+    {
+        std::vector<INPUT> inputs;
+        for (const WORD vk : keys) inputs.push_back(KeyInput(vk, false));
+        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) inputs.push_back(KeyInput(*it, true));
+        Inject(inputs);
+    }
+    // A move of the pointer onto a client point of the main window, in the input
+    // stream itself, so that the presses after it land there.
+    [[nodiscard]] INPUT MoveTo(POINT client) const
+    {
+        POINT screen = client;
+        ClientToScreen(form_->Handle(), &screen);
+        const LONG width = GetSystemMetrics(SM_CXSCREEN);
+        const LONG height = GetSystemMetrics(SM_CYSCREEN);
+        INPUT input = MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
+        input.mi.dx = (screen.x * 65536 + width - 1) / width; // normalised to 0..65535
+        input.mi.dy = (screen.y * 65536 + height - 1) / height;
+        return input;
+    }
+    [[nodiscard]] POINT CentreOf(ButtonId id) const
+    {
+        const RECT r = form_->Button(id).Place();
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // Brings the remote to the front with the focus on a button, as after a click.
+    void BringToFront(ButtonId focus) const
+    {
+        SetForegroundWindow(form_->Handle());
+        SetFocus(ButtonHandle(focus));
+        Pump();
+        ASSERT_EQ(GetForegroundWindow(), form_->Handle());
+        ASSERT_EQ(GetFocus(), ButtonHandle(focus));
     }
 
     [[nodiscard]] bool Terminated() const { return ui::Application::Instance().Terminated(); }

@@ -143,7 +143,12 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheLayoutPutsItWithItsCaptionFontA
         const ui::ButtonFont& font = button.FontStyle();
         EXPECT_EQ(font.bold, expected.Font != Face::Regular);
         EXPECT_EQ(font.pixelHeight, expected.Font == Face::Power ? 13 : 11);
-        EXPECT_EQ(font.colour, expected.Font == Face::Power ? Red : RGB(0, 0, 0));
+        // Pow is red; every other caption takes the system's window-text colour.
+        if (expected.Font == Face::Power) {
+            EXPECT_EQ(font.colour, std::optional<COLORREF>(Red));
+        } else {
+            EXPECT_EQ(font.colour, std::nullopt);
+        }
 
         EXPECT_NE(GetWindowLongA(hwnd, GWL_STYLE) & WS_TABSTOP, 0);
         byTab.at(static_cast<std::size_t>(expected.TabOrder)) = hwnd;
@@ -224,7 +229,7 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
     EXPECT_EQ(connector_.Attempts().size(), 1u);
 
     EXPECT_EQ(form_->Colour(), Silver);
-    EXPECT_EQ(FreeAreaPixel(), Silver);
+    EXPECT_EQ(ShownColour(), Silver) << DescribeShownColours();
     EXPECT_TRUE(form_->Link.Paired);
     EXPECT_EQ(form_->Link.ActiveTv, 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
@@ -238,7 +243,7 @@ TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
     Open();
 
     EXPECT_EQ(form_->Colour(), Red);
-    EXPECT_EQ(FreeAreaPixel(), Red);
+    EXPECT_EQ(ShownColour(), Red) << DescribeShownColours();
     EXPECT_FALSE(form_->Link.Paired);
     EXPECT_EQ(form_->Link.ActiveTv, 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
@@ -246,6 +251,69 @@ TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
     EXPECT_EQ(connector_.Attempts()[0].Host, "127.0.61.5");
     EXPECT_TRUE(IsWindowVisible(form_->Handle()));
     EXPECT_TRUE(errors_.empty()) << "a failed request is never reported in words";
+}
+
+// Every part of the window that shows its colour (the label strip and the gaps
+// between buttons included) changes with the link state, both ways, with no
+// repaint but the program's own.
+TEST_F(MainWindowTest, TheWholeWindowShowsTheLinkStateBothWays)
+{
+    const std::string address = "127.0.61.40";
+    StoreProfile(1, "Lounge", address, PairingKey1);
+    Open(); // nobody listens yet
+    ASSERT_EQ(form_->Colour(), Red);
+    EXPECT_EQ(ShownColour(), Red) << DescribeShownColours();
+
+    auto tv = std::make_unique<FakeTv>(address);
+    ASSERT_TRUE(tv->Listening());
+    Click(ButtonId::VolUp);
+    Pump();
+    ASSERT_EQ(form_->Colour(), Silver);
+    EXPECT_EQ(ShownColour(), Silver) << "after success: " << DescribeShownColours();
+
+    tv.reset(); // the set goes off
+    Click(ButtonId::VolUp);
+    Pump();
+    ASSERT_EQ(form_->Colour(), Red);
+    EXPECT_EQ(ShownColour(), Red) << "after failure: " << DescribeShownColours();
+}
+
+// Captions follow the system's window-text colour (a custom or high-contrast
+// scheme), at once when the scheme changes; Pow keeps its red.
+TEST_F(MainWindowTest, CaptionsAreDrawnInTheSystemsWindowTextColour)
+{
+    FakeTv tv("127.0.61.41");
+    ASSERT_TRUE(tv.Listening());
+    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    Open();
+
+    // Whether a colour shows somewhere inside a button's face, clear of its frame.
+    const auto faceShows = [this](ButtonId id, COLORREF colour) {
+        const HWND button = ButtonHandle(id);
+        RECT face{};
+        GetClientRect(button, &face);
+        HDC dc = GetDC(button);
+        bool found = false;
+        for (LONG y = face.top + 6; y < face.bottom - 6 && !found; ++y) {
+            for (LONG x = face.left + 6; x < face.right - 6 && !found; ++x) found = GetPixel(dc, x, y) == colour;
+        }
+        ReleaseDC(button, dc);
+        return found;
+    };
+
+    const int element = COLOR_WINDOWTEXT;
+    const COLORREF original = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF blue = RGB(0, 0, 255);
+    ASSERT_TRUE(SetSysColors(1, &element, &blue));
+    Pump();
+    EXPECT_TRUE(faceShows(ButtonId::VolUp, blue)) << "Vol+";
+    EXPECT_TRUE(faceShows(ButtonId::B5, blue)) << "5";
+    EXPECT_TRUE(faceShows(ButtonId::TV1, blue)) << "the TV button";
+    EXPECT_FALSE(faceShows(ButtonId::VolUp, RGB(0, 0, 0))) << "Vol+ still has black";
+    EXPECT_TRUE(faceShows(ButtonId::Pow, Red));
+    EXPECT_FALSE(faceShows(ButtonId::Pow, blue));
+    SetSysColors(1, &element, &original);
+    Pump();
 }
 
 // ---- choosing a television ----

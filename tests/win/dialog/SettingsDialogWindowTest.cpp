@@ -235,7 +235,8 @@ TEST_F(TvMenuTest, OkWritesAllSixValuesAndRenamesTheTvButtons)
 TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
 {
     Begin("127.0.42.5");
-    enum class Way { Cancel, CloseBox, Escape };
+    // AltEscape: Escape pressed with Alt comes as a system key.
+    enum class Way { Cancel, CloseBox, Escape, AltEscape };
     struct Case {
         Way How;
         int Control; // index in the tab order for Escape
@@ -244,7 +245,8 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
     const Case cases[] = {{Way::Cancel, 0, 0},         {Way::CloseBox, 0, 0},       {Way::Escape, 0, 0},
                           {Way::Escape, 1, VK_SHIFT},  {Way::Escape, 2, VK_CONTROL}, {Way::Escape, 3, 0},
                           {Way::Escape, 4, VK_SHIFT},  {Way::Escape, 5, VK_CONTROL}, {Way::Escape, 6, 0},
-                          {Way::Escape, 7, VK_SHIFT},  {Way::Escape, -1, 0}};
+                          {Way::Escape, 7, VK_SHIFT},  {Way::Escape, -1, 0},       {Way::AltEscape, 0, 0},
+                          {Way::AltEscape, 3, 0},      {Way::AltEscape, 7, 0},      {Way::AltEscape, -1, 0}};
     for (const Case& c : cases) {
         HWND dialog = nullptr;
         OpenSettings([&](HWND window) {
@@ -270,6 +272,15 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
                 if (c.Modifier != 0) PostKey(target, WM_KEYDOWN, c.Modifier);
                 PostKeyPress(target, VK_ESCAPE);
                 if (c.Modifier != 0) PostKey(target, WM_KEYUP, c.Modifier);
+                break;
+            }
+            case Way::AltEscape: {
+                const HWND target = c.Control < 0 ? window : controls[static_cast<std::size_t>(c.Control)];
+                remote_->Gui().Run([target] { SetFocus(target); });
+                PostKey(target, WM_SYSKEYDOWN, VK_MENU);
+                PostKey(target, WM_SYSKEYDOWN, VK_ESCAPE);
+                PostKey(target, WM_SYSKEYUP, VK_ESCAPE);
+                PostKey(target, WM_SYSKEYUP, VK_MENU);
                 break;
             }
             }

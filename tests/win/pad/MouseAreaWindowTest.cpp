@@ -193,6 +193,22 @@ TEST_F(MouseAreaTest, OpeningUnpairedSendsThePairingHelloFirstAndEscapeCloses)
     EXPECT_TRUE(remote_->Form().Link.Paired);
 }
 
+TEST_F(MouseAreaTest, EscapeWithAltHeldClosesThePadToo)
+{
+    Begin("127.0.41.12");
+    HWND pad = nullptr;
+    OpenPad([&](HWND window) {
+        pad = window;
+        // Pressed with Alt, keys come as system keys.
+        PostKey(window, WM_SYSKEYDOWN, VK_MENU);
+        PostKey(window, WM_SYSKEYDOWN, VK_ESCAPE);
+        PostKey(window, WM_SYSKEYUP, VK_ESCAPE);
+        PostKey(window, WM_SYSKEYUP, VK_MENU);
+    });
+    ExpectClosedAndGone(pad);
+    EXPECT_EQ(SentNames(), Strings{});
+}
+
 TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
 {
     Begin("127.0.41.3", Answer::Status(404)); // every request fails

@@ -1,0 +1,41 @@
+// The system's double-click rule, for windows whose class does not report
+// double clicks (the keypad buttons, so that two quick presses of "Vol+" stay two
+// clicks): a press of the same mouse button in the same window, within the
+// double-click time and rectangle of the press before it, is the second press of
+// a double click, and the press after that starts a new one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace brisvane {
+
+enum class PressedButton { Left, Right, Middle, Other };
+
+struct ButtonPress {
+    std::uintptr_t Window = 0; // which window took the press
+    PressedButton Button = PressedButton::Left;
+    std::uint32_t TimeMs = 0;  // the message time: a 32-bit tick count
+    std::int32_t X = 0;        // screen pixels
+    std::int32_t Y = 0;
+};
+
+// The system's settings: the double-click time, and the size of the rectangle
+// around the first press in which the second must fall.
+struct DoubleClickLimits {
+    std::uint32_t TimeMs = 500;
+    std::int32_t Width = 4;
+    std::int32_t Height = 4;
+};
+
+class DoubleClickRule {
+public:
+    // Takes one press, of any button, in the order they happen; true when it is
+    // the second press of a double click.
+    bool IsSecondPress(const ButtonPress& press, const DoubleClickLimits& limits);
+
+private:
+    std::optional<ButtonPress> first_;
+};
+
+} // namespace brisvane
