@@ -106,13 +106,26 @@ void TFormBrisvane::CreateControls()
 
 void TFormBrisvane::CreateTvMenu()
 {
-    pmTV_.AddItem("TV input", [this] { pmInputClick(MenuItem::TvInput); });
-    pmTV_.AddItem("DLNA input", [this] { pmInputClick(MenuItem::DlnaInput); });
-    pmTV_.AddItem("HDMI1 input", [this] { pmInputClick(MenuItem::Hdmi1Input); });
-    pmTV_.AddItem("HDMI2 input", [this] { pmInputClick(MenuItem::Hdmi2Input); });
-    pmTV_.AddSeparator();
-    pmTV_.AddItem("Get TV password", [this] { GetTVpassClick(); });
-    pmTV_.AddItem("Settings", [this] { OpenSettings(); });
+    for (const TvMenuEntry& entry : TvMenuItems) {
+        const MenuItem item = entry.Item;
+        switch (item) {
+        case MenuItem::Separator:
+            pmTV_.AddSeparator();
+            break;
+        case MenuItem::GetTvPassword:
+            pmTV_.AddItem(entry.Caption, [this] { GetTVpassClick(); });
+            break;
+        case MenuItem::Settings:
+            pmTV_.AddItem(entry.Caption, [this] { OpenSettings(); });
+            break;
+        case MenuItem::TvInput:
+        case MenuItem::DlnaInput:
+        case MenuItem::Hdmi1Input:
+        case MenuItem::Hdmi2Input:
+            pmTV_.AddItem(entry.Caption, [this, item] { pmInputClick(item); });
+            break;
+        }
+    }
 }
 
 // ---- creation, close, choice of TV ----
@@ -211,17 +224,7 @@ void TFormBrisvane::MarkDoubleClick(MSG& msg)
 
 void TFormBrisvane::pmInputClick(MenuItem sender)
 {
-    // The sender is compared with these items in this order; any other is input 0.
-    constexpr std::array<std::pair<MenuItem, int>, 3> inputItems{{
-        {MenuItem::DlnaInput, 1}, {MenuItem::Hdmi1Input, 2}, {MenuItem::Hdmi2Input, 3}}};
-    int index = 0;
-    for (const auto& [item, itemIndex] : inputItems) {
-        if (sender == item) {
-            index = itemIndex;
-            break;
-        }
-    }
-    const std::vector<MacroStep> steps = InputMacro(index);
+    const std::vector<MacroStep> steps = InputMacro(InputOf(sender));
     PlayMacro(steps, *this);
 }
 

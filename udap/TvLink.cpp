@@ -1,21 +1,13 @@
 #include "udap/TvLink.h"
 
+#include "keypad/KeyCodes.h" // the key table: which codes clear the menu tick
+
 #include <algorithm>
 #include <array>
 #include <string>
 
 namespace brisvane {
 namespace {
-
-// Key codes after which the menu tick is cleared: navigation, OK, back, volume,
-// mute, channel, play/pause/stop, 3D, quick view and exit.
-constexpr std::array<std::int32_t, 17> kMenuNeutralCodes{12, 13, 14, 15, 20, 23, 24, 25, 26,
-                                                         27, 28, 33, 34, 35, 400, 403, 412};
-
-bool ClearsMenuTick(std::int32_t code)
-{
-    return std::find(kMenuNeutralCodes.begin(), kMenuNeutralCodes.end(), code) != kMenuNeutralCodes.end();
-}
 
 // The touch-pad kinds: each sends one request with the touch limits.
 struct TouchKind {
