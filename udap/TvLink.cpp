@@ -32,8 +32,8 @@ const TouchKind* FindTouchKind(std::string_view kind)
 } // namespace
 
 TvLink::TvLink(LinkState& state, const TvProfiles& profiles, LinkHost& host, Connector& connector,
-               LinkLimits limits)
-    : state_(state), profiles_(profiles), host_(host), connector_(connector), limits_(limits)
+               LinkLimits limits, MonotonicClock& clock)
+    : state_(state), profiles_(profiles), host_(host), connector_(connector), limits_(limits), clock_(clock)
 {
 }
 
@@ -79,7 +79,7 @@ bool TvLink::RunCommand(int tv, std::int32_t code, std::string_view kind, std::i
 bool TvLink::Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits)
 {
     if (!IsUsableHostText(host)) return false;  // it would break the request head
-    return Exchange(connector_, host, TvPort, WireRequest(host, request), limits) == ExchangeOutcome::Success;
+    return Exchange(connector_, host, TvPort, WireRequest(host, request), limits, clock_) == ExchangeOutcome::Success;
 }
 
 // Each step runs even when the one before threw: the link must end unpaired
