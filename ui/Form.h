@@ -88,7 +88,6 @@ public:
     // True once for the system character that follows a key the form took.
     bool TakeSystemChar() { return std::exchange(dropSystemChar_, false); }
 
-    void AddControl(Control* control) { controls_.push_back(control); }
     void AddTimer(Timer* timer) { timers_.push_back(timer); }
     void RemoveTimer(Timer* timer);
     UINT NextTimerId() { return ++lastTimerId_; }
@@ -116,7 +115,6 @@ private:
     bool clickMark_ = false;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
-    std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
     UINT lastTimerId_ = 0;
 };

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 namespace brisvane::test {
 namespace {
 
@@ -85,6 +89,53 @@ TEST_F(DialogFormTest, CancelAndEscapeLeaveTheHostsProfilesAlone)
         EXPECT_TRUE(host_.ShownNames.empty()) << "escape " << escape;
         EXPECT_EQ(GetWindow(dialog_->Handle(), GW_OWNER), nullptr);
     }
+}
+
+// The window layer under the dialog: a window that cannot be made says why,
+// and a control outlives its window without touching a dead handle.
+TEST(FormLifetime, AWindowThatCannotBeMadeThrowsWithTheSystemsReason)
+{
+    ui::FormOptions options;
+    options.className = "BrisvaneTestBrokenOwner";
+    options.caption = "Broken";
+    options.style = WS_POPUP | WS_CAPTION;
+    options.owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7FF0)); // no such window
+    try {
+        ui::Form form(options);
+        ADD_FAILURE() << "a window with a missing owner was made";
+    } catch (const std::runtime_error& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("Cannot create the window BrisvaneTestBrokenOwner: ", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("Cannot create the window BrisvaneTestBrokenOwner: ").size()) << text;
+        EXPECT_EQ(text.find("System error"), std::string::npos) << "the system had a text for it: " << text;
+    }
+}
+
+TEST(FormLifetime, ControlsSeeTheirWindowGoWithTheForm)
+{
+    ui::FormOptions options;
+    options.className = "BrisvaneTestLifetime";
+    options.style = WS_POPUP;
+    options.clientWidth = 100;
+    options.clientHeight = 100;
+    ui::Form form(options);
+    auto button = std::make_unique<ui::Button>(form, "B", ui::ControlPlace{0, 0, 40, 20});
+    auto label = std::make_unique<ui::Label>(form, "L", ui::ControlPlace{0, 30, 40, 20}, false);
+    auto edit = std::make_unique<ui::Edit>(form, ui::ControlPlace{0, 60, 40, 20}, false);
+    const HWND buttonWindow = button->Handle();
+    ASSERT_NE(buttonWindow, nullptr);
+    ASSERT_NE(label->Handle(), nullptr);
+    ASSERT_NE(edit->Handle(), nullptr);
+
+    DestroyWindow(form.Handle()); // the children go with it
+    EXPECT_EQ(form.Handle(), nullptr);
+    EXPECT_EQ(button->Handle(), nullptr);
+    EXPECT_EQ(label->Handle(), nullptr);
+    EXPECT_EQ(edit->Handle(), nullptr);
+    EXPECT_EQ(ui::Control::FromHandle(buttonWindow), nullptr);
+    button.reset();
+    label.reset();
+    edit.reset();
 }
 
 } // namespace
