@@ -15,7 +15,7 @@ struct TouchKind {
     UdapRequest (*Make)(std::int32_t code, std::int32_t x, std::int32_t y);
 };
 
-constexpr std::array<TouchKind, 4> kTouchKinds{{
+constexpr std::array<TouchKind, 4> TouchKinds{{
     {"cursor", [](std::int32_t, std::int32_t, std::int32_t) { return MakeCursor(); }},
     {"drag", [](std::int32_t code, std::int32_t, std::int32_t) { return MakeDragMode(code); }},
     {"move", [](std::int32_t, std::int32_t x, std::int32_t y) { return MakeTouchMove(x, y); }},
@@ -24,9 +24,9 @@ constexpr std::array<TouchKind, 4> kTouchKinds{{
 
 const TouchKind* FindTouchKind(std::string_view kind)
 {
-    const auto found = std::find_if(kTouchKinds.begin(), kTouchKinds.end(),
+    const auto found = std::find_if(TouchKinds.begin(), TouchKinds.end(),
                                     [kind](const TouchKind& entry) { return entry.Name == kind; });
-    return found == kTouchKinds.end() ? nullptr : &*found;
+    return found == TouchKinds.end() ? nullptr : &*found;
 }
 
 } // namespace
