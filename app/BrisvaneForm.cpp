@@ -268,11 +268,7 @@ void TFormBrisvane::lblMouseAreaClick()
     } release{formMouseArea_, pad};
     const RECT bounds = Bounds();
     pad->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    try {
-        PostCmdToTv(Link.ActiveTv, 0, "cursor", 0, 0);
-    } catch (...) {
-        // the pad opens whatever became of the request
-    }
+    PostCmdToTv(Link.ActiveTv, 0, "cursor", 0, 0); // never throws: the pad opens whatever became of it
     pad->SetColour(Colour()); // the request may have turned the remote red
     pad->ShowModal();
 }
@@ -291,7 +287,8 @@ void TFormBrisvane::SaveSettings()
 
 // ---- the link ----
 
-void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x,
+                                std::int32_t y) noexcept
 {
     link_.PostCmdToTv(tv, code, kind, x, y);
 }

@@ -64,7 +64,7 @@ public:
 
     void LoadSettings();
     void SaveSettings();
-    void PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y);
+    void PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) noexcept;
 
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }
     [[nodiscard]] ui::Label& MouseAreaLabel() { return *lblMouseArea_; }

@@ -51,6 +51,12 @@ HWND WaitForWindow(const char* className, std::chrono::milliseconds bound = std:
 void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* windowClass,
                 const std::function<void(HWND window)>& script);
 
+// A client point as mouse messages carry it.
+inline LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+
+// A client point of the touch pad well away from its centred label.
+inline constexpr POINT PadFreeArea{20, 60};
+
 // Posts a press or release of a key to a window, with the usual lParam bits.
 void PostKey(HWND window, UINT message, WPARAM key);
 inline void PostKeyPress(HWND window, WPARAM key)

@@ -12,13 +12,11 @@
 namespace brisvane::test {
 namespace {
 
+constexpr POINT FreeArea = PadFreeArea;
+
 using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
-// A client point of the pad well away from its centred label.
-constexpr POINT FreeArea{20, 60};
-
-LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
 
 POINT CursorNow()
 {

@@ -14,12 +14,11 @@
 namespace brisvane::test {
 namespace {
 
+constexpr POINT FreeArea = PadFreeArea;
+
 using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
-constexpr POINT FreeArea{20, 60};
-
-LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
 
 // Stands in for the main window: its link state, and a list of the commands
 // the pad posted ("kind code x,y"), read on the GUI thread.
