@@ -72,8 +72,7 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
 
 TFormBrisvane::~TFormBrisvane()
 {
-    ui::Application::Instance().SetMessageHook(nullptr);
-    DestroyHandle();
+    ui::Application::Instance().SetMessageHook(nullptr); // the window itself goes in ~Form
 }
 
 void TFormBrisvane::CreateControls()
@@ -82,8 +81,8 @@ void TFormBrisvane::CreateControls()
     std::array<const ButtonLayout*, ButtonCount> byTab{};
     for (const auto& layout : MainButtons) byTab[static_cast<std::size_t>(layout.TabOrder)] = &layout;
     for (const ButtonLayout* layout : byTab) {
-        auto button = std::make_unique<ui::Button>(
-            *this, layout->Caption,
+        ui::Button* button = &Make<ui::Button>(
+            layout->Caption,
             ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height}, FontFor(layout->Font));
         const ButtonId id = layout->Id;
         button->OnKeyDown = [this](WORD& key) { btKeyDown(key); };
@@ -94,10 +93,10 @@ void TFormBrisvane::CreateControls()
             button->OnClick = [this, id] { btClick(id); };
         }
         if (IsTvButton(id) || id == ButtonId::Pow) button->Popup = &pmTV_;
-        buttons_[static_cast<std::size_t>(id)] = std::move(button);
+        buttons_[static_cast<std::size_t>(id)] = button;
     }
-    lblMouseArea_ = std::make_unique<ui::Label>(
-        *this, MouseAreaLabelLayout.Caption,
+    lblMouseArea_ = &Make<ui::Label>(
+        MouseAreaLabelLayout.Caption,
         ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top, MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
         false);
     lblMouseArea_->OnClick = [this] { lblMouseAreaClick(); };

@@ -100,8 +100,8 @@ private:
     void MarkDoubleClick(MSG& msg);
 
     BrisvaneServices services_;
-    std::array<std::unique_ptr<ui::Button>, ButtonCount> buttons_;
-    std::unique_ptr<ui::Label> lblMouseArea_;
+    std::array<ui::Button*, ButtonCount> buttons_{}; // made and owned by the form
+    ui::Label* lblMouseArea_ = nullptr;
     ui::PopupMenu pmTV_;
     TvLink link_; // our HTTP client: the one road to the television
     DoubleClickRule doubleClicks_;

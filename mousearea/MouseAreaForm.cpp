@@ -28,10 +28,10 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     : ui::Form(PadOptions(owner, colour)), host_(host)
 {
     ReadFrameMetrics(); // before the tracking timer can tick
-    tmrCheckMousePos_ = std::make_unique<ui::Timer>(*this, TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
-    lblMouseArea_ = std::make_unique<ui::Label>(*this, "Right click for exit from Mouse Area",
+    tmrCheckMousePos_ = &Make<ui::Timer>(TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
+    lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area",
                                                 ui::ControlPlace{0, 0, 167, 13}, true);
-    tmrClick_ = std::make_unique<ui::Timer>(*this, ClickDelayMs, false, [this] { tmrClickTimer(); });
+    tmrClick_ = &Make<ui::Timer>(ClickDelayMs, false, [this] { tmrClickTimer(); });
     OnShow = [this] { FormShow(); };
     OnMouseDown = [this](ui::MouseButton button, int, int) { FormMouseDown(button); };
     OnKeyDown = [this](WORD& key) { FormKeyDown(key); };
@@ -39,13 +39,6 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
     OnClick = [this] { FormClick(); };
     OnDblClick = [this] { FormDblClick(); };
-}
-
-TFormMouseArea::~TFormMouseArea()
-{
-    tmrClick_.reset();
-    tmrCheckMousePos_.reset();
-    DestroyHandle();
 }
 
 void TFormMouseArea::ReadFrameMetrics()

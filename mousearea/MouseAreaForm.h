@@ -27,7 +27,6 @@ class TFormMouseArea : public ui::Form, private TrackingHost, private GestureHos
 public:
     // The pad stays above `owner` and takes `colour`, the remote's colour.
     TFormMouseArea(HWND owner, COLORREF colour, PadHost& host);
-    ~TFormMouseArea() override;
 
     void FormKeyDown(WORD& key);
     void tmrCheckMousePosTimer();
@@ -71,9 +70,10 @@ private:
     PadHost& host_;
     std::int32_t borderMetric_ = 0;
     std::int32_t captionMetric_ = 0;
-    std::unique_ptr<ui::Timer> tmrCheckMousePos_;
-    std::unique_ptr<ui::Label> lblMouseArea_;
-    std::unique_ptr<ui::Timer> tmrClick_;
+    // Made and owned by the form, in this order.
+    ui::Timer* tmrCheckMousePos_ = nullptr;
+    ui::Label* lblMouseArea_ = nullptr;
+    ui::Timer* tmrClick_ = nullptr;
 };
 
 } // namespace brisvane

@@ -35,15 +35,15 @@ constexpr LabelRow LabelRows[] = {
 TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOptions(owner)), host_(host)
 {
     // Created in tab order: Ok, Cancel, then the fields top to bottom.
-    btOk = std::make_unique<ui::Button>(*this, "Ok", ui::ControlPlace{16, 184, 75, 25});
-    btCancel = std::make_unique<ui::Button>(*this, "Cancel", ui::ControlPlace{112, 184, 75, 25});
-    edTV1NAME = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 8, 121, 21}, false);
-    edTV2NAME = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 32, 121, 21}, false);
-    edTV1IP = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 64, 121, 21}, false);
-    edTV2IP = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 88, 121, 21}, false);
-    edTV1PASS = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 120, 121, 21}, true);
-    edTV2PASS = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 144, 121, 21}, true);
-    for (const auto& row : LabelRows) Labels.push_back(std::make_unique<ui::Label>(*this, row.caption, row.place, false));
+    btOk = &Make<ui::Button>("Ok", ui::ControlPlace{16, 184, 75, 25});
+    btCancel = &Make<ui::Button>("Cancel", ui::ControlPlace{112, 184, 75, 25});
+    edTV1NAME = &Make<ui::Edit>(ui::ControlPlace{72, 8, 121, 21}, false);
+    edTV2NAME = &Make<ui::Edit>(ui::ControlPlace{72, 32, 121, 21}, false);
+    edTV1IP = &Make<ui::Edit>(ui::ControlPlace{72, 64, 121, 21}, false);
+    edTV2IP = &Make<ui::Edit>(ui::ControlPlace{72, 88, 121, 21}, false);
+    edTV1PASS = &Make<ui::Edit>(ui::ControlPlace{72, 120, 121, 21}, true);
+    edTV2PASS = &Make<ui::Edit>(ui::ControlPlace{72, 144, 121, 21}, true);
+    for (const auto& row : LabelRows) Labels.push_back(&Make<ui::Label>(row.caption, row.place, false));
 
     btOk->OnClick = [this] { btOkClick(); };
     btCancel->OnClick = [this] { btCancelClick(); };
@@ -52,17 +52,11 @@ TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOp
     TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
     btOk->OnKeyDown = keyDown;
     btCancel->OnKeyDown = keyDown;
-    for (ui::Edit* edit : {edTV1NAME.get(), edTV2NAME.get(), edTV1IP.get(), edTV2IP.get(), edTV1PASS.get(),
-                           edTV2PASS.get()}) {
+    for (ui::Edit* edit : {edTV1NAME, edTV2NAME, edTV1IP, edTV2IP, edTV1PASS, edTV2PASS}) {
         edit->OnKeyDown = keyDown;
     }
 
     ui::Application::Instance().Guard([this] { FormCreate(); });
-}
-
-TFormSettings::~TFormSettings()
-{
-    DestroyHandle();
 }
 
 void TFormSettings::FormCreate()

@@ -24,7 +24,6 @@ class TFormSettings : public ui::Form {
 public:
     // The dialog stays above `owner`.
     TFormSettings(HWND owner, SettingsHost& host);
-    ~TFormSettings() override;
 
     void FormCreate();
     void UpdateSettings();
@@ -33,9 +32,11 @@ public:
     void btCancelClick();
     void FormKeyDown(WORD& key);
 
-    std::unique_ptr<ui::Button> btOk, btCancel;
-    std::unique_ptr<ui::Edit> edTV1NAME, edTV2NAME, edTV1IP, edTV2IP, edTV1PASS, edTV2PASS;
-    std::vector<std::unique_ptr<ui::Label>> Labels;
+    // Made and owned by the form.
+    ui::Button *btOk = nullptr, *btCancel = nullptr;
+    ui::Edit *edTV1NAME = nullptr, *edTV2NAME = nullptr, *edTV1IP = nullptr, *edTV2IP = nullptr,
+             *edTV1PASS = nullptr, *edTV2PASS = nullptr;
+    std::vector<ui::Label*> Labels;
 
 private:
     SettingsHost& host_;

@@ -114,8 +114,12 @@ Form::Form(const FormOptions& options) : colour_(options.colour)
     }
 }
 
+// The one place a form is torn down: timers stopped first (no tick reaches a
+// half-gone form), then the window and its children, then the owned objects
+// (members, after this body) whose windows are already gone.
 Form::~Form()
 {
+    for (Timer* timer : timers_) timer->SetEnabled(false);
     DestroyHandle();
 }
 

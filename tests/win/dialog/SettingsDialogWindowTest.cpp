@@ -129,7 +129,7 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
             s.Values = ReadFields(Dialog());
             auto& d = *Dialog();
             s.Masked = true;
-            for (ui::Edit* key : {d.edTV1PASS.get(), d.edTV2PASS.get()}) {
+            for (ui::Edit* key : {d.edTV1PASS, d.edTV2PASS}) {
                 s.Masked = s.Masked && (GetWindowLongPtrA(key->Handle(), GWL_STYLE) & ES_PASSWORD) != 0 &&
                            SendMessageA(key->Handle(), EM_GETPASSWORDCHAR, 0, 0) != 0;
             }
