@@ -27,6 +27,15 @@ bool WaitFor(const Socket& socket, short events, int ms)
     return ready != 0;  // errors are reported by the call that follows
 }
 
+// A dotted IPv4 address and port; false for anything else.
+bool MakeAddress(const std::string& address, std::uint16_t port, sockaddr_in& where)
+{
+    where = {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    return ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1;
+}
+
 } // namespace
 
 NetSession::NetSession() = default;
@@ -50,9 +59,7 @@ void Socket::CloseWithReset() noexcept
 Socket Listen(const std::string& address, std::uint16_t port, int backlog, Mode mode)
 {
     sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+    if (!MakeAddress(address, port, where)) return Socket{};
 
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return Socket{};
@@ -92,9 +99,7 @@ Socket Accept(const Socket& listener)
 Socket Connect(const std::string& address, std::uint16_t port)
 {
     sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+    if (!MakeAddress(address, port, where)) return Socket{};
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return Socket{};
     Socket socket(static_cast<std::uintptr_t>(fd));

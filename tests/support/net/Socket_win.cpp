@@ -33,6 +33,15 @@ bool WaitFor(const Socket& socket, bool forWrite, int ms)
 
 int Clamp(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
+// A dotted IPv4 address and port; false for anything else.
+bool MakeAddress(const std::string& address, std::uint16_t port, sockaddr_in& where)
+{
+    where = {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    return ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1;
+}
+
 } // namespace
 
 NetSession::NetSession()
@@ -65,9 +74,7 @@ void Socket::CloseWithReset() noexcept
 Socket Listen(const std::string& address, std::uint16_t port, int backlog, Mode mode)
 {
     sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+    if (!MakeAddress(address, port, where)) return Socket{};
 
     const SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (raw == INVALID_SOCKET) return Socket{};
@@ -98,9 +105,7 @@ Socket Accept(const Socket& listener)
 Socket Connect(const std::string& address, std::uint16_t port)
 {
     sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+    if (!MakeAddress(address, port, where)) return Socket{};
     const SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (raw == INVALID_SOCKET) return Socket{};
     Socket socket(static_cast<std::uintptr_t>(raw));
