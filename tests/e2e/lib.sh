@@ -7,7 +7,7 @@ set -euo pipefail
 E2E_EXE=${1:?path to Brisvane.exe}
 E2E_TVSIM=${2:?path to tvsim}
 E2E_PROBE=${3:?path to e2e_probe.exe}
-WINE64=/usr/lib/wine/wine64
+WINE64=${BRISVANE_WINE64:-/usr/lib/wine/wine64}   # the session's loader (scripts/with-wine)
 WINESERVER=/usr/lib/wine/wineserver
 JOURNEY=$(basename "$0" .sh)
 
