@@ -425,12 +425,13 @@ TEST(TvLink, SilentTelevisionFailsAKeyInputAfterHalfASecond)
     tv.SetDefaultAnswer(Answer::Silent());
     Rig rig(tv.Address());
     rig.state.Paired = true;
+    const auto posted = FakeClock::now(); // the wait starts after this, never before
     rig.Post(21, "key");
     ASSERT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
-    const long long waited = MsBetween(requests[0].LastByte, rig.host.RedAt);
-    EXPECT_GE(waited, 450);
+    const long long waited = MsBetween(posted, rig.host.RedAt);
+    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
     EXPECT_LT(waited, 2000);
 }
 
@@ -440,12 +441,13 @@ TEST(TvLink, PairingHelloBeforeATouchCommandKeepsTheHalfSecondLimit)
     FakeTv tv("127.2.4.55");
     tv.SetDefaultAnswer(Answer::Silent());
     Rig rig(tv.Address());
+    const auto posted = FakeClock::now(); // the wait starts after this, never before
     rig.Post(0, "cursor");
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/udap/api/pairing");
-    const long long waited = MsBetween(requests[0].LastByte, rig.host.RedAt);
-    EXPECT_GE(waited, 450);
+    const long long waited = MsBetween(posted, rig.host.RedAt);
+    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
     EXPECT_LT(waited, 2000);
 }
 
@@ -471,11 +473,12 @@ TEST(TvLink, TouchCommandsFailAtTheirOwnBound)
     limits.Touch.WaitMs = 1200;
     Rig rig(tv.Address(), limits);
     rig.state.Paired = true;
+    const auto posted = FakeClock::now(); // the wait starts after this, never before
     rig.Post(0, "move", 3, 4);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
-    const long long waited = MsBetween(requests[0].LastByte, rig.host.RedAt);
-    EXPECT_GE(waited, 1150);
+    const long long waited = MsBetween(posted, rig.host.RedAt);
+    EXPECT_GE(waited, 1195); // the limit, less a tick of clock granularity
     EXPECT_LT(waited, 3000);
     EXPECT_FALSE(rig.state.Paired);
 }
