@@ -127,12 +127,13 @@ have_window() { [ -n "$(window_line "$1")" ]; }
 no_window() { [ -z "$(window_line "$1")" ]; }
 
 # Sets CLIENT_X CLIENT_Y (screen position of the client area) and OUTER_X OUTER_Y
-# OUTER_W OUTER_H of a window.
+# OUTER_W OUTER_H of a window; for the remote, also CONTROL.
 locate() {
   local line; line=$(window_line "$1")
   [ -n "$line" ] || fail "no window $1"
   IFS=, read -r OUTER_X OUTER_Y OUTER_W OUTER_H <<<"$(cut -d'|' -f3 <<<"$line")"
   IFS=, read -r CLIENT_X CLIENT_Y _ _ <<<"$(cut -d'|' -f4 <<<"$line")"
+  if [ "$1" = TFormBrisvane ]; then load_controls; fi
 }
 
 # remote_start: starts Brisvane.exe as a user would and waits for its window.
@@ -151,14 +152,29 @@ remote_wait_exit() {
   wait "$REMOTE_PID" || REMOTE_RC=$?
 }
 
-# Client rectangles (left top width height) of the controls the journeys use.
-declare -A CONTROL=(
-  [Pow]="6 4 57 41" [TV1]="70 4 57 41" [TV2]="134 4 57 41" [Help]="6 51 42 25"
-  [1]="6 82 57 33" [2]="70 82 57 33" [3]="134 82 57 33" [0]="70 196 57 33"
-  [Vol+]="6 238 57 45" [Vol-]="6 288 57 45" [Mute]="70 306 57 27" [Ch+]="134 238 57 45"
-  [Home]="70 343 57 30" [Ok]="70 412 57 36" [Exit]="134 488 57 28"
-  [MouseLabel]="-1 658 199 13"
-)
+# Client rectangles (left top width height) of the remote's controls, as the
+# program itself reports them (e2e_probe controls), by caption. The remote
+# creates its controls in tab order, Pow first, then the two TV buttons: TV1 and
+# TV2 name those whatever the televisions are called; MouseLabel is the label
+# that opens the touch pad.
+declare -A CONTROL=()
+load_controls() {
+  CONTROL=()
+  local control caption place order=0
+  while IFS= read -r control; do   # class|caption|left,top,width,height; "| |" is a caption
+    caption=${control#*|}
+    caption=${caption%|*}
+    place=${control##*|}
+    CONTROL["$caption"]=${place//,/ }
+    case "$order" in
+      1) CONTROL[TV1]=${place//,/ } ;;
+      2) CONTROL[TV2]=${place//,/ } ;;
+    esac
+    order=$(( order + 1 ))
+  done < <(probe controls TFormBrisvane)
+  CONTROL[MouseLabel]=${CONTROL[Click for mouse control]:-}
+  [ -n "${CONTROL[Ok]:-}" ] || fail "the probe lists no controls of the remote"
+}
 
 # point NAME: the screen position of a control's centre, as "x y".
 point() {

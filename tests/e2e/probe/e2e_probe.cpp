@@ -4,6 +4,7 @@
 //
 //   e2e_probe list                  one line per visible top-level window
 //   e2e_probe texts CLASS|TITLE     the texts of that window's child controls
+//   e2e_probe controls CLASS|TITLE  its child controls with their places
 //   e2e_probe foreground            the window in front
 //
 // Another process's window may be busy (a request, a modal loop), so texts are
@@ -70,22 +71,52 @@ int List()
     return 0;
 }
 
-int Texts(const char* wanted)
+HWND FindVisible(const char* wanted)
 {
     for (HWND window : VisibleTopLevel()) {
-        if (ClassOf(window) != wanted && TextOf(window) != wanted)
-            continue;
-        EnumChildWindows(
-            window,
-            [](HWND child, LPARAM) -> BOOL {
-                std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
-                return TRUE;
-            },
-            0);
-        return 0;
+        if (ClassOf(window) == wanted || TextOf(window) == wanted)
+            return window;
     }
     std::fprintf(stderr, "e2e_probe: no visible window '%s'\n", wanted);
-    return 1;
+    return nullptr;
+}
+
+// "class|text" per child control
+int Texts(const char* wanted)
+{
+    HWND window = FindVisible(wanted);
+    if (window == nullptr)
+        return 1;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM) -> BOOL {
+            std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
+            return TRUE;
+        },
+        0);
+    return 0;
+}
+
+// "class|text|left,top,width,height" per child control, in the client
+// coordinates of the window, so that scripts find a control by its caption
+// instead of keeping a copy of the layout.
+int Controls(const char* wanted)
+{
+    HWND window = FindVisible(wanted);
+    if (window == nullptr)
+        return 1;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parent) -> BOOL {
+            RECT place{};
+            GetWindowRect(child, &place);
+            MapWindowPoints(HWND_DESKTOP, reinterpret_cast<HWND>(parent), reinterpret_cast<POINT*>(&place), 2);
+            std::printf("%s|%s|%ld,%ld,%ld,%ld\n", ClassOf(child).c_str(), TextOf(child).c_str(), place.left,
+                        place.top, place.right - place.left, place.bottom - place.top);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(window));
+    return 0;
 }
 
 int Foreground()
@@ -107,8 +138,10 @@ int main(int argc, char** argv)
         return List();
     if (argc == 3 && std::strcmp(argv[1], "texts") == 0)
         return Texts(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "controls") == 0)
+        return Controls(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "foreground") == 0)
         return Foreground();
-    std::fprintf(stderr, "usage: e2e_probe list | texts CLASS|TITLE | foreground\n");
+    std::fprintf(stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground\n");
     return 2;
 }

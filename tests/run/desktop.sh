@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# tests/run/desktop.sh: scripts/run as a user at a Linux desktop meets it. An
+# Xvfb of this script's own stands in for the desktop's X server (DISPLAY points
+# at it); the remote must open there, as a window of that display, and answer
+# clicks, its touch pad and Escape made there with X input. Then
+# `scripts/run --headless` must keep to a private display and leave the desktop
+# alone. The commands reach scripts/run through its terminal input.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+
+# The desktop's X server runs in a network namespace of this check's own, so that
+# its abstract socket is private: clients here and in scripts/run's namespace
+# reach it only through its socket file, and no other X server on the machine
+# answers for its display number.
+if [ "${RUN_DESKTOP_NETNS:-}" != 1 ]; then
+  RUN_DESKTOP_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/brisvane-run-desktop.XXXXXX)
+xvfb_pid="" run_pid=""
+cleanup() {
+  local rc=$?
+  set +e
+  exec 3>&- 2>/dev/null
+  [ -n "$run_pid" ] && kill -INT "$run_pid" 2>/dev/null && wait "$run_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$rc" != 0 ]; then echo "== scripts/run said:"; tail -n 30 "$work/run.log"; fi
+  rm -rf "$work"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+say() { printf '[run-desktop] %s\n' "$*"; }
+fail() { say "FAILED: $*"; exit 1; }
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+  local seconds=$1 what=$2; shift 2
+  local deadline=$(( $(date +%s) + seconds ))
+  until "$@"; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "waited ${seconds} s for: $what"
+    [ -z "$run_pid" ] || kill -0 "$run_pid" 2>/dev/null || fail "scripts/run ended while waiting for: $what"
+    sleep 0.1
+  done
+}
+
+# "The user's desktop": an X server on a socket file, like a desktop session's.
+exec 9>"$work/display"
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 9>&-
+wait_until 10 "the desktop's X server" test -s "$work/display"
+desktop=":$(head -n1 "$work/display")"
+
+on_desktop() { DISPLAY=$desktop xdotool "$@"; }
+window() { on_desktop search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
+has_window() { [ -n "$(window "$1")" ]; }
+no_window() { [ -z "$(window "$1")" ]; }
+state() { sed -n "s/^$2=//p" "build/run/$1.state" 2>/dev/null; }
+state_is() { [ "$(state "$1" "$2")" = "$3" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# start_run [OPTIONS]: scripts/run with this desktop in DISPLAY, commands from fd 3.
+start_run() {
+  rm -f "$work/commands"; mkfifo "$work/commands"
+  DISPLAY=$desktop scripts/run "$@" <"$work/commands" >"$work/run.log" 2>&1 &
+  run_pid=$!
+  exec 3>"$work/commands"
+}
+finish_run() {
+  exec 3>&-
+  local pid=$run_pid rc=0
+  run_pid=""
+  wait_until 30 "scripts/run to end" ended "$pid"
+  wait "$pid" || rc=$?
+  [ "$rc" = 0 ] || fail "scripts/run ended with $rc"
+}
+
+say "the remote on the desktop $desktop"
+start_run
+wait_until 300 "the remote's window on the desktop" has_window '^Brisvane$'
+wait_until 30 "TV 1 paired at start" state_is tv1 requests 1
+echo "Vol+" >&3
+wait_until 15 "Vol+ clicked on the desktop" state_is tv1 volume 11
+echo "TV2" >&3
+wait_until 15 "TV 2 chosen" state_is tv2 requests 1
+echo "Vol-" >&3
+wait_until 15 "Vol- sent to TV 2" state_is tv2 volume 9
+
+say "the touch pad on the desktop"
+echo "pad" >&3
+wait_until 15 "the touch pad's window on the desktop" has_window 'Mouse Area'
+wait_until 15 "TV 2 shows its pointer" state_is tv2 visible yes
+eval "$(on_desktop getwindowgeometry --shell "$(window 'Mouse Area')")"
+on_desktop mousemove $(( X + WIDTH / 2 )) $(( Y + HEIGHT / 2 ))
+# Settled: no request for half a second after the move onto the pad.
+settled() { local n; n=$(state tv2 requests); sleep 0.5; [ "$(state tv2 requests)" = "$n" ]; }
+wait_until 15 "the pad to settle" settled
+x0=$(state tv2 pointer_x) y0=$(state tv2 pointer_y)
+on_desktop mousemove_relative -- 30 20
+wait_until 15 "the television's pointer to follow (x)" state_is tv2 pointer_x $(( x0 + 30 ))
+wait_until 15 "the television's pointer to follow (y)" state_is tv2 pointer_y $(( y0 + 20 ))
+on_desktop click 3
+wait_until 15 "a right click to close the pad" no_window 'Mouse Area'
+
+echo "key Escape" >&3
+wait_until 15 "Escape to close the remote" no_window '^Brisvane$'
+finish_run
+grep -q 'the remote runs on your display' "$work/run.log" || fail "scripts/run did not say it uses the desktop"
+
+say "--headless keeps to a private display"
+start_run --headless
+wait_until 300 "the remote's picture" test -s build/run/remote.png
+wait_until 30 "TV 1 paired at start" state_is tv1 requests 1
+no_window '^Brisvane$' || fail "--headless put the remote on the desktop"
+echo "Vol+" >&3
+wait_until 15 "Vol+ on the private display" state_is tv1 volume 11
+echo "key Escape" >&3
+finish_run
+grep -q 'virtual display' "$work/run.log" || fail "scripts/run --headless did not say it uses a private display"
+say "passed"
