@@ -1,8 +1,6 @@
 #include "app/BrisvaneForm.h"
 
 #include "keypad/KeyCodes.h"
-#include "mousearea/MouseAreaForm.h"
-#include "settings/SettingsForm.h"
 #include "ui/Application.h"
 
 #include <algorithm>
@@ -11,8 +9,6 @@
 #include <utility>
 
 namespace brisvane {
-
-TFormBrisvane* FormBrisvane = nullptr;
 
 namespace {
 
@@ -71,15 +67,12 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
     OnKeyDown = [this](WORD& key) { btKeyDown(key); };
     TakesSystemKey = [](WORD key) { return KeyHasCommand(key); };
 
-    FormBrisvane = this;
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
 
 TFormBrisvane::~TFormBrisvane()
 {
-    ui::Application::Instance().SetMessageHook(nullptr);
-    DestroyHandle();
-    if (FormBrisvane == this) FormBrisvane = nullptr;
+    ui::Application::Instance().SetMessageHook(nullptr); // the window itself goes in ~Form
 }
 
 void TFormBrisvane::CreateControls()
@@ -88,8 +81,8 @@ void TFormBrisvane::CreateControls()
     std::array<const ButtonLayout*, ButtonCount> byTab{};
     for (const auto& layout : MainButtons) byTab[static_cast<std::size_t>(layout.TabOrder)] = &layout;
     for (const ButtonLayout* layout : byTab) {
-        auto button = std::make_unique<ui::Button>(
-            *this, layout->Caption,
+        ui::Button* button = &Make<ui::Button>(
+            layout->Caption,
             ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height}, FontFor(layout->Font));
         const ButtonId id = layout->Id;
         button->OnKeyDown = [this](WORD& key) { btKeyDown(key); };
@@ -100,10 +93,10 @@ void TFormBrisvane::CreateControls()
             button->OnClick = [this, id] { btClick(id); };
         }
         if (IsTvButton(id) || id == ButtonId::Pow) button->Popup = &pmTV_;
-        buttons_[static_cast<std::size_t>(id)] = std::move(button);
+        buttons_[static_cast<std::size_t>(id)] = button;
     }
-    lblMouseArea_ = std::make_unique<ui::Label>(
-        *this, MouseAreaLabelLayout.Caption,
+    lblMouseArea_ = &Make<ui::Label>(
+        MouseAreaLabelLayout.Caption,
         ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top, MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
         false);
     lblMouseArea_->OnClick = [this] { lblMouseAreaClick(); };
@@ -112,13 +105,26 @@ void TFormBrisvane::CreateControls()
 
 void TFormBrisvane::CreateTvMenu()
 {
-    pmTV_.AddItem("TV input", [this] { pmInputClick(MenuItem::TvInput); });
-    pmTV_.AddItem("DLNA input", [this] { pmInputClick(MenuItem::DlnaInput); });
-    pmTV_.AddItem("HDMI1 input", [this] { pmInputClick(MenuItem::Hdmi1Input); });
-    pmTV_.AddItem("HDMI2 input", [this] { pmInputClick(MenuItem::Hdmi2Input); });
-    pmTV_.AddSeparator();
-    pmTV_.AddItem("Get TV password", [this] { GetTVpassClick(); });
-    pmTV_.AddItem("Settings", [this] { OpenSettings(); });
+    for (const TvMenuEntry& entry : TvMenuItems) {
+        const MenuItem item = entry.Item;
+        switch (item) {
+        case MenuItem::Separator:
+            pmTV_.AddSeparator();
+            break;
+        case MenuItem::GetTvPassword:
+            pmTV_.AddItem(entry.Caption, [this] { GetTVpassClick(); });
+            break;
+        case MenuItem::Settings:
+            pmTV_.AddItem(entry.Caption, [this] { OpenSettings(); });
+            break;
+        case MenuItem::TvInput:
+        case MenuItem::DlnaInput:
+        case MenuItem::Hdmi1Input:
+        case MenuItem::Hdmi2Input:
+            pmTV_.AddItem(entry.Caption, [this, item] { pmInputClick(item); });
+            break;
+        }
+    }
 }
 
 // ---- creation, close, choice of TV ----
@@ -127,8 +133,7 @@ void TFormBrisvane::FormCreate()
 {
     ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
     LoadSettings(); // an error here skips the rest: the window comes up with its design
-    Button(ButtonId::TV1).SetCaption(Profiles[1].Name);
-    Button(ButtonId::TV2).SetCaption(Profiles[2].Name);
+    ShowTvNames();
     btChooseTV(ButtonId::TV1);
     KeepOffSmallMonitors();
 }
@@ -194,7 +199,7 @@ void TFormBrisvane::btKeyDown(WORD& key)
 bool TFormBrisvane::AppMessage(MSG& msg)
 {
     MarkDoubleClick(msg);
-    return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), FormSettings != nullptr, *this,
+    return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), formSettings_ != nullptr, *this,
                             Link);
 }
 
@@ -218,17 +223,7 @@ void TFormBrisvane::MarkDoubleClick(MSG& msg)
 
 void TFormBrisvane::pmInputClick(MenuItem sender)
 {
-    // The sender is compared with these items in this order; any other is input 0.
-    constexpr std::array<std::pair<MenuItem, int>, 3> inputItems{{
-        {MenuItem::DlnaInput, 1}, {MenuItem::Hdmi1Input, 2}, {MenuItem::Hdmi2Input, 3}}};
-    int index = 0;
-    for (const auto& [item, itemIndex] : inputItems) {
-        if (sender == item) {
-            index = itemIndex;
-            break;
-        }
-    }
-    const std::vector<MacroStep> steps = InputMacro(index);
+    const std::vector<MacroStep> steps = InputMacro(InputOf(sender));
     PlayMacro(steps, *this);
 }
 
@@ -239,41 +234,41 @@ void TFormBrisvane::GetTVpassClick()
 
 void TFormBrisvane::OpenSettings()
 {
-    if (FormSettings != nullptr) return; // already open further up this thread's stack
+    if (formSettings_ != nullptr) return; // already open further up this thread's stack
     struct Release {
+        TFormSettings*& open;
         std::unique_ptr<TFormSettings>& dialog;
         ~Release()
         {
-            FormSettings = nullptr; // emptied first, then the dialog goes
+            open = nullptr; // emptied first, then the dialog goes
             dialog.reset();
         }
     };
     std::unique_ptr<TFormSettings> dialog;
-    Release release{dialog};
-    dialog = std::make_unique<TFormSettings>(); // designates itself before its creation handler
+    Release release{formSettings_, dialog};
+    dialog = std::make_unique<TFormSettings>(Handle(), static_cast<SettingsHost&>(*this));
+    formSettings_ = dialog.get();
     if (dialog->ShowModal() == ui::ModalResultOk) SaveSettings();
 }
 
 void TFormBrisvane::lblMouseAreaClick()
 {
-    if (FormMouseArea != nullptr) return; // at most one pad, even from a nested handler
-    auto pad = std::make_unique<TFormMouseArea>();
-    FormMouseArea = pad.get();
+    if (formMouseArea_ != nullptr) return; // at most one pad, even from a nested handler
+    auto pad = std::make_unique<TFormMouseArea>(Handle(), Colour(), static_cast<PadHost&>(*this));
+    formMouseArea_ = pad.get();
     struct Release {
+        TFormMouseArea*& open;
         std::unique_ptr<TFormMouseArea>& pad;
         ~Release()
         {
-            FormMouseArea = nullptr;
+            open = nullptr;
             pad.reset();
         }
-    } release{pad};
+    } release{formMouseArea_, pad};
     const RECT bounds = Bounds();
     pad->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    try {
-        PostCmdToTv(Link.ActiveTv, 0, "cursor", 0, 0);
-    } catch (...) {
-        // the pad opens whatever became of the request
-    }
+    PostCmdToTv(Link.ActiveTv, 0, "cursor", 0, 0); // never throws: the pad opens whatever became of it
+    pad->SetColour(Colour()); // the request may have turned the remote red
     pad->ShowModal();
 }
 
@@ -291,7 +286,8 @@ void TFormBrisvane::SaveSettings()
 
 // ---- the link ----
 
-void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x,
+                                std::int32_t y) noexcept
 {
     link_.PostCmdToTv(tv, code, kind, x, y);
 }
@@ -334,6 +330,27 @@ void TFormBrisvane::SendKey(int code)
 void TFormBrisvane::CloseMainWindow()
 {
     Close();
+}
+
+const LinkState& TFormBrisvane::PadLink() const
+{
+    return Link;
+}
+
+void TFormBrisvane::PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+{
+    PostCmdToTv(Link.ActiveTv, code, kind, x, y);
+}
+
+TvProfiles& TFormBrisvane::EditedProfiles()
+{
+    return Profiles;
+}
+
+void TFormBrisvane::ShowTvNames()
+{
+    Button(ButtonId::TV1).SetCaption(Profiles[1].Name);
+    Button(ButtonId::TV2).SetCaption(Profiles[2].Name);
 }
 
 } // namespace brisvane

@@ -6,6 +6,8 @@
 #include "keypad/DoubleClick.h"
 #include "keypad/InputMacro.h"
 #include "keypad/Keyboard.h"
+#include "mousearea/MouseAreaForm.h"
+#include "settings/SettingsForm.h"
 #include "settings/SettingsStore.h"
 #include "udap/TvLink.h"
 #include "ui/Controls.h"
@@ -34,7 +36,14 @@ struct BrisvaneServices {
     SystemKeys& Keys;
 };
 
-class TFormBrisvane : public ui::Form, private LinkHost, private KeyboardHost, private MacroHost {
+// The one place that wires the windows together: the pad and the settings
+// dialog reach the remote only through the host interfaces it implements.
+class TFormBrisvane : public ui::Form,
+                      private LinkHost,
+                      private KeyboardHost,
+                      private MacroHost,
+                      private PadHost,
+                      private SettingsHost {
 public:
     explicit TFormBrisvane(const BrisvaneServices& services);
     ~TFormBrisvane() override;
@@ -55,11 +64,14 @@ public:
 
     void LoadSettings();
     void SaveSettings();
-    void PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y);
+    void PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) noexcept;
 
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }
     [[nodiscard]] ui::Label& MouseAreaLabel() { return *lblMouseArea_; }
     [[nodiscard]] ui::PopupMenu& TvMenu() { return pmTV_; }
+    // The settings dialog and the touch pad while they are open, empty otherwise.
+    [[nodiscard]] TFormSettings* FormSettings() const { return formSettings_; }
+    [[nodiscard]] TFormMouseArea* FormMouseArea() const { return formMouseArea_; }
 
     LinkState Link;
     TvProfiles Profiles;
@@ -75,6 +87,12 @@ private:
     void ToggleNumLock() override;
     void SendKey(int code) override;
     void CloseMainWindow() override;
+    // PadHost
+    [[nodiscard]] const LinkState& PadLink() const override;
+    void PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) override;
+    // SettingsHost
+    TvProfiles& EditedProfiles() override;
+    void ShowTvNames() override;
 
     void CreateControls();
     void CreateTvMenu();
@@ -82,14 +100,13 @@ private:
     void MarkDoubleClick(MSG& msg);
 
     BrisvaneServices services_;
-    std::array<std::unique_ptr<ui::Button>, ButtonCount> buttons_;
-    std::unique_ptr<ui::Label> lblMouseArea_;
+    std::array<ui::Button*, ButtonCount> buttons_{}; // made and owned by the form
+    ui::Label* lblMouseArea_ = nullptr;
     ui::PopupMenu pmTV_;
     TvLink link_; // our HTTP client: the one road to the television
     DoubleClickRule doubleClicks_;
+    TFormSettings* formSettings_ = nullptr;
+    TFormMouseArea* formMouseArea_ = nullptr;
 };
-
-// The one main window, from just before its creation handler runs.
-extern TFormBrisvane* FormBrisvane;
 
 } // namespace brisvane

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "keypad/Buttons.h"
+#include "keypad/InputMacro.h"
 
 #include <array>
+#include <optional>
 
 namespace brisvane {
 
@@ -90,5 +92,30 @@ inline constexpr int SmallMonitorMaxHeight = 800;
 
 // The TV menu, top to bottom.
 enum class MenuItem { TvInput, DlnaInput, Hdmi1Input, Hdmi2Input, Separator, GetTvPassword, Settings };
+
+struct TvMenuEntry {
+    MenuItem Item;
+    const char* Caption;               // none for the separator
+    std::optional<InputSource> Input;  // the input an item switches to, if it does
+};
+
+inline constexpr std::array<TvMenuEntry, 7> TvMenuItems{{
+    {MenuItem::TvInput, "TV input", InputSource::Tv},
+    {MenuItem::DlnaInput, "DLNA input", InputSource::Dlna},
+    {MenuItem::Hdmi1Input, "HDMI1 input", InputSource::Hdmi1},
+    {MenuItem::Hdmi2Input, "HDMI2 input", InputSource::Hdmi2},
+    {MenuItem::Separator, nullptr, std::nullopt},
+    {MenuItem::GetTvPassword, "Get TV password", std::nullopt},
+    {MenuItem::Settings, "Settings", std::nullopt},
+}};
+
+// The input an item of the TV menu switches to; any item without one is the TV input.
+constexpr InputSource InputOf(MenuItem item)
+{
+    for (const TvMenuEntry& entry : TvMenuItems) {
+        if (entry.Item == item && entry.Input) return *entry.Input;
+    }
+    return InputSource::Tv;
+}
 
 } // namespace brisvane

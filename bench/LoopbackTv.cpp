@@ -1,10 +1,13 @@
 #include "LoopbackTv.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 
 namespace brisvane::bench {
 namespace {
+
+namespace net = test::net;
 
 constexpr std::uint16_t kTvPort = 8080;
 constexpr std::string_view kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -24,7 +27,7 @@ bool RequestComplete(const std::string& received)
 }
 
 LoopbackTv::LoopbackTv(std::string address, unsigned delayMs)
-    : address_(std::move(address)), delayMs_(delayMs), listener_(Listen(address_, kTvPort))
+    : address_(std::move(address)), delayMs_(delayMs), listener_(net::Listen(address_, kTvPort, 64, net::Mode::Blocking))
 {
 }
 
@@ -32,7 +35,7 @@ LoopbackTv::~LoopbackTv()
 {
     if (!thread_.joinable()) return;
     stopping_ = true;
-    Socket wake = Connect(address_, kTvPort);  // ends the blocking accept
+    Socket wake = net::Connect(address_, kTvPort);  // ends the blocking accept
     thread_.join();
 }
 
@@ -43,7 +46,7 @@ void LoopbackTv::ServeForever() { Loop(); }
 void LoopbackTv::Loop()
 {
     while (!stopping_) {
-        const Socket connection = Accept(listener_);
+        const Socket connection = net::Accept(listener_);
         if (stopping_) break;
         if (connection.Valid()) Serve(connection);
     }
@@ -54,12 +57,12 @@ void LoopbackTv::Serve(const Socket& connection)
     std::string received;
     std::array<char, 2048> buffer{};
     while (!RequestComplete(received)) {
-        const long got = Receive(connection, buffer.data(), buffer.size());
-        if (got <= 0) return;
-        received.append(buffer.data(), static_cast<std::size_t>(got));
+        const net::IoResult got = net::ReceiveSome(connection, buffer.data(), buffer.size());
+        if (got.State != net::IoState::Data) return;
+        received.append(buffer.data(), got.Size);
     }
-    if (delayMs_ > 0) SleepMs(delayMs_);
-    if (SendAll(connection, kAnswer)) ++answered_;
+    if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+    if (net::SendAll(connection, kAnswer)) ++answered_;
 }
 
 } // namespace brisvane::bench

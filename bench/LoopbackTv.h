@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "BenchSocket.h"
+#include "net/Socket.h"
 
 namespace brisvane::bench {
+
+using test::net::Socket;
 
 class LoopbackTv {
 public:

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSocket.h"
 #include "LoopbackTv.h"
 #include "mousearea/Tracking.h"
 #include "settings/TvProfile.h"
@@ -33,6 +32,9 @@ namespace brisvane::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace net = test::net;
+
+void SleepMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // One address per television, each answering after its own delay.
 constexpr const char* kCommandTv = "127.0.8.1";
@@ -75,14 +77,14 @@ void Row(const std::string& figure, const std::string& measured, const std::stri
 // (these televisions answer with an empty body), close.
 bool RawExchange(const std::string& address, const std::string& bytes)
 {
-    const Socket socket = Connect(address, TvLink::TvPort);
-    if (!socket.Valid() || !SendAll(socket, bytes)) return false;
+    const Socket socket = net::Connect(address, TvLink::TvPort);
+    if (!socket.Valid() || !net::SendAll(socket, bytes)) return false;
     std::string answer;
     std::array<char, 1024> buffer{};
     while (answer.find("\r\n\r\n") == std::string::npos) {
-        const long got = Receive(socket, buffer.data(), buffer.size());
-        if (got <= 0) return false;
-        answer.append(buffer.data(), static_cast<std::size_t>(got));
+        const net::IoResult got = net::ReceiveSome(socket, buffer.data(), buffer.size());
+        if (got.State != net::IoState::Data) return false;
+        answer.append(buffer.data(), got.Size);
     }
     return answer.compare(0, 12, "HTTP/1.1 200") == 0;
 }
@@ -349,7 +351,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    brisvane::bench::NetSession session;
+    brisvane::test::net::NetSession session;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "serve") return brisvane::bench::Serve(argc, argv);
     if (mode == "run") return brisvane::bench::Run(argc, argv);

@@ -1,14 +1,16 @@
 #include "keypad/InputMacro.h"
 
+#include "keypad/KeyCodes.h"
+
 #include <array>
 
 namespace brisvane {
 namespace {
 
-constexpr int ExitCode = 412;
-constexpr int InputCode = 47;
-constexpr int ChannelUpCode = 27;
-constexpr int OkCode = 20;
+constexpr int ExitCode = CodeOf(ButtonId::Exit);
+constexpr int InputCode = CodeOf(ButtonId::Input);
+constexpr int ChannelUpCode = CodeOf(ButtonId::ChUp);
+constexpr int OkCode = CodeOf(ButtonId::Ok);
 
 // Leave whatever menu is open, open the source list and step to its first entry.
 constexpr std::array<MacroStep, 3> Opening{{

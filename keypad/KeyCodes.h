@@ -13,26 +13,52 @@ namespace brisvane {
 struct ButtonKeyCode {
     ButtonId Button;
     int Code;
+    // A key that leaves the TV's menus alone (navigation, Ok, Back, volume, mute,
+    // channel, play/pause/stop, 3D, quick view, exit): sending it clears the menu
+    // tick of the Escape rule instead of setting it.
+    bool ClearsMenuTick = false;
 };
 
 // Every key code the program sends stands in this table, ordered by code.
 // Buttons that are missing (Help, Tv/Rad, App and the two TV buttons) send nothing.
+inline constexpr bool Neutral = true; // ClearsMenuTick
+
 inline constexpr std::array<ButtonKeyCode, 48> ButtonKeyCodes{{
     {ButtonId::Pow, 1},
     {ButtonId::B0, 2}, {ButtonId::B1, 3}, {ButtonId::B2, 4}, {ButtonId::B3, 5}, {ButtonId::B4, 6},
     {ButtonId::B5, 7}, {ButtonId::B6, 8}, {ButtonId::B7, 9}, {ButtonId::B8, 10}, {ButtonId::B9, 11},
-    {ButtonId::Up, 12}, {ButtonId::Down, 13}, {ButtonId::Left, 14}, {ButtonId::Right, 15},
-    {ButtonId::Ok, 20}, {ButtonId::Home, 21}, {ButtonId::Settings, 22}, {ButtonId::Back, 23},
-    {ButtonId::VolUp, 24}, {ButtonId::VolDown, 25}, {ButtonId::Mute, 26},
-    {ButtonId::ChUp, 27}, {ButtonId::ChDown, 28},
+    {ButtonId::Up, 12, Neutral}, {ButtonId::Down, 13, Neutral}, {ButtonId::Left, 14, Neutral},
+    {ButtonId::Right, 15, Neutral},
+    {ButtonId::Ok, 20, Neutral}, {ButtonId::Home, 21}, {ButtonId::Settings, 22}, {ButtonId::Back, 23, Neutral},
+    {ButtonId::VolUp, 24, Neutral}, {ButtonId::VolDown, 25, Neutral}, {ButtonId::Mute, 26, Neutral},
+    {ButtonId::ChUp, 27, Neutral}, {ButtonId::ChDown, 28, Neutral},
     {ButtonId::Blue, 29}, {ButtonId::Green, 30}, {ButtonId::Red, 31}, {ButtonId::Yellow, 32},
-    {ButtonId::Play, 33}, {ButtonId::Pause, 34}, {ButtonId::Stop, 35},
+    {ButtonId::Play, 33, Neutral}, {ButtonId::Pause, 34, Neutral}, {ButtonId::Stop, 35, Neutral},
     {ButtonId::Forward, 36}, {ButtonId::Rewind, 37}, {ButtonId::Rec, 40},
     {ButtonId::Guide, 44}, {ButtonId::Info, 45}, {ButtonId::Ratio, 46}, {ButtonId::Input, 47},
     {ButtonId::List, 50}, {ButtonId::Text, 51},
-    {ButtonId::B3D, 400}, {ButtonId::Qview, 403}, {ButtonId::FAV, 404}, {ButtonId::Qmenu, 405},
-    {ButtonId::Topt, 406}, {ButtonId::AD, 407}, {ButtonId::Exit, 412}, {ButtonId::Myapps, 417},
+    {ButtonId::B3D, 400, Neutral}, {ButtonId::Qview, 403, Neutral}, {ButtonId::FAV, 404}, {ButtonId::Qmenu, 405},
+    {ButtonId::Topt, 406}, {ButtonId::AD, 407}, {ButtonId::Exit, 412, Neutral}, {ButtonId::Myapps, 417},
 }};
+
+// The code of a keypad button, looked up in the table; 0 for a button without
+// one. Code that sends a fixed key names the button: CodeOf(ButtonId::Back).
+constexpr int CodeOf(ButtonId button)
+{
+    for (const ButtonKeyCode& entry : ButtonKeyCodes) {
+        if (entry.Button == button) return entry.Code;
+    }
+    return 0;
+}
+
+// True when sending `code` clears the menu tick (see ButtonKeyCode).
+constexpr bool ClearsMenuTick(std::int32_t code)
+{
+    for (const ButtonKeyCode& entry : ButtonKeyCodes) {
+        if (entry.Code == code) return entry.ClearsMenuTick;
+    }
+    return false;
+}
 
 // The power button waits this long before it closes the window and sends its code.
 inline constexpr std::uint32_t PowerCloseDelayMs = 800;

@@ -1,5 +1,7 @@
 #include "keypad/Keyboard.h"
 
+#include "keypad/KeyCodes.h"
+
 #include <array>
 
 namespace brisvane {
@@ -20,23 +22,23 @@ struct KeyRule {
 // volume and channel. Escape is not here: it has a rule of its own.
 // Keys not listed send nothing.
 constexpr std::array<KeyRule, 17> KeyRules{{
-    {13, 13, NumLockIs::Either, 20, false},               // Enter: Ok
-    {12, 12, NumLockIs::Either, 20, false},               // Clear (keypad 5, NumLock off): Ok
-    {8, 8, NumLockIs::On, 403, false},                    // Backspace: Qview
-    {8, 8, NumLockIs::Off, 23, false},                    // Backspace: Back
-    {vkey::End, vkey::End, NumLockIs::Either, 412, true}, // End: Exit, then NumLock on
-    {46, 46, NumLockIs::Either, 23, false},               // Delete: Back
-    {106, 106, NumLockIs::Either, 26, false},             // keypad *: Mute
-    {48, 57, NumLockIs::Either, 2, false},                // digits of the main block
-    {96, 105, NumLockIs::Either, 2, false},               // digits of the keypad
-    {38, 38, NumLockIs::On, 24, false},                   // Up: Vol+
-    {38, 38, NumLockIs::Off, 12, false},                  // Up: ^
-    {40, 40, NumLockIs::On, 25, false},                   // Down: Vol-
-    {40, 40, NumLockIs::Off, 13, false},                  // Down: \/
-    {37, 37, NumLockIs::On, 28, false},                   // Left: Ch-
-    {37, 37, NumLockIs::Off, 14, false},                  // Left: <
-    {39, 39, NumLockIs::On, 27, false},                   // Right: Ch+
-    {39, 39, NumLockIs::Off, 15, false},                  // Right: >
+    {13, 13, NumLockIs::Either, CodeOf(ButtonId::Ok), false},      // Enter: Ok
+    {12, 12, NumLockIs::Either, CodeOf(ButtonId::Ok), false},      // Clear (keypad 5, NumLock off): Ok
+    {8, 8, NumLockIs::On, CodeOf(ButtonId::Qview), false},         // Backspace: Qview
+    {8, 8, NumLockIs::Off, CodeOf(ButtonId::Back), false},         // Backspace: Back
+    {vkey::End, vkey::End, NumLockIs::Either, CodeOf(ButtonId::Exit), true}, // End: Exit, then NumLock on
+    {46, 46, NumLockIs::Either, CodeOf(ButtonId::Back), false},    // Delete: Back
+    {106, 106, NumLockIs::Either, CodeOf(ButtonId::Mute), false},  // keypad *: Mute
+    {48, 57, NumLockIs::Either, CodeOf(ButtonId::B0), false},      // digits of the main block
+    {96, 105, NumLockIs::Either, CodeOf(ButtonId::B0), false},     // digits of the keypad
+    {38, 38, NumLockIs::On, CodeOf(ButtonId::VolUp), false},       // Up: Vol+
+    {38, 38, NumLockIs::Off, CodeOf(ButtonId::Up), false},         // Up: ^
+    {40, 40, NumLockIs::On, CodeOf(ButtonId::VolDown), false},     // Down: Vol-
+    {40, 40, NumLockIs::Off, CodeOf(ButtonId::Down), false},       // Down: \/
+    {37, 37, NumLockIs::On, CodeOf(ButtonId::ChDown), false},      // Left: Ch-
+    {37, 37, NumLockIs::Off, CodeOf(ButtonId::Left), false},       // Left: <
+    {39, 39, NumLockIs::On, CodeOf(ButtonId::ChUp), false},        // Right: Ch+
+    {39, 39, NumLockIs::Off, CodeOf(ButtonId::Right), false},      // Right: >
 }};
 
 const KeyRule* FindKeyRule(std::uint16_t key, bool numLockOn)
@@ -56,7 +58,7 @@ void HandleEscape(KeyboardHost& host, LinkState& link)
     // Unsigned difference: a wrap of the 32-bit tick count does no harm.
     const std::uint32_t sinceMenuKey = host.TickCount() - link.LastMenuKeyTick;
     if (sinceMenuKey <= EscapeBackWindowMs) {
-        host.SendKey(23);
+        host.SendKey(CodeOf(ButtonId::Back));
         // Cleared even when the send failed, so a second Escape always quits.
         link.LastMenuKeyTick = 0;
     } else {
@@ -82,9 +84,9 @@ constexpr std::array<HookEntry, 4> HookTable{{
     {winmsg::KeyUp, HookRule::HookedKeyUp},
 }};
 
-constexpr int MuteCode = 26;
-constexpr int VolumeUpCode = 24;
-constexpr int VolumeDownCode = 25;
+constexpr int MuteCode = CodeOf(ButtonId::Mute);
+constexpr int VolumeUpCode = CodeOf(ButtonId::VolUp);
+constexpr int VolumeDownCode = CodeOf(ButtonId::VolDown);
 
 bool IsHookedKey(std::uint16_t key)
 {

@@ -1,16 +1,11 @@
 #include "mousearea/MouseAreaForm.h"
 
-#include "app/BrisvaneForm.h"
 #include "mousearea/PadWindow.h"
 
 namespace brisvane {
-
-TFormMouseArea* FormMouseArea = nullptr;
-ScreenPoint LastCursorPos{};
-
 namespace {
 
-ui::FormOptions PadOptions()
+ui::FormOptions PadOptions(HWND owner, COLORREF colour)
 {
     ui::FormOptions options;
     options.className = "TFormMouseArea";
@@ -18,24 +13,25 @@ ui::FormOptions PadOptions()
     // A dialog frame with a caption but no title-bar button at all.
     options.style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
     options.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-    options.owner = FormBrisvane != nullptr ? FormBrisvane->Handle() : nullptr;
+    options.owner = owner;
     options.left = 450;
     options.top = 119;
     options.clientWidth = 685;
     options.clientHeight = 769;
-    options.colour = GetSysColor(COLOR_BTNFACE);
+    options.colour = colour;
     return options;
 }
 
 } // namespace
 
-TFormMouseArea::TFormMouseArea() : ui::Form(PadOptions())
+TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
+    : ui::Form(PadOptions(owner, colour)), host_(host)
 {
     ReadFrameMetrics(); // before the tracking timer can tick
-    tmrCheckMousePos_ = std::make_unique<ui::Timer>(*this, TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
-    lblMouseArea_ = std::make_unique<ui::Label>(*this, "Right click for exit from Mouse Area",
+    tmrCheckMousePos_ = &Make<ui::Timer>(TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
+    lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area",
                                                 ui::ControlPlace{0, 0, 167, 13}, true);
-    tmrClick_ = std::make_unique<ui::Timer>(*this, ClickDelayMs, false, [this] { tmrClickTimer(); });
+    tmrClick_ = &Make<ui::Timer>(ClickDelayMs, false, [this] { tmrClickTimer(); });
     OnShow = [this] { FormShow(); };
     OnMouseDown = [this](ui::MouseButton button, int, int) { FormMouseDown(button); };
     OnKeyDown = [this](WORD& key) { FormKeyDown(key); };
@@ -43,13 +39,6 @@ TFormMouseArea::TFormMouseArea() : ui::Form(PadOptions())
     OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
     OnClick = [this] { FormClick(); };
     OnDblClick = [this] { FormDblClick(); };
-}
-
-TFormMouseArea::~TFormMouseArea()
-{
-    tmrClick_.reset();
-    tmrCheckMousePos_.reset();
-    DestroyHandle();
 }
 
 void TFormMouseArea::ReadFrameMetrics()
@@ -74,7 +63,6 @@ LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
 
 void TFormMouseArea::FormShow()
 {
-    if (FormBrisvane != nullptr) SetColour(FormBrisvane->Colour());
     LastCursorPos = GetCursorPos();
     const RECT outer = Bounds();
     const RECT label = lblMouseArea_->Place();
@@ -100,8 +88,7 @@ bool TFormMouseArea::WMSysCommand(WPARAM commandType)
 
 void TFormMouseArea::tmrCheckMousePosTimer()
 {
-    if (FormBrisvane == nullptr) return;
-    TrackingTick(*this, FormBrisvane->Link, LastCursorPos);
+    TrackingTick(*this, host_.PadLink(), LastCursorPos);
 }
 
 void TFormMouseArea::FormClick()
@@ -156,7 +143,7 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 0, "move", dx, dy);
+    host_.PostPadCommand(0, "move", dx, dy);
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)
@@ -171,12 +158,12 @@ void TFormMouseArea::EnableTrackingTimer(bool enabled)
 
 void TFormMouseArea::SendClick()
 {
-    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 0, "click", 0, 0);
+    host_.PostPadCommand(0, "click", 0, 0);
 }
 
 void TFormMouseArea::SendDrag()
 {
-    if (FormBrisvane != nullptr) FormBrisvane->PostCmdToTv(FormBrisvane->Link.ActiveTv, 1, "drag", 0, 0);
+    host_.PostPadCommand(1, "drag", 0, 0);
 }
 
 } // namespace brisvane

@@ -8,14 +8,25 @@
 #include "ui/Form.h"
 #include "ui/Timer.h"
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace brisvane {
 
+// What the pad needs of the window that opens it: the link whose state decides
+// whether a movement is sent, and the road to the active television.
+class PadHost {
+public:
+    virtual ~PadHost() = default;
+    [[nodiscard]] virtual const LinkState& PadLink() const = 0;
+    virtual void PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) = 0;
+};
+
 class TFormMouseArea : public ui::Form, private TrackingHost, private GestureHost {
 public:
-    TFormMouseArea();
-    ~TFormMouseArea() override;
+    // The pad stays above `owner` and takes `colour`, the remote's colour.
+    TFormMouseArea(HWND owner, COLORREF colour, PadHost& host);
 
     void FormKeyDown(WORD& key);
     void tmrCheckMousePosTimer();
@@ -29,6 +40,9 @@ public:
     [[nodiscard]] ui::Label& Label() { return *lblMouseArea_; }
     [[nodiscard]] ui::Timer& TrackingTimer() { return *tmrCheckMousePos_; }
     [[nodiscard]] ui::Timer& ClickTimer() { return *tmrClick_; }
+
+    // The pointer position seen at the previous tracking tick.
+    ScreenPoint LastCursorPos{};
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -53,16 +67,13 @@ private:
     // SM_CYBORDER and SM_CYCAPTION, read when the pad is made and again when the
     // system announces a change of its settings, display or theme: they cannot
     // change otherwise, and under Wine every SM_CYCAPTION query realises fonts.
+    PadHost& host_;
     std::int32_t borderMetric_ = 0;
     std::int32_t captionMetric_ = 0;
-    std::unique_ptr<ui::Timer> tmrCheckMousePos_;
-    std::unique_ptr<ui::Label> lblMouseArea_;
-    std::unique_ptr<ui::Timer> tmrClick_;
+    // Made and owned by the form, in this order.
+    ui::Timer* tmrCheckMousePos_ = nullptr;
+    ui::Label* lblMouseArea_ = nullptr;
+    ui::Timer* tmrClick_ = nullptr;
 };
-
-// The pad while it exists, empty otherwise.
-extern TFormMouseArea* FormMouseArea;
-// The pointer position seen at the previous tracking tick.
-extern ScreenPoint LastCursorPos;
 
 } // namespace brisvane

@@ -1,22 +1,18 @@
 #include "settings/SettingsForm.h"
 
-#include "app/BrisvaneForm.h"
 #include "ui/Application.h"
 
 namespace brisvane {
-
-TFormSettings* FormSettings = nullptr;
-
 namespace {
 
-ui::FormOptions DialogOptions()
+ui::FormOptions DialogOptions(HWND owner)
 {
     ui::FormOptions options;
     options.className = "TFormSettings";
     options.caption = "Settings";
     options.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN; // the close box only
     options.exStyle = WS_EX_TOOLWINDOW;
-    options.owner = FormBrisvane != nullptr ? FormBrisvane->Handle() : nullptr;
+    options.owner = owner;
     options.left = 232;
     options.top = 230;
     options.clientWidth = 206;
@@ -36,18 +32,18 @@ constexpr LabelRow LabelRows[] = {
 
 } // namespace
 
-TFormSettings::TFormSettings() : ui::Form(DialogOptions())
+TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOptions(owner)), host_(host)
 {
     // Created in tab order: Ok, Cancel, then the fields top to bottom.
-    btOk = std::make_unique<ui::Button>(*this, "Ok", ui::ControlPlace{16, 184, 75, 25});
-    btCancel = std::make_unique<ui::Button>(*this, "Cancel", ui::ControlPlace{112, 184, 75, 25});
-    edTV1NAME = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 8, 121, 21}, false);
-    edTV2NAME = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 32, 121, 21}, false);
-    edTV1IP = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 64, 121, 21}, false);
-    edTV2IP = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 88, 121, 21}, false);
-    edTV1PASS = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 120, 121, 21}, true);
-    edTV2PASS = std::make_unique<ui::Edit>(*this, ui::ControlPlace{72, 144, 121, 21}, true);
-    for (const auto& row : LabelRows) Labels.push_back(std::make_unique<ui::Label>(*this, row.caption, row.place, false));
+    btOk = &Make<ui::Button>("Ok", ui::ControlPlace{16, 184, 75, 25});
+    btCancel = &Make<ui::Button>("Cancel", ui::ControlPlace{112, 184, 75, 25});
+    edTV1NAME = &Make<ui::Edit>(ui::ControlPlace{72, 8, 121, 21}, false);
+    edTV2NAME = &Make<ui::Edit>(ui::ControlPlace{72, 32, 121, 21}, false);
+    edTV1IP = &Make<ui::Edit>(ui::ControlPlace{72, 64, 121, 21}, false);
+    edTV2IP = &Make<ui::Edit>(ui::ControlPlace{72, 88, 121, 21}, false);
+    edTV1PASS = &Make<ui::Edit>(ui::ControlPlace{72, 120, 121, 21}, true);
+    edTV2PASS = &Make<ui::Edit>(ui::ControlPlace{72, 144, 121, 21}, true);
+    for (const auto& row : LabelRows) Labels.push_back(&Make<ui::Label>(row.caption, row.place, false));
 
     btOk->OnClick = [this] { btOkClick(); };
     btCancel->OnClick = [this] { btCancelClick(); };
@@ -56,19 +52,11 @@ TFormSettings::TFormSettings() : ui::Form(DialogOptions())
     TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
     btOk->OnKeyDown = keyDown;
     btCancel->OnKeyDown = keyDown;
-    for (ui::Edit* edit : {edTV1NAME.get(), edTV2NAME.get(), edTV1IP.get(), edTV2IP.get(), edTV1PASS.get(),
-                           edTV2PASS.get()}) {
+    for (ui::Edit* edit : {edTV1NAME, edTV2NAME, edTV1IP, edTV2IP, edTV1PASS, edTV2PASS}) {
         edit->OnKeyDown = keyDown;
     }
 
-    FormSettings = this;
     ui::Application::Instance().Guard([this] { FormCreate(); });
-}
-
-TFormSettings::~TFormSettings()
-{
-    DestroyHandle();
-    if (FormSettings == this) FormSettings = nullptr;
 }
 
 void TFormSettings::FormCreate()
@@ -78,7 +66,7 @@ void TFormSettings::FormCreate()
 
 void TFormSettings::UpdateSettings()
 {
-    const TvProfiles& profiles = FormBrisvane->Profiles;
+    const TvProfiles& profiles = host_.EditedProfiles();
     edTV1IP->SetText(profiles[1].IpAddress);
     edTV2IP->SetText(profiles[2].IpAddress);
     edTV1PASS->SetText(profiles[1].PairingKey);
@@ -90,15 +78,14 @@ void TFormSettings::UpdateSettings()
 bool TFormSettings::SetSettings()
 {
     try {
-        TvProfiles& profiles = FormBrisvane->Profiles;
+        TvProfiles& profiles = host_.EditedProfiles();
         profiles[1].IpAddress = edTV1IP->Text();
         profiles[2].IpAddress = edTV2IP->Text();
         profiles[1].PairingKey = edTV1PASS->Text();
         profiles[2].PairingKey = edTV2PASS->Text();
         profiles[1].Name = edTV1NAME->Text();
         profiles[2].Name = edTV2NAME->Text();
-        FormBrisvane->Button(ButtonId::TV1).SetCaption(profiles[1].Name);
-        FormBrisvane->Button(ButtonId::TV2).SetCaption(profiles[2].Name);
+        host_.ShowTvNames();
         return true;
     } catch (...) {
         return false;

@@ -1,6 +1,7 @@
 // The settings dialog: names, addresses and (masked) pairing keys of both TVs.
 #pragma once
 
+#include "settings/TvProfile.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -9,10 +10,20 @@
 
 namespace brisvane {
 
+// What the dialog needs of the window that opens it.
+class SettingsHost {
+public:
+    virtual ~SettingsHost() = default;
+    // The profiles the dialog shows, and changes on Ok.
+    virtual TvProfiles& EditedProfiles() = 0;
+    // Ok has changed the profiles: the names go onto the TV buttons.
+    virtual void ShowTvNames() = 0;
+};
+
 class TFormSettings : public ui::Form {
 public:
-    TFormSettings();
-    ~TFormSettings() override;
+    // The dialog stays above `owner`.
+    TFormSettings(HWND owner, SettingsHost& host);
 
     void FormCreate();
     void UpdateSettings();
@@ -21,12 +32,14 @@ public:
     void btCancelClick();
     void FormKeyDown(WORD& key);
 
-    std::unique_ptr<ui::Button> btOk, btCancel;
-    std::unique_ptr<ui::Edit> edTV1NAME, edTV2NAME, edTV1IP, edTV2IP, edTV1PASS, edTV2PASS;
-    std::vector<std::unique_ptr<ui::Label>> Labels;
-};
+    // Made and owned by the form.
+    ui::Button *btOk = nullptr, *btCancel = nullptr;
+    ui::Edit *edTV1NAME = nullptr, *edTV2NAME = nullptr, *edTV1IP = nullptr, *edTV2IP = nullptr,
+             *edTV1PASS = nullptr, *edTV2PASS = nullptr;
+    std::vector<ui::Label*> Labels;
 
-// The dialog while it exists, empty otherwise; the keyboard hook looks at it.
-extern TFormSettings* FormSettings;
+private:
+    SettingsHost& host_;
+};
 
 } // namespace brisvane

@@ -1,5 +1,7 @@
 #include "settings/Win32Settings.h"
 
+#include "base/UniqueHandle.h"
+
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -17,35 +19,12 @@ static_assert(RegistryType::None == REG_NONE && RegistryType::String == REG_SZ &
 
 namespace {
 
-// Move-only owner of an open HKEY.
-class UniqueHkey {
-public:
-    UniqueHkey() = default;
-    explicit UniqueHkey(HKEY key) : key_(key) {}
-    UniqueHkey(UniqueHkey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-    UniqueHkey& operator=(UniqueHkey&& other) noexcept
-    {
-        if (this != &other) {
-            Close();
-            key_ = std::exchange(other.key_, nullptr);
-        }
-        return *this;
-    }
-    UniqueHkey(const UniqueHkey&) = delete;
-    UniqueHkey& operator=(const UniqueHkey&) = delete;
-    ~UniqueHkey() { Close(); }
-
-    [[nodiscard]] HKEY get() const { return key_; }
-
-private:
-    void Close() noexcept
-    {
-        if (key_ != nullptr) RegCloseKey(key_);
-        key_ = nullptr;
-    }
-
-    HKEY key_ = nullptr;
+struct HkeyTraits {
+    using Handle = HKEY;
+    static constexpr HKEY Invalid() noexcept { return nullptr; }
+    static void Close(HKEY key) noexcept { RegCloseKey(key); }
 };
+using UniqueHkey = UniqueHandle<HkeyTraits>;
 
 // Frees memory that a system call allocated with LocalAlloc.
 struct LocalFreeDeleter {

@@ -10,33 +10,46 @@
 namespace brisvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+class SystemSteadyClock final : public MonotonicClock {
+public:
+    std::chrono::milliseconds Now() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+};
 
 // Milliseconds left until the deadline; 0 once it has passed.
-std::uint32_t MsLeft(Clock::time_point deadline)
+std::uint32_t MsLeft(MonotonicClock& clock, std::chrono::milliseconds deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = (deadline - clock.Now()).count();
     if (left <= 0) return 0;
     return static_cast<std::uint32_t>(std::min<long long>(left, std::numeric_limits<std::uint32_t>::max()));
 }
 
 } // namespace
 
+MonotonicClock& SteadyClock()
+{
+    static SystemSteadyClock clock;
+    return clock;
+}
+
 ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
-                         std::string_view request, const ExchangeLimits& limits)
+                         std::string_view request, const ExchangeLimits& limits, MonotonicClock& clock)
 {
     const std::unique_ptr<Connection> connection = connector.Connect(host, port, limits.ConnectMs);
     if (!connection) return ExchangeOutcome::ConnectFailed;
     if (connection->Send(request, limits.WaitMs) != NetStatus::Ok) return ExchangeOutcome::SendFailed;
 
-    const Clock::time_point answerDeadline = Clock::now() + std::chrono::milliseconds(limits.AnswerMs);
+    const std::chrono::milliseconds answerDeadline = clock.Now() + std::chrono::milliseconds(limits.AnswerMs);
     AnswerReader reader;
     std::array<char, 4096> buffer{};
     while (!reader.Done()) {
         // Once the answer is known to fail, its rest only gets the drain limit:
         // it is read for the television's sake, the outcome is already fixed.
         const bool draining = reader.DrainingFailure();
-        const std::uint32_t answerLeft = MsLeft(answerDeadline);
+        const std::uint32_t answerLeft = MsLeft(clock, answerDeadline);
         if (answerLeft == 0) return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::TimedOut;
         const std::uint32_t wait = std::min(draining ? limits.DrainWaitMs : limits.WaitMs, answerLeft);
 

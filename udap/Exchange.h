@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "udap/Clock.h"
 #include "udap/Connector.h"
 
 namespace brisvane {
@@ -28,8 +29,9 @@ enum class ExchangeOutcome {
 
 // Sends the request bytes in one write on a new connection to host:port, reads
 // the answer and judges it. The connection is closed as soon as the answer has
-// been judged.
+// been judged. The whole-answer limit is measured on `clock`.
 ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
-                         std::string_view request, const ExchangeLimits& limits);
+                         std::string_view request, const ExchangeLimits& limits,
+                         MonotonicClock& clock = SteadyClock());
 
 } // namespace brisvane

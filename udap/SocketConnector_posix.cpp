@@ -1,6 +1,9 @@
 // The socket transport over POSIX sockets, with poll() watching every limit.
 #include "udap/SocketConnector.h"
 
+#include "base/UniqueHandle.h"
+#include "udap/ResolveIpv4.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -27,35 +30,12 @@ constexpr int kSendFlags = MSG_NOSIGNAL;  // a peer gone away is an error, not a
 constexpr int kSendFlags = 0;
 #endif
 
-// A socket descriptor owned by exactly one object.
-class SocketFd {
-public:
-    explicit SocketFd(int fd = -1) noexcept : fd_(fd) {}
-    SocketFd(SocketFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    SocketFd& operator=(SocketFd&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    SocketFd(const SocketFd&) = delete;
-    SocketFd& operator=(const SocketFd&) = delete;
-    ~SocketFd() { Reset(); }
-
-    int Get() const noexcept { return fd_; }
-    bool Valid() const noexcept { return fd_ >= 0; }
-
-private:
-    void Reset() noexcept
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
+struct SocketTraits {
+    using Handle = int;
+    static constexpr int Invalid() noexcept { return -1; }
+    static void Close(int socket) noexcept { ::close(socket); }
 };
+using SocketFd = UniqueHandle<SocketTraits>;
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -86,23 +66,6 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
 
 Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
-bool ResolveIpv4(std::string_view host, in_addr& address)
-{
-    if (host.find('\0') != std::string_view::npos) return false;
-    const std::string text(host);
-    if (::inet_pton(AF_INET, text.c_str(), &address) == 1) return true;
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(text.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
-    const bool found = list->ai_addr != nullptr && list->ai_family == AF_INET;
-    if (found) address = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
-    ::freeaddrinfo(list);
-    return found;
-}
-
 // Where the system can, the socket is born non-blocking and close-on-exec: one
 // call instead of four, on every request.
 SocketFd NewNonBlockingSocket()
@@ -111,10 +74,10 @@ SocketFd NewNonBlockingSocket()
     return SocketFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
 #else
     SocketFd socket(::socket(AF_INET, SOCK_STREAM, 0));
-    if (!socket.Valid()) return socket;
-    ::fcntl(socket.Get(), F_SETFD, FD_CLOEXEC);
-    const int flags = ::fcntl(socket.Get(), F_GETFL, 0);
-    if (flags < 0 || ::fcntl(socket.Get(), F_SETFL, flags | O_NONBLOCK) < 0) return SocketFd();
+    if (!socket.valid()) return socket;
+    ::fcntl(socket.get(), F_SETFD, FD_CLOEXEC);
+    const int flags = ::fcntl(socket.get(), F_GETFL, 0);
+    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) return SocketFd();
     return socket;
 #endif
 }
@@ -130,14 +93,14 @@ public:
         // once without TCP_NODELAY, so the option is set only for longer ones.
         if (bytes.size() > kSmallestSegment) {
             const int one = 1;
-            ::setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         }
         while (!bytes.empty()) {
-            const ssize_t sent = ::send(socket_.Get(), bytes.data(), bytes.size(), kSendFlags);
+            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), kSendFlags);
             if (sent > 0) {
                 bytes.remove_prefix(static_cast<std::size_t>(sent));
             } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (!WaitFor(socket_.Get(), POLLOUT, DeadlineAfter(waitMs))) return NetStatus::TimedOut;
+                if (!WaitFor(socket_.get(), POLLOUT, DeadlineAfter(waitMs))) return NetStatus::TimedOut;
             } else if (sent < 0 && errno == EINTR) {
                 continue;
             } else {
@@ -153,8 +116,8 @@ public:
         // Wait first: the answer is hardly ever there yet when it is asked for,
         // and a recv that finds nothing is a wasted call on every request.
         for (;;) {
-            if (!WaitFor(socket_.Get(), POLLIN, deadline)) return {NetStatus::TimedOut, 0};
-            const ssize_t got = ::recv(socket_.Get(), buffer.data(), buffer.size(), 0);
+            if (!WaitFor(socket_.get(), POLLIN, deadline)) return {NetStatus::TimedOut, 0};
+            const ssize_t got = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
             if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
             if (got == 0) return {NetStatus::Closed, 0};
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -176,14 +139,14 @@ public:
         if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
 
         SocketFd socket = NewNonBlockingSocket();
-        if (!socket.Valid()) return nullptr;
+        if (!socket.valid()) return nullptr;
 
         const Clock::time_point deadline = DeadlineAfter(connectMs);
-        if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS && errno != EINTR) return nullptr;
             // A failed connect reports itself with the readiness (POLLERR or
             // POLLHUP), so no SO_ERROR query is needed when it went well.
-            if (WaitUntil(socket.Get(), POLLOUT, deadline) != Wait::Ready) return nullptr;
+            if (WaitUntil(socket.get(), POLLOUT, deadline) != Wait::Ready) return nullptr;
         }
         return std::make_unique<PosixConnection>(std::move(socket));
     }

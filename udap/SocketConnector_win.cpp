@@ -1,6 +1,9 @@
 // The socket transport over WinSock, with select() watching every limit.
 #include "udap/SocketConnector.h"
 
+#include "base/UniqueHandle.h"
+#include "udap/ResolveIpv4.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -15,35 +18,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kSmallestSegment = 536;  // the least MSS an IPv4 host accepts
 
-// A SOCKET owned by exactly one object.
-class SocketHandle {
-public:
-    explicit SocketHandle(SOCKET socket = INVALID_SOCKET) noexcept : socket_(socket) {}
-    SocketHandle(SocketHandle&& other) noexcept : socket_(other.socket_) { other.socket_ = INVALID_SOCKET; }
-    SocketHandle& operator=(SocketHandle&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            socket_ = other.socket_;
-            other.socket_ = INVALID_SOCKET;
-        }
-        return *this;
-    }
-    SocketHandle(const SocketHandle&) = delete;
-    SocketHandle& operator=(const SocketHandle&) = delete;
-    ~SocketHandle() { Reset(); }
-
-    SOCKET Get() const noexcept { return socket_; }
-    bool Valid() const noexcept { return socket_ != INVALID_SOCKET; }
-
-private:
-    void Reset() noexcept
-    {
-        if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
-        socket_ = INVALID_SOCKET;
-    }
-    SOCKET socket_;
+struct SocketTraits {
+    using Handle = SOCKET;
+    static constexpr SOCKET Invalid() noexcept { return INVALID_SOCKET; }
+    static void Close(SOCKET socket) noexcept { ::closesocket(socket); }
 };
+using SocketHandle = UniqueHandle<SocketTraits>;
 
 Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
@@ -92,23 +72,6 @@ bool SetNonBlocking(SOCKET socket, bool nonBlocking)
     return ::ioctlsocket(socket, FIONBIO, &value) == 0;
 }
 
-bool ResolveIpv4(std::string_view host, in_addr& address)
-{
-    if (host.find('\0') != std::string_view::npos) return false;
-    const std::string text(host);
-    if (::inet_pton(AF_INET, text.c_str(), &address) == 1) return true;
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(text.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
-    const bool found = list->ai_addr != nullptr && list->ai_family == AF_INET;
-    if (found) address = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
-    ::freeaddrinfo(list);
-    return found;
-}
-
 int ClampedLength(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
 class WinSockConnection final : public Connection {
@@ -118,7 +81,7 @@ public:
     NetStatus Send(std::string_view bytes, std::uint32_t waitMs) override
     {
         if (blocking_) {  // a send after a receive: back to waits that select() bounds
-            if (!SetNonBlocking(socket_.Get(), true)) return NetStatus::Failed;
+            if (!SetNonBlocking(socket_.get(), true)) return NetStatus::Failed;
             blocking_ = false;
         }
         // Nagle's rule only holds back a segment that follows an unacknowledged
@@ -126,16 +89,16 @@ public:
         // once without TCP_NODELAY, so the option is set only for longer ones.
         if (bytes.size() > kSmallestSegment) {
             const BOOL one = TRUE;
-            ::setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+            ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         }
         while (!bytes.empty()) {
-            const int sent = ::send(socket_.Get(), bytes.data(), ClampedLength(bytes.size()), 0);
+            const int sent = ::send(socket_.get(), bytes.data(), ClampedLength(bytes.size()), 0);
             if (sent > 0) {
                 bytes.remove_prefix(static_cast<std::size_t>(sent));
                 continue;
             }
             if (sent == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) {
-                if (!WaitFor(socket_.Get(), Readiness::Write, DeadlineAfter(waitMs))) return NetStatus::TimedOut;
+                if (!WaitFor(socket_.get(), Readiness::Write, DeadlineAfter(waitMs))) return NetStatus::TimedOut;
                 continue;
             }
             return NetStatus::Failed;
@@ -151,18 +114,18 @@ public:
     ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
         if (!blocking_) {
-            if (!SetNonBlocking(socket_.Get(), false)) return {NetStatus::Failed, 0};
+            if (!SetNonBlocking(socket_.get(), false)) return {NetStatus::Failed, 0};
             blocking_ = true;
         }
         const DWORD timeout = waitMs == 0 ? 1 : waitMs;  // 0 would mean no limit at all
         if (timeout != receiveTimeout_) {
-            if (::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+            if (::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                              sizeof timeout) != 0) {
                 return {NetStatus::Failed, 0};
             }
             receiveTimeout_ = timeout;
         }
-        const int got = ::recv(socket_.Get(), buffer.data(), ClampedLength(buffer.size()), 0);
+        const int got = ::recv(socket_.get(), buffer.data(), ClampedLength(buffer.size()), 0);
         if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
         if (got == 0) return {NetStatus::Closed, 0};
         return {::WSAGetLastError() == WSAETIMEDOUT ? NetStatus::TimedOut : NetStatus::Failed, 0};
@@ -195,15 +158,15 @@ public:
         if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
 
         SocketHandle socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-        if (!socket.Valid()) return nullptr;
-        if (!SetNonBlocking(socket.Get(), true)) return nullptr;
+        if (!socket.valid()) return nullptr;
+        if (!SetNonBlocking(socket.get(), true)) return nullptr;
 
         const Clock::time_point deadline = DeadlineAfter(connectMs);
-        if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (::WSAGetLastError() != WSAEWOULDBLOCK) return nullptr;
             // A failed connect shows in select()'s exception set, so no SO_ERROR
             // query is needed when it went well.
-            if (WaitUntil(socket.Get(), Readiness::Write, deadline) != Wait::Ready) return nullptr;
+            if (WaitUntil(socket.get(), Readiness::Write, deadline) != Wait::Ready) return nullptr;
         }
         return std::make_unique<WinSockConnection>(std::move(socket));
     }

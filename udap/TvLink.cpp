@@ -1,5 +1,7 @@
 #include "udap/TvLink.h"
 
+#include "keypad/KeyCodes.h" // the key table: which codes clear the menu tick
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -7,23 +9,13 @@
 namespace brisvane {
 namespace {
 
-// Key codes after which the menu tick is cleared: navigation, OK, back, volume,
-// mute, channel, play/pause/stop, 3D, quick view and exit.
-constexpr std::array<std::int32_t, 17> kMenuNeutralCodes{12, 13, 14, 15, 20, 23, 24, 25, 26,
-                                                         27, 28, 33, 34, 35, 400, 403, 412};
-
-bool ClearsMenuTick(std::int32_t code)
-{
-    return std::find(kMenuNeutralCodes.begin(), kMenuNeutralCodes.end(), code) != kMenuNeutralCodes.end();
-}
-
 // The touch-pad kinds: each sends one request with the touch limits.
 struct TouchKind {
     std::string_view Name;
     UdapRequest (*Make)(std::int32_t code, std::int32_t x, std::int32_t y);
 };
 
-constexpr std::array<TouchKind, 4> kTouchKinds{{
+constexpr std::array<TouchKind, 4> TouchKinds{{
     {"cursor", [](std::int32_t, std::int32_t, std::int32_t) { return MakeCursor(); }},
     {"drag", [](std::int32_t code, std::int32_t, std::int32_t) { return MakeDragMode(code); }},
     {"move", [](std::int32_t, std::int32_t x, std::int32_t y) { return MakeTouchMove(x, y); }},
@@ -32,16 +24,16 @@ constexpr std::array<TouchKind, 4> kTouchKinds{{
 
 const TouchKind* FindTouchKind(std::string_view kind)
 {
-    const auto found = std::find_if(kTouchKinds.begin(), kTouchKinds.end(),
+    const auto found = std::find_if(TouchKinds.begin(), TouchKinds.end(),
                                     [kind](const TouchKind& entry) { return entry.Name == kind; });
-    return found == kTouchKinds.end() ? nullptr : &*found;
+    return found == TouchKinds.end() ? nullptr : &*found;
 }
 
 } // namespace
 
 TvLink::TvLink(LinkState& state, const TvProfiles& profiles, LinkHost& host, Connector& connector,
-               LinkLimits limits)
-    : state_(state), profiles_(profiles), host_(host), connector_(connector), limits_(limits)
+               LinkLimits limits, MonotonicClock& clock)
+    : state_(state), profiles_(profiles), host_(host), connector_(connector), limits_(limits), clock_(clock)
 {
 }
 
@@ -87,7 +79,7 @@ bool TvLink::RunCommand(int tv, std::int32_t code, std::string_view kind, std::i
 bool TvLink::Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits)
 {
     if (!IsUsableHostText(host)) return false;  // it would break the request head
-    return Exchange(connector_, host, TvPort, WireRequest(host, request), limits) == ExchangeOutcome::Success;
+    return Exchange(connector_, host, TvPort, WireRequest(host, request), limits, clock_) == ExchangeOutcome::Success;
 }
 
 // Each step runs even when the one before threw: the link must end unpaired

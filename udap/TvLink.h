@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "settings/TvProfile.h"
+#include "udap/Clock.h"
 #include "udap/Connector.h"
 #include "udap/Envelopes.h"
 #include "udap/Exchange.h"
@@ -35,8 +36,10 @@ class TvLink {
 public:
     static constexpr std::uint16_t TvPort = 8080;
 
+    // The host gives the tick count and the sleep; `clock` measures each
+    // answer's whole-answer limit.
     TvLink(LinkState& state, const TvProfiles& profiles, LinkHost& host, Connector& connector,
-           LinkLimits limits = {});
+           LinkLimits limits = {}, MonotonicClock& clock = SteadyClock());
 
     // Never throws; the outcome shows in state.Paired, state.LastMenuKeyTick and
     // the window colour. May be re-entered from the host's ProcessPendingMessages.
@@ -53,6 +56,7 @@ private:
     LinkHost& host_;
     Connector& connector_;
     const LinkLimits limits_;
+    MonotonicClock& clock_;
 };
 
 } // namespace brisvane

@@ -76,15 +76,24 @@ Control::Control(Form& parent, HWND hwnd) : parent_(parent), hwnd_(hwnd)
     if (hwnd_ == nullptr) return;
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.Font()), FALSE);
-    parent.AddControl(this);
 }
 
+// A control whose window has gone (its form destroyed it first) has nothing left
+// to do: the link was cut at WM_NCDESTROY.
 Control::~Control()
 {
     if (hwnd_ == nullptr) return;
+    HWND hwnd = hwnd_;
+    Unlink();
+    DestroyWindow(hwnd);
+}
+
+void Control::Unlink() noexcept
+{
     if (subclassed_) RemoveWindowSubclass(hwnd_, &Control::SubclassProc, SubclassId);
+    subclassed_ = false;
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
-    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
 }
 
 void Control::Subclass()
@@ -130,6 +139,11 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, L
 {
     auto* control = reinterpret_cast<Control*>(self);
     if (control == nullptr || control->hwnd_ != hwnd) return DefSubclassProc(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        control->Unlink();
+        return result;
+    }
     return control->HandleMessage(message, wParam, lParam);
 }
 
@@ -138,9 +152,14 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, L
 LRESULT Control::RouteClassMessage(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (control != nullptr && control->hwnd_ == hwnd && control->baseProc_ == base)
-        return control->HandleMessage(message, wParam, lParam);
-    return CallWindowProcA(base, hwnd, message, wParam, lParam);
+    if (control == nullptr || control->hwnd_ != hwnd || control->baseProc_ != base)
+        return CallWindowProcA(base, hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        const LRESULT result = CallWindowProcA(base, hwnd, message, wParam, lParam);
+        control->Unlink();
+        return result;
+    }
+    return control->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -303,6 +322,9 @@ LRESULT CALLBACK Label::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     if (label == nullptr || label->hwnd_ != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
     auto& app = Application::Instance();
     switch (message) {
+    case WM_NCDESTROY:
+        label->Unlink();
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_PAINT:
         label->Paint();
         return 0;

@@ -47,6 +47,8 @@ protected:
     static LRESULT RouteClassMessage(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
+    // Cuts the tie to the window (at its WM_NCDESTROY, or before destroying it).
+    void Unlink() noexcept;
 
     Form& parent_;
     HWND hwnd_ = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,26 @@ namespace brisvane::ui {
 namespace {
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+// The system's text for an error code, without its closing line break.
+std::string SystemMessage(DWORD error)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    if (message.empty()) message = "System error " + std::to_string(error);
+    return message;
+}
+
+[[noreturn]] void ThrowSystemError(DWORD error, const std::string& what)
+{
+    throw std::runtime_error(what + ": " + SystemMessage(error));
+}
 
 // Every other enabled top-level window of this thread, for the time of a modal run.
 struct DisabledWindows {
@@ -58,7 +79,7 @@ HFONT SharedSansSerifFont(int pixelHeight, bool bold)
 void Form::RegisterClassOnce(const char* className)
 {
     static std::set<std::string> registered;
-    if (!registered.insert(className).second) return;
+    if (registered.count(className) != 0) return;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS; // the free area of a form reports double clicks
@@ -69,7 +90,12 @@ void Form::RegisterClassOnce(const char* className)
     wc.hIconSm = wc.hIcon;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = className;
-    RegisterClassExA(&wc);
+    if (RegisterClassExA(&wc) == 0) {
+        const DWORD error = GetLastError(); // read before anything else can change it
+        if (error != ERROR_CLASS_ALREADY_EXISTS)
+            ThrowSystemError(error, std::string("Cannot register the window class ") + className);
+    }
+    registered.insert(className);
 }
 
 Form::Form(const FormOptions& options) : colour_(options.colour)
@@ -82,10 +108,18 @@ Form::Form(const FormOptions& options) : colour_(options.colour)
     hwnd_ = CreateWindowExA(options.exStyle, options.className, options.caption.c_str(), options.style, options.left,
                             options.top, frame.right - frame.left, frame.bottom - frame.top, options.owner, nullptr,
                             Instance(), this);
+    if (hwnd_ == nullptr) {
+        const DWORD error = GetLastError(); // read before anything else can change it
+        ThrowSystemError(error, std::string("Cannot create the window ") + options.className);
+    }
 }
 
+// The one place a form is torn down: timers stopped first (no tick reaches a
+// half-gone form), then the window and its children, then the owned objects
+// (members, after this body) whose windows are already gone.
 Form::~Form()
 {
+    for (Timer* timer : timers_) timer->SetEnabled(false);
     DestroyHandle();
 }
 

@@ -9,7 +9,9 @@
 #include <windowsx.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -88,15 +90,28 @@ public:
     // True once for the system character that follows a key the form took.
     bool TakeSystemChar() { return std::exchange(dropSystemChar_, false); }
 
-    void AddControl(Control* control) { controls_.push_back(control); }
+    // Makes a control or a timer of this form, which owns it: the form tears
+    // down, in this order, its timers (stopped), its window (the controls see
+    // their WM_NCDESTROY), then the objects. Derived forms keep the reference.
+    template <typename Part, typename... Args>
+    Part& Make(Args&&... args)
+    {
+        auto part = std::make_unique<Part>(*this, std::forward<Args>(args)...);
+        Part& made = *part;
+        if constexpr (std::is_base_of_v<Timer, Part>) {
+            ownedTimers_.push_back(std::move(part));
+        } else {
+            ownedControls_.push_back(std::move(part));
+        }
+        return made;
+    }
+
     void AddTimer(Timer* timer) { timers_.push_back(timer); }
     void RemoveTimer(Timer* timer);
     UINT NextTimerId() { return ++lastTimerId_; }
     [[nodiscard]] HBRUSH BackgroundBrush() const { return brush_.get(); }
 
 protected:
-    // Derived forms call this first in their destructor, while their controls live.
-    void DestroyHandle();
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
@@ -116,9 +131,12 @@ private:
     bool clickMark_ = false;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
-    std::vector<Control*> controls_;
-    std::vector<Timer*> timers_;
+    void DestroyHandle();
+
+    std::vector<Timer*> timers_; // every live timer, owned here or not; outlives the owned ones
     UINT lastTimerId_ = 0;
+    std::vector<std::unique_ptr<Timer>> ownedTimers_;
+    std::vector<std::unique_ptr<Control>> ownedControls_;
 };
 
 // "MS Sans Serif" at the given pixel height: 11 is 8 point at 96 dpi.

@@ -1,48 +1,26 @@
-// Move-only owners of the Win32 handles the window layer creates.
+// The Win32 handles the window layer creates, each owned by one object.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "base/UniqueHandle.h"
 
 namespace brisvane::ui {
 
-template <typename Handle, typename Deleter>
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(Handle handle) : handle_(handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, Handle{})) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept
-    {
-        if (this != &other) reset(std::exchange(other.handle_, Handle{}));
-        return *this;
-    }
-    ~UniqueHandle() { reset(); }
-
-    [[nodiscard]] Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != Handle{}; }
-    void reset(Handle handle = Handle{})
-    {
-        if (handle_) Deleter{}(handle_);
-        handle_ = handle;
-    }
-
-private:
-    Handle handle_{};
+template <typename Gdi>
+struct GdiObjectTraits {
+    using Handle = Gdi;
+    static constexpr Gdi Invalid() noexcept { return nullptr; }
+    static void Close(Gdi object) noexcept { DeleteObject(object); }
+};
+struct MenuTraits {
+    using Handle = HMENU;
+    static constexpr HMENU Invalid() noexcept { return nullptr; }
+    static void Close(HMENU menu) noexcept { DestroyMenu(menu); }
 };
 
-struct GdiObjectDeleter {
-    void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
-struct MenuDeleter {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-
-using UniqueFont = UniqueHandle<HFONT, GdiObjectDeleter>;
-using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectDeleter>;
-using UniqueMenu = UniqueHandle<HMENU, MenuDeleter>;
+using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
+using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using UniqueMenu = UniqueHandle<MenuTraits>;
 
 } // namespace brisvane::ui

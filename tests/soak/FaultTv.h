@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "faketv/FakeTvSocket.h"
+#include "net/Socket.h"
 
 namespace brisvane::soak {
 

@@ -14,11 +14,14 @@
 #include <string>
 
 #include "FaultTv.h"
+#include "faketv/CountingConnector.h"
 #include "ProcessFigures.h"
 #include "udap/TvLink.h"
 
 namespace brisvane::soak {
 namespace {
+
+using test::CountingConnector;
 
 using Clock = std::chrono::steady_clock;
 
@@ -104,19 +107,6 @@ private:
     std::uint32_t tick_ = 1;
 };
 
-class CountingConnector final : public Connector {
-public:
-    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
-    {
-        ++Connects;
-        return inner_->Connect(host, port, connectMs);
-    }
-    std::uint64_t Connects = 0;
-
-private:
-    std::unique_ptr<Connector> inner_ = MakeSocketConnector();
-};
-
 struct Command {
     int Tv;
     std::int32_t Code = 0;
@@ -149,7 +139,7 @@ public:
         const std::string kept = address;
         if (fault == Injected::Refused) address = kNowhere;
 
-        const std::uint64_t connectsBefore = connector_.Connects;
+        const std::uint64_t connectsBefore = connector_.Connects();
         link_.PostCmdToTv(command.Tv, command.Code, command.Kind, command.X, command.Y);
         address = kept;
 
@@ -158,14 +148,14 @@ public:
         const bool succeeded = host_.Colour == LinkColour::Silver;
         if (want.Connects > 0 && fault != Injected::None) ++Faults[static_cast<std::size_t>(fault)];
         if (!succeeded) ++Failures;
-        if (connector_.Connects - connectsBefore != want.Connects || succeeded != want.Succeeds ||
+        if (connector_.Connects() - connectsBefore != want.Connects || succeeded != want.Succeeds ||
             state_.Paired != want.PairedAfter) {
             if (Mismatches++ == 0) {
                 std::printf("first mismatch at command %llu: kind %s code %d fault %s: connects %llu (want %llu), "
                             "%s (want %s), paired %d (want %d)\n",
                             static_cast<unsigned long long>(Commands), command.Kind.c_str(), command.Code,
                             kFaultNames[static_cast<std::size_t>(fault)],
-                            static_cast<unsigned long long>(connector_.Connects - connectsBefore),
+                            static_cast<unsigned long long>(connector_.Connects() - connectsBefore),
                             static_cast<unsigned long long>(want.Connects), succeeded ? "ok" : "failed",
                             want.Succeeds ? "ok" : "failed", state_.Paired, want.PairedAfter);
             }

@@ -1,42 +1,23 @@
 // Move-only owner of a POSIX file descriptor (socket or pipe end).
 #pragma once
 
-#include <unistd.h>
+#include "base/UniqueHandle.h"
 
-#include <utility>
+#include <unistd.h>
 
 namespace tvsim {
 
-class Fd {
+struct FdTraits {
+    using Handle = int;
+    static constexpr int Invalid() noexcept { return -1; }
+    static void Close(int fd) noexcept { ::close(fd); }
+};
+
+// The shared owner under the names the simulator uses.
+class Fd : public brisvane::UniqueHandle<FdTraits> {
 public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Reset(); }
-
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-    void Reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
+    using UniqueHandle::UniqueHandle;
+    [[nodiscard]] int Get() const noexcept { return get(); }
 };
 
 }  // namespace tvsim

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "faketv/FakeTvSocket.h"
+#include "net/Socket.h"
 
 namespace brisvane::test {
 

@@ -136,6 +136,27 @@ TEST(KeyCodes, KnownCodesAreExactlyTheLayoutCodes)
     EXPECT_EQ(known, expected);
 }
 
+TEST(KeyCodes, CodeOfNamesEveryButtonsCodeAndZeroForButtonsWithout)
+{
+    for (const LayoutRow& row : KeypadLayout())
+        EXPECT_EQ(CodeOf(row.Button), row.Code.value_or(0)) << row.Caption;
+    EXPECT_EQ(CodeOf(ButtonId::TV1), 0);
+    EXPECT_EQ(CodeOf(ButtonId::TV2), 0);
+}
+
+// Navigation, Ok, Back, volume, mute, channel, play/pause/stop, 3D, quick view
+// and exit leave the menu tick cleared; every other code sets it.
+TEST(KeyCodes, ExactlyTheMenuNeutralCodesClearTheMenuTick)
+{
+    const std::set<int> expected{12, 13, 14, 15, 20, 23, 24, 25, 26, 27, 28, 33, 34, 35, 400, 403, 412};
+    std::set<int> clearing;
+    for (int code = -5; code <= 1000; ++code) {
+        if (ClearsMenuTick(code))
+            clearing.insert(code);
+    }
+    EXPECT_EQ(clearing, expected);
+}
+
 TEST(KeyCodes, OnlyThePowerButtonClosesTheProgram)
 {
     for (int id = 0; id < static_cast<int>(ButtonCount); ++id)

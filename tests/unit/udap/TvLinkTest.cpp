@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "faketv/CountingConnector.h"
 #include "faketv/FakeTv.h"
 #include "udap/TvLink.h"
 
@@ -15,6 +16,7 @@ namespace brisvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::CountingConnector;
 using test::Answer;
 using test::FakeClock;
 using test::FakeTv;
@@ -69,20 +71,6 @@ public:
 
 private:
     const LinkState& state_;
-};
-
-// The socket connector, with a count of the connections asked for.
-class CountingConnector final : public Connector {
-public:
-    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
-    {
-        ++Connects;
-        return inner_->Connect(host, port, connectMs);
-    }
-    int Connects = 0;
-
-private:
-    std::unique_ptr<Connector> inner_ = MakeSocketConnector();
 };
 
 // Everything one command needs, with TV 1 at `address`.
@@ -365,7 +353,7 @@ TEST(TvLink, KeyWithoutPositiveCodeSendsNothingButPaintsSilver)
     rig.Post(0, "key");
     rig.Post(-5, "key");
     rig.Post(INT32_MIN, "key");
-    EXPECT_EQ(rig.connector.Connects, 0);
+    EXPECT_EQ(rig.connector.Connects(), 0u);
     EXPECT_TRUE(tv.Finish().empty());
     EXPECT_EQ(rig.host.Colours,
               (std::vector<LinkColour>{LinkColour::Red, LinkColour::Silver, LinkColour::Silver, LinkColour::Silver}));
@@ -391,7 +379,7 @@ TEST(TvLink, TvNumberOutsideOneAndTwoFailsWithoutConnecting)
         Rig rig("127.2.4.52");
         rig.host.RealSleep = false;
         rig.link.PostCmdToTv(tv, 24, "key", 0, 0);
-        EXPECT_EQ(rig.connector.Connects, 0) << tv;
+        EXPECT_EQ(rig.connector.Connects(), 0u) << tv;
         EXPECT_FALSE(rig.state.Paired);
         EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
         EXPECT_EQ(rig.host.PendingRuns, 1);
@@ -421,7 +409,7 @@ TEST(TvLink, AddressThatWouldBreakTheHeadFailsWithoutConnecting)
             rig.host.RealSleep = false;
             rig.state.Paired = std::string_view(kind) == "pass";
             rig.Post(24, kind);
-            EXPECT_EQ(rig.connector.Connects, 0);
+            EXPECT_EQ(rig.connector.Connects(), 0u);
             EXPECT_FALSE(rig.state.Paired);
             EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
             EXPECT_EQ(rig.host.PendingRuns, 1);
@@ -437,12 +425,13 @@ TEST(TvLink, SilentTelevisionFailsAKeyInputAfterHalfASecond)
     tv.SetDefaultAnswer(Answer::Silent());
     Rig rig(tv.Address());
     rig.state.Paired = true;
+    const auto posted = FakeClock::now(); // the wait starts after this, never before
     rig.Post(21, "key");
     ASSERT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
-    const long long waited = MsBetween(requests[0].LastByte, rig.host.RedAt);
-    EXPECT_GE(waited, 450);
+    const long long waited = MsBetween(posted, rig.host.RedAt);
+    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
     EXPECT_LT(waited, 2000);
 }
 
@@ -452,12 +441,13 @@ TEST(TvLink, PairingHelloBeforeATouchCommandKeepsTheHalfSecondLimit)
     FakeTv tv("127.2.4.55");
     tv.SetDefaultAnswer(Answer::Silent());
     Rig rig(tv.Address());
+    const auto posted = FakeClock::now(); // the wait starts after this, never before
     rig.Post(0, "cursor");
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/udap/api/pairing");
-    const long long waited = MsBetween(requests[0].LastByte, rig.host.RedAt);
-    EXPECT_GE(waited, 450);
+    const long long waited = MsBetween(posted, rig.host.RedAt);
+    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
     EXPECT_LT(waited, 2000);
 }
 
@@ -483,11 +473,12 @@ TEST(TvLink, TouchCommandsFailAtTheirOwnBound)
     limits.Touch.WaitMs = 1200;
     Rig rig(tv.Address(), limits);
     rig.state.Paired = true;
+    const auto posted = FakeClock::now(); // the wait starts after this, never before
     rig.Post(0, "move", 3, 4);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
-    const long long waited = MsBetween(requests[0].LastByte, rig.host.RedAt);
-    EXPECT_GE(waited, 1150);
+    const long long waited = MsBetween(posted, rig.host.RedAt);
+    EXPECT_GE(waited, 1195); // the limit, less a tick of clock granularity
     EXPECT_LT(waited, 3000);
     EXPECT_FALSE(rig.state.Paired);
 }

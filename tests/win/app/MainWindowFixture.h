@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "app/BrisvaneForm.h"
+#include "faketv/CountingConnector.h"
 #include "faketv/FakeTv.h"
 #include "settings/SettingsStore.h"
 #include "settings/testing/FakeDataProtection.h"
 #include "settings/testing/InMemoryRegistry.h"
 #include "udap/SocketConnector.h"
 #include "ui/Application.h"
+#include "window/FakeSystemKeys.h"
 
 #include <array>
 #include <atomic>
@@ -23,61 +25,11 @@
 #include <iterator>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace brisvane::test {
-
-// The system NumLock as the window sees it; Wine's own state is not trusted.
-class FakeSystemKeys final : public SystemKeys {
-public:
-    bool IsNumLockOn() override { return on_; }
-    void ToggleNumLock() override
-    {
-        on_ = !on_;
-        ++toggles_;
-        lastToggle_ = FakeClock::now();
-    }
-    void Set(bool on) { on_ = on; }
-    [[nodiscard]] bool On() const { return on_; }
-    [[nodiscard]] int Toggles() const { return toggles_; }
-    [[nodiscard]] FakeClock::time_point LastToggle() const { return lastToggle_; }
-
-private:
-    bool on_ = false;
-    int toggles_ = 0;
-    FakeClock::time_point lastToggle_{};
-};
-
-// The real socket connector, counting every connection attempt and its time, so
-// that "nothing was sent" holds for every address, not just the fake TV's.
-class CountingConnector final : public Connector {
-public:
-    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            attempts_.push_back({std::string(host), FakeClock::now()});
-        }
-        return real_->Connect(host, port, connectMs);
-    }
-    struct Attempt {
-        std::string Host;
-        FakeClock::time_point At;
-    };
-    [[nodiscard]] std::vector<Attempt> Attempts() const
-    {
-        const std::lock_guard lock(mutex_);
-        return attempts_;
-    }
-
-private:
-    std::unique_ptr<Connector> real_ = MakeSocketConnector();
-    mutable std::mutex mutex_;
-    std::vector<Attempt> attempts_;
-};
 
 // Envelope bodies as the television must receive them, written out here rather
 // than taken from the program.

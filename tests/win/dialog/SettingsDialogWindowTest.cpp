@@ -1,6 +1,6 @@
 // The TV menu's input macro and show-key command, and the settings dialog,
 // under Wine against a fake television and an in-memory registry.
-#include "WindowHarness.h"
+#include "window/RemoteHarness.h"
 
 #include "settings/SettingsForm.h"
 #include "settings/SettingsStore.h"
@@ -50,6 +50,9 @@ protected:
         return result.value_or(decltype(f()){});
     }
 
+    // The dialog while the main window has it open, empty otherwise.
+    [[nodiscard]] TFormSettings* Dialog() const { return remote_->Form().FormSettings(); }
+
     std::size_t NewWrites() const { return remote_->Registry().Writes().size() - writesBefore_; }
     Strings Sent() const { return Describe(remote_->RequestsFrom(before_)); }
 
@@ -96,10 +99,10 @@ struct Fields {
     std::string Name1, Name2, Ip1, Ip2, Key1, Key2;
 };
 
-Fields ReadFields()
+Fields ReadFields(const TFormSettings* dialog)
 {
-    if (FormSettings == nullptr) return {};
-    auto& d = *FormSettings;
+    if (dialog == nullptr) return {};
+    const auto& d = *dialog;
     return {d.edTV1NAME->Text(), d.edTV2NAME->Text(), d.edTV1IP->Text(),
             d.edTV2IP->Text(),   d.edTV1PASS->Text(), d.edTV2PASS->Text()};
 }
@@ -123,10 +126,10 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
         dialog = window;
         seen = OnGui([&] {
             Seen s;
-            s.Values = ReadFields();
-            auto& d = *FormSettings;
+            s.Values = ReadFields(Dialog());
+            auto& d = *Dialog();
             s.Masked = true;
-            for (ui::Edit* key : {d.edTV1PASS.get(), d.edTV2PASS.get()}) {
+            for (ui::Edit* key : {d.edTV1PASS, d.edTV2PASS}) {
                 s.Masked = s.Masked && (GetWindowLongPtrA(key->Handle(), GWL_STYLE) & ES_PASSWORD) != 0 &&
                            SendMessageA(key->Handle(), EM_GETPASSWORDCHAR, 0, 0) != 0;
             }
@@ -152,7 +155,7 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
         }
         PostKeyPress(window, VK_ESCAPE);
     });
-    EXPECT_EQ(FormSettings, nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(seen.Values.Name1, "Lounge");
     EXPECT_EQ(seen.Values.Name2, "Kitchen");
@@ -188,25 +191,25 @@ TEST_F(TvMenuTest, OkWritesAllSixValuesAndRenamesTheTvButtons)
 {
     Begin("127.0.42.4");
     OpenSettings([&](HWND) {
-        remote_->Gui().Run([] {
-            auto& d = *FormSettings;
+        remote_->Gui().Run([this] {
+            auto& d = *Dialog();
             d.edTV1NAME->SetText("");  // an emptied name is kept
             d.edTV2NAME->SetText("Den");
             d.edTV2IP->SetText("127.0.0.253");
             d.edTV1PASS->SetText("111222");
         });
         // Enter in a field neither confirms nor cancels.
-        const HWND name = *remote_->Gui().Get([] { return FormSettings->edTV2NAME->Handle(); });
+        const HWND name = *remote_->Gui().Get([this] { return Dialog()->edTV2NAME->Handle(); });
         PostKeyPress(name, VK_RETURN);
         std::this_thread::sleep_for(milliseconds(300));
-        EXPECT_TRUE(*remote_->Gui().Get([] { return FormSettings != nullptr; }));
+        EXPECT_TRUE(*remote_->Gui().Get([this] { return Dialog() != nullptr; }));
         EXPECT_EQ(NewWrites(), 0u);
         // Enter on the focused Ok confirms.
-        const HWND ok = *remote_->Gui().Get([] { return FormSettings->btOk->Handle(); });
+        const HWND ok = *remote_->Gui().Get([this] { return Dialog()->btOk->Handle(); });
         remote_->Gui().Run([ok] { SetFocus(ok); });
         PostKeyPress(ok, VK_RETURN);
     });
-    EXPECT_EQ(FormSettings, nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
     auto value = [&](const char* name) { return remote_->Registry().Value(SettingsKeyPath, name); };
     const std::pair<const char*, std::string> texts[] = {
         {"TV1_NAME", ""}, {"TV2_NAME", "Den"}, {"TV1_IP", "127.0.42.4"}, {"TV2_IP", "127.0.0.253"}};
@@ -248,8 +251,8 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
         HWND dialog = nullptr;
         OpenSettings([&](HWND window) {
             dialog = window;
-            const auto controls = *remote_->Gui().Get([] {
-                auto& d = *FormSettings;
+            const auto controls = *remote_->Gui().Get([this] {
+                auto& d = *Dialog();
                 d.edTV1NAME->SetText("Changed");
                 d.edTV2PASS->SetText("999");
                 return std::vector<HWND>{d.btOk->Handle(),    d.btCancel->Handle(), d.edTV1NAME->Handle(),
@@ -284,7 +287,7 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
         });
         const std::string label = "way " + std::to_string(static_cast<int>(c.How)) + " control " +
                                   std::to_string(c.Control) + " modifier " + std::to_string(c.Modifier);
-        EXPECT_EQ(FormSettings, nullptr) << label;
+        EXPECT_EQ(Dialog(), nullptr) << label;
         EXPECT_FALSE(IsWindow(dialog)) << label;
         EXPECT_EQ(NewWrites(), 0u) << label;
         EXPECT_EQ(remote_->Form().Profiles[1].Name, "Lounge") << label;
@@ -297,19 +300,19 @@ TEST_F(TvMenuTest, WhileTheDialogIsOpenKeysStayInItAndTheWheelSetsTheVolume)
 {
     Begin("127.0.42.6");
     OpenSettings([&](HWND window) {
-        const HWND field = *remote_->Gui().Get([] {
-            SetFocus(FormSettings->edTV1IP->Handle());
-            return FormSettings->edTV1IP->Handle();
+        const HWND field = *remote_->Gui().Get([this] {
+            SetFocus(Dialog()->edTV1IP->Handle());
+            return Dialog()->edTV1IP->Handle();
         });
         for (WPARAM key : {VK_RETURN, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) PostKeyPress(field, key);
         PostMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
         PostMessageA(field, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
         EXPECT_TRUE(remote_->Tv().WaitForRequests(before_ + 2));
         std::this_thread::sleep_for(milliseconds(200));
-        EXPECT_TRUE(*remote_->Gui().Get([] { return FormSettings != nullptr; })) << "a key closed the dialog";
+        EXPECT_TRUE(*remote_->Gui().Get([this] { return Dialog() != nullptr; })) << "a key closed the dialog";
         PostKeyPress(window, VK_ESCAPE);
     });
-    EXPECT_EQ(FormSettings, nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(Sent(), Strings({"key 24", "key 25"}));
 }
 
@@ -320,11 +323,11 @@ TEST_F(TvMenuTest, AFailedSaveReachesTheErrorBoxAndTheDialogIsStillReleased)
     HWND dialog = nullptr;
     OpenSettings([&](HWND window) {
         dialog = window;
-        remote_->Gui().Run([] { FormSettings->edTV2NAME->SetText("Attic"); });
-        const HWND ok = *remote_->Gui().Get([] { return FormSettings->btOk->Handle(); });
+        remote_->Gui().Run([this] { Dialog()->edTV2NAME->SetText("Attic"); });
+        const HWND ok = *remote_->Gui().Get([this] { return Dialog()->btOk->Handle(); });
         PostMessageA(ok, BM_CLICK, 0, 0);
     });
-    EXPECT_EQ(FormSettings, nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
     EXPECT_FALSE(IsWindow(dialog));
     const auto errors = remote_->Errors();
     ASSERT_EQ(errors.size(), 1u);
@@ -333,11 +336,11 @@ TEST_F(TvMenuTest, AFailedSaveReachesTheErrorBoxAndTheDialogIsStillReleased)
     // The profiles kept what was confirmed: the next opening shows it.
     std::string shown;
     OpenSettings([&](HWND window) {
-        shown = *remote_->Gui().Get([] { return FormSettings->edTV2NAME->Text(); });
+        shown = *remote_->Gui().Get([this] { return Dialog()->edTV2NAME->Text(); });
         PostKeyPress(window, VK_ESCAPE);
     });
     EXPECT_EQ(shown, "Attic");
-    EXPECT_EQ(FormSettings, nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The touch pad under Wine against a fake television: opening, look, pointer
 // tracking with edge wrap, clicks, double clicks and the ways it closes.
-#include "WindowHarness.h"
+#include "window/RemoteHarness.h"
 
 #include "mousearea/MouseAreaForm.h"
 #include "ui/Application.h"
@@ -12,13 +12,11 @@
 namespace brisvane::test {
 namespace {
 
+constexpr POINT FreeArea = PadFreeArea;
+
 using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
-// A client point of the pad well away from its centred label.
-constexpr POINT FreeArea{20, 60};
-
-LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
 
 POINT CursorNow()
 {
@@ -89,11 +87,14 @@ protected:
         return remote_->Tv().WaitForRequests(settled_ + count, bound);
     }
 
+    // The pad while the main window has it open, empty otherwise.
+    [[nodiscard]] TFormMouseArea* Pad() const { return remote_->Form().FormMouseArea(); }
+
     std::string Cursor(const char* address) const { return ExpectedWire(address, "/udap/api/event", CursorBody()); }
 
     void ExpectClosedAndGone(HWND pad)
     {
-        EXPECT_EQ(FormMouseArea, nullptr);
+        EXPECT_EQ(Pad(), nullptr);
         EXPECT_FALSE(IsWindow(pad)) << "the pad window was not destroyed";
     }
 
@@ -122,17 +123,17 @@ TEST_F(MouseAreaTest, OpensOverTheMainWindowWithItsLookAndAsksForTheCursor)
         pad = window;
         seen = remote_->Gui().Get([&] {
             Seen s;
-            s.Registered = FormMouseArea != nullptr && FormMouseArea->Handle() == window;
+            s.Registered = Pad() != nullptr && Pad()->Handle() == window;
             GetWindowRect(window, &s.Bounds);
             char text[128] = {};
             GetWindowTextA(window, text, sizeof text);
             s.Caption = text;
             s.Style = GetWindowLongPtrA(window, GWL_STYLE);
             s.ExStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
-            if (FormMouseArea != nullptr) {
-                s.Colour = FormMouseArea->Colour();
-                s.Label = FormMouseArea->Label().Place();
-                s.LabelCaption = FormMouseArea->Label().Caption();
+            if (Pad() != nullptr) {
+                s.Colour = Pad()->Colour();
+                s.Label = Pad()->Label().Place();
+                s.LabelCaption = Pad()->Label().Caption();
             }
             return s;
         });
@@ -179,7 +180,7 @@ TEST_F(MouseAreaTest, OpeningUnpairedSendsThePairingHelloFirstAndEscapeCloses)
     std::optional<COLORREF> colour;
     OpenPad([&](HWND window) {
         pad = window;
-        colour = remote_->Gui().Get([] { return FormMouseArea != nullptr ? FormMouseArea->Colour() : 0; });
+        colour = remote_->Gui().Get([this] { return Pad() != nullptr ? Pad()->Colour() : 0; });
         PostKeyPress(window, VK_ESCAPE);
     });
     ExpectClosedAndGone(pad);
@@ -211,7 +212,7 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     Begin("127.0.41.3", Answer::Status(404)); // every request fails
     std::optional<COLORREF> colour;
     OpenPad([&](HWND window) {
-        colour = remote_->Gui().Get([] { return FormMouseArea != nullptr ? FormMouseArea->Colour() : 0; });
+        colour = remote_->Gui().Get([this] { return Pad() != nullptr ? Pad()->Colour() : 0; });
         for (int step = 1; step <= 5; ++step) {
             remote_->MovePointer(centre_.x + 7 * step, centre_.y - 5 * step);
             std::this_thread::sleep_for(milliseconds(40));
@@ -219,7 +220,7 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
         std::this_thread::sleep_for(milliseconds(200));
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
-    EXPECT_EQ(FormMouseArea, nullptr);
+    EXPECT_EQ(Pad(), nullptr);
     EXPECT_EQ(colour, std::optional<COLORREF>(ui::ColourRed));
     EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
     // The failed pairing hello of the opening, and nothing after it.
@@ -372,7 +373,7 @@ TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
     HWND pad = nullptr;
     OpenPad([&](HWND window) {
         pad = window;
-        const auto label = remote_->Gui().Get([] { return FormMouseArea->Label().Handle(); });
+        const auto label = remote_->Gui().Get([this] { return Pad()->Label().Handle(); });
         ASSERT_TRUE(label.has_value());
         PostMessageA(*label, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
         PostMessageA(*label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -391,7 +392,7 @@ TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
 TEST_F(MouseAreaTest, EnterAndTheArrowsGoToTheTelevisionAndLeaveThePadOpen)
 {
     Begin("127.0.41.9");
-    remote_->Keys().SetNumLock(false); // the arrows navigate
+    remote_->Keys().Set(false); // the arrows navigate
     bool stillOpen = false;
     OpenPad([&](HWND window) {
         for (WPARAM key : {VK_RETURN, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) PostKeyPress(window, key);
@@ -420,7 +421,7 @@ TEST_F(MouseAreaTest, SystemMoveAndSizeCommandsLeaveThePadWhereItIs)
         GetWindowRect(window, &after);
         PostKeyPress(window, VK_ESCAPE);
     });
-    EXPECT_EQ(FormMouseArea, nullptr);
+    EXPECT_EQ(Pad(), nullptr);
     EXPECT_EQ(after.left, mainBounds_.left);
     EXPECT_EQ(after.top, mainBounds_.top);
     EXPECT_EQ(after.right, mainBounds_.right);

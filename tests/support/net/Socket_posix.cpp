@@ -1,4 +1,4 @@
-#include "faketv/FakeTvSocket.h"
+#include "net/Socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -27,25 +27,23 @@ bool WaitFor(const Socket& socket, short events, int ms)
     return ready != 0;  // errors are reported by the call that follows
 }
 
+// A dotted IPv4 address and port; false for anything else.
+bool MakeAddress(const std::string& address, std::uint16_t port, sockaddr_in& where)
+{
+    where = {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    return ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1;
+}
+
 } // namespace
 
 NetSession::NetSession() = default;
 NetSession::~NetSession() = default;
 
-Socket& Socket::operator=(Socket&& other) noexcept
+void SocketTraits::Close(Handle socket) noexcept
 {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = Invalid;
-    }
-    return *this;
-}
-
-void Socket::Close() noexcept
-{
-    if (Valid()) ::close(static_cast<int>(handle_));
-    handle_ = Invalid;
+    ::close(static_cast<int>(socket));
 }
 
 void Socket::CloseWithReset() noexcept
@@ -54,16 +52,14 @@ void Socket::CloseWithReset() noexcept
     linger hard{};
     hard.l_onoff = 1;
     hard.l_linger = 0;
-    ::setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::setsockopt(static_cast<int>(Handle()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     Close();
 }
 
-Socket Listen(const std::string& address, std::uint16_t port, int backlog)
+Socket Listen(const std::string& address, std::uint16_t port, int backlog, Mode mode)
 {
     sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+    if (!MakeAddress(address, port, where)) return Socket{};
 
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return Socket{};
@@ -72,7 +68,8 @@ Socket Listen(const std::string& address, std::uint16_t port, int backlog)
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
-    if (::listen(fd, backlog) != 0 || !MakeNonBlocking(fd)) return Socket{};
+    if (::listen(fd, backlog) != 0) return Socket{};
+    if (mode == Mode::NonBlocking && !MakeNonBlocking(fd)) return Socket{};
     return socket;
 }
 
@@ -88,6 +85,26 @@ Socket AcceptPending(const Socket& listener)
         }
         if (errno != EINTR && errno != ECONNABORTED) return Socket{};
     }
+}
+
+Socket Accept(const Socket& listener)
+{
+    for (;;) {
+        const int fd = ::accept4(Fd(listener), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) return Socket(static_cast<std::uintptr_t>(fd));
+        if (errno != EINTR) return Socket{};
+    }
+}
+
+Socket Connect(const std::string& address, std::uint16_t port)
+{
+    sockaddr_in where{};
+    if (!MakeAddress(address, port, where)) return Socket{};
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Socket{};
+    Socket socket(static_cast<std::uintptr_t>(fd));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
+    return socket;
 }
 
 bool WaitReadable(const Socket& socket, int ms) { return WaitFor(socket, POLLIN, ms); }

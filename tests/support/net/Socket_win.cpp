@@ -1,4 +1,4 @@
-#include "faketv/FakeTvSocket.h"
+#include "net/Socket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -33,6 +33,15 @@ bool WaitFor(const Socket& socket, bool forWrite, int ms)
 
 int Clamp(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
+// A dotted IPv4 address and port; false for anything else.
+bool MakeAddress(const std::string& address, std::uint16_t port, sockaddr_in& where)
+{
+    where = {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    return ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1;
+}
+
 } // namespace
 
 NetSession::NetSession()
@@ -46,20 +55,9 @@ NetSession::~NetSession()
     if (started_) ::WSACleanup();
 }
 
-Socket& Socket::operator=(Socket&& other) noexcept
+void SocketTraits::Close(Handle socket) noexcept
 {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = Invalid;
-    }
-    return *this;
-}
-
-void Socket::Close() noexcept
-{
-    if (Valid()) ::closesocket(static_cast<SOCKET>(handle_));
-    handle_ = Invalid;
+    ::closesocket(static_cast<SOCKET>(socket));
 }
 
 void Socket::CloseWithReset() noexcept
@@ -68,17 +66,15 @@ void Socket::CloseWithReset() noexcept
     linger hard{};
     hard.l_onoff = 1;
     hard.l_linger = 0;
-    ::setsockopt(static_cast<SOCKET>(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+    ::setsockopt(static_cast<SOCKET>(Handle()), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
                  sizeof hard);
     Close();
 }
 
-Socket Listen(const std::string& address, std::uint16_t port, int backlog)
+Socket Listen(const std::string& address, std::uint16_t port, int backlog, Mode mode)
 {
     sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return Socket{};
+    if (!MakeAddress(address, port, where)) return Socket{};
 
     const SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (raw == INVALID_SOCKET) return Socket{};
@@ -86,7 +82,8 @@ Socket Listen(const std::string& address, std::uint16_t port, int backlog)
     const BOOL one = TRUE;
     ::setsockopt(raw, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     if (::bind(raw, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
-    if (::listen(raw, backlog) != 0 || !MakeNonBlocking(raw)) return Socket{};
+    if (::listen(raw, backlog) != 0) return Socket{};
+    if (mode == Mode::NonBlocking && !MakeNonBlocking(raw)) return Socket{};
     return socket;
 }
 
@@ -96,6 +93,23 @@ Socket AcceptPending(const Socket& listener)
     if (raw == INVALID_SOCKET) return Socket{};
     Socket socket(static_cast<std::uintptr_t>(raw));
     if (!MakeNonBlocking(raw)) return Socket{};
+    return socket;
+}
+
+Socket Accept(const Socket& listener)
+{
+    const SOCKET raw = ::accept(Native(listener), nullptr, nullptr);
+    return raw == INVALID_SOCKET ? Socket{} : Socket(static_cast<std::uintptr_t>(raw));
+}
+
+Socket Connect(const std::string& address, std::uint16_t port)
+{
+    sockaddr_in where{};
+    if (!MakeAddress(address, port, where)) return Socket{};
+    const SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (raw == INVALID_SOCKET) return Socket{};
+    Socket socket(static_cast<std::uintptr_t>(raw));
+    if (::connect(raw, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
     return socket;
 }
 

@@ -1,5 +1,9 @@
-// The few socket calls the fake television needs, over POSIX sockets or WinSock.
+// The few socket calls the fake televisions and the benchmark need, over POSIX
+// sockets or WinSock: non-blocking for the fake televisions, which watch a stop
+// flag, blocking for the benchmark's television and its raw floor client.
 #pragma once
+
+#include "base/UniqueHandle.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,35 +25,42 @@ private:
     bool started_ = false;
 };
 
-// A non-blocking socket owned by exactly one object.
+// A SOCKET or a descriptor, held as an integer wide enough for both; -1 and
+// INVALID_SOCKET are both all ones.
+struct SocketTraits {
+    using Handle = std::uintptr_t;
+    static constexpr Handle Invalid() noexcept { return ~Handle{0}; }
+    static void Close(Handle socket) noexcept;
+};
+
+// A socket owned by exactly one object.
 class Socket {
 public:
-    static constexpr std::uintptr_t Invalid = ~std::uintptr_t{0};
-
     Socket() noexcept = default;
-    explicit Socket(std::uintptr_t handle) noexcept : handle_(handle) {}
-    Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = Invalid; }
-    Socket& operator=(Socket&& other) noexcept;
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() { Close(); }
+    explicit Socket(std::uintptr_t handle) noexcept : owned_(handle) {}
 
-    bool Valid() const noexcept { return handle_ != Invalid; }
-    std::uintptr_t Handle() const noexcept { return handle_; }
-    void Close() noexcept;
+    bool Valid() const noexcept { return owned_.valid(); }
+    std::uintptr_t Handle() const noexcept { return owned_.get(); }
+    void Close() noexcept { owned_.reset(); }
     // Closes with SO_LINGER 0, so that the peer gets a reset instead of an orderly end.
     void CloseWithReset() noexcept;
 
 private:
-    std::uintptr_t handle_ = Invalid;
+    UniqueHandle<SocketTraits> owned_;
 };
+
+enum class Mode { NonBlocking, Blocking };
 
 // Listening socket on address:port with SO_REUSEADDR; invalid on failure. A
 // backlog of 0 with one connection left unaccepted makes further connects hang.
-Socket Listen(const std::string& address, std::uint16_t port, int backlog = 16);
+Socket Listen(const std::string& address, std::uint16_t port, int backlog = 16, Mode mode = Mode::NonBlocking);
 
-// A pending connection, or an invalid socket when none is waiting.
+// A pending connection, or an invalid socket when none is waiting (non-blocking listener).
 Socket AcceptPending(const Socket& listener);
+// The next connection, waiting for it (blocking listener); the socket blocks.
+Socket Accept(const Socket& listener);
+// A plain blocking connect with no option set: the least a client can do.
+Socket Connect(const std::string& address, std::uint16_t port);
 
 // Waits up to ms for the socket to become readable (or hung up); false on time-out.
 bool WaitReadable(const Socket& socket, int ms);
@@ -78,6 +89,17 @@ inline bool SendAll(const Socket& socket, std::string_view bytes, const std::ato
         bytes.remove_prefix(sent.Size);
     }
     return bytes.empty();
+}
+
+// Sends every byte over a blocking socket.
+inline bool SendAll(const Socket& socket, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const IoResult sent = SendSome(socket, bytes);
+        if (sent.State != IoState::Data || sent.Size == 0) return false;
+        bytes.remove_prefix(sent.Size);
+    }
+    return true;
 }
 
 } // namespace brisvane::test::net

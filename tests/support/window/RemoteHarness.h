@@ -1,6 +1,6 @@
-// Shared set-up of the window tests: the remote's main window over an in-memory
-// registry and a fake television on a loopback address, a way to run code on the
-// GUI thread from a helper thread, and a driver for modal windows.
+// The remote's main window for the window tests that go through it: over an
+// in-memory registry and a fake television on a loopback address, with the
+// requests the television must see written out in full.
 #pragma once
 
 #include <windows.h>
@@ -9,67 +9,17 @@
 #include "faketv/FakeTv.h"
 #include "settings/testing/FakeDataProtection.h"
 #include "settings/testing/InMemoryRegistry.h"
+#include "window/FakeSystemKeys.h"
+#include "window/WindowHarness.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace brisvane::test {
 
-// NumLock as a plain flag: tests never touch the real keyboard state.
-class FakeSystemKeys final : public SystemKeys {
-public:
-    bool IsNumLockOn() override { return numLockOn_; }
-    void ToggleNumLock() override
-    {
-        numLockOn_ = !numLockOn_;
-        ++toggles_;
-    }
-    void SetNumLock(bool on) { numLockOn_ = on; }
-    [[nodiscard]] int Toggles() const { return toggles_; }
-
-private:
-    bool numLockOn_ = false;
-    int toggles_ = 0;
-};
-
-// Runs functions on the thread that created it (the GUI thread) through a
-// message-only window, so helper threads can look at window objects safely.
-class GuiThread {
-public:
-    GuiThread();
-    ~GuiThread();
-    GuiThread(const GuiThread&) = delete;
-    GuiThread& operator=(const GuiThread&) = delete;
-
-    // From any other thread: false when the GUI thread did not run it in time.
-    bool Run(std::function<void()> task, std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
-
-    // Run with a result; empty when it did not run in time.
-    template <typename F>
-    auto Get(F&& task, std::chrono::milliseconds bound = std::chrono::milliseconds(3000)) -> std::optional<decltype(task())>
-    {
-        std::optional<decltype(task())> result;
-        auto* out = &result;
-        if (!Run([out, &task] { *out = task(); }, bound)) return std::nullopt;
-        return result;
-    }
-
-private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND hwnd_ = nullptr;
-};
-
-// Polls `condition` every few milliseconds; false when it did not hold within `bound`.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
-
-// A visible top-level window of this process with that class, or null after `bound`.
-HWND WaitForWindow(const char* className, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
 
 struct StoredProfile {
     std::string Name;
@@ -121,9 +71,7 @@ public:
     [[nodiscard]] std::vector<RecordedRequest> RequestsFrom(std::size_t from) const;
     [[nodiscard]] std::size_t RequestCount() const { return tv_->Requests().size(); }
 
-    // Runs `modal` (which shows a modal window and returns when it has gone) on
-    // this thread while `script` runs on a helper thread. When the script leaves
-    // the window open, the helper closes it and the test fails, so no test hangs.
+    // DriveModal on this remote's GUI thread.
     void DriveModal(const std::function<void()>& modal, const char* windowClass,
                     const std::function<void(HWND window)>& script);
 
@@ -160,13 +108,5 @@ std::string TouchClickBody();
 // "move 10,-3", "click", "drag true", "cursor", "showKey" or the raw body.
 std::string Describe(const RecordedRequest& request);
 std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests);
-
-// Posts a press or release of a key to a window, with the usual lParam bits.
-void PostKey(HWND window, UINT message, WPARAM key);
-inline void PostKeyPress(HWND window, WPARAM key)
-{
-    PostKey(window, WM_KEYDOWN, key);
-    PostKey(window, WM_KEYUP, key);
-}
 
 } // namespace brisvane::test

@@ -1,4 +1,4 @@
-#include "WindowHarness.h"
+#include "window/RemoteHarness.h"
 
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"
@@ -6,19 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <thread>
 
 namespace brisvane::test {
 namespace {
-
-constexpr UINT RunTaskMessage = WM_APP + 17;
-constexpr const char* GuiThreadClass = "BrisvaneTestGuiThread";
-
-struct Task {
-    std::function<void()> Work;
-    std::promise<void> Done;
-};
 
 // The text between <tag> and </tag>, or empty.
 std::string Between(const std::string& text, const std::string& tag)
@@ -33,85 +23,6 @@ std::string Between(const std::string& text, const std::string& tag)
 }
 
 } // namespace
-
-// ---- GuiThread ----
-
-GuiThread::GuiThread()
-{
-    static const bool registered = [] {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &GuiThread::WindowProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = GuiThreadClass;
-        return RegisterClassExA(&wc) != 0;
-    }();
-    (void)registered;
-    hwnd_ = CreateWindowExA(0, GuiThreadClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                            nullptr);
-}
-
-GuiThread::~GuiThread()
-{
-    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
-}
-
-bool GuiThread::Run(std::function<void()> work, std::chrono::milliseconds bound)
-{
-    if (GetWindowThreadProcessId(hwnd_, nullptr) == GetCurrentThreadId()) {
-        work();
-        return true;
-    }
-    // Shared: a task that runs after the wait gave up must not touch freed memory
-    // of this call (the work itself may still refer to the caller's frame, so a
-    // time-out here is reported as a failure by every caller).
-    auto task = std::make_shared<Task>();
-    task->Work = std::move(work);
-    std::future<void> done = task->Done.get_future();
-    auto* message = new std::shared_ptr<Task>(task);
-    if (!PostMessageA(hwnd_, RunTaskMessage, 0, reinterpret_cast<LPARAM>(message))) {
-        delete message;
-        return false;
-    }
-    return done.wait_for(bound) == std::future_status::ready;
-}
-
-LRESULT CALLBACK GuiThread::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != RunTaskMessage) return DefWindowProcA(hwnd, message, wParam, lParam);
-    std::unique_ptr<std::shared_ptr<Task>> task(reinterpret_cast<std::shared_ptr<Task>*>(lParam));
-    try {
-        (*task)->Work();
-    } catch (...) {
-        ADD_FAILURE() << "a task on the GUI thread threw";
-    }
-    (*task)->Done.set_value();
-    return 0;
-}
-
-// ---- waiting ----
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-HWND WaitForWindow(const char* className, std::chrono::milliseconds bound)
-{
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            found = FindWindowA(className, nullptr);
-            return found != nullptr && IsWindowVisible(found);
-        },
-        bound);
-    return found != nullptr && IsWindowVisible(found) ? found : nullptr;
-}
 
 // ---- Remote ----
 
@@ -187,33 +98,7 @@ std::vector<RecordedRequest> Remote::RequestsFrom(std::size_t from) const
 void Remote::DriveModal(const std::function<void()>& modal, const char* windowClass,
                         const std::function<void(HWND window)>& script)
 {
-    std::atomic<bool> modalEnded{false};
-    const DWORD guiThreadId = GetCurrentThreadId();
-    std::thread helper([&] {
-        HWND window = WaitForWindow(windowClass);
-        if (window == nullptr) {
-            ADD_FAILURE() << "no visible " << windowClass << " window appeared";
-        } else if (!gui_->Run([] {})) {
-            ADD_FAILURE() << "the GUI thread does not answer while " << windowClass << " is open";
-        } else {
-            // Under Wine, keys posted before the modal loop has taken its first
-            // message can be lost; the round trip above waits for that loop.
-            script(window);
-        }
-        if (WaitUntil([&] { return modalEnded.load(); })) return;
-        ADD_FAILURE() << "the " << windowClass << " window was left open; the test closes it";
-        if (window != nullptr) PostMessageA(window, WM_CLOSE, 0, 0);
-        if (WaitUntil([&] { return modalEnded.load(); })) return;
-        PostThreadMessageA(guiThreadId, WM_QUIT, 0, 0); // ends every modal loop
-    });
-    modal();
-    modalEnded = true;
-    helper.join();
-    // A fallback WM_QUIT must not end the next test's loops.
-    MSG msg{};
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    ui::Application::Instance().ResetForTests();
+    test::DriveModal(*gui_, modal, windowClass, script);
 }
 
 // ---- expected requests ----
@@ -280,15 +165,6 @@ std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests)
     std::vector<std::string> out;
     for (const auto& request : requests) out.push_back(Describe(request));
     return out;
-}
-
-void PostKey(HWND window, UINT message, WPARAM key)
-{
-    const UINT scan = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
-    LPARAM bits = 1 | (static_cast<LPARAM>(scan) << 16);
-    if (message == WM_KEYUP || message == WM_SYSKEYUP) bits |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
-    if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) bits |= LPARAM{1} << 29; // Alt is down
-    PostMessageA(window, message, key, bits);
 }
 
 } // namespace brisvane::test

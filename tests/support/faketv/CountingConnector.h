@@ -1,0 +1,49 @@
+// The real socket connector, counting every connection attempt with its host
+// and time, so that "nothing was sent" holds for every address, not just the
+// fake television's. Safe to read from another thread.
+#pragma once
+
+#include "faketv/FakeTv.h"
+#include "udap/SocketConnector.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace brisvane::test {
+
+class CountingConnector final : public Connector {
+public:
+    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            attempts_.push_back({std::string(host), FakeClock::now()});
+        }
+        return real_->Connect(host, port, connectMs);
+    }
+
+    struct Attempt {
+        std::string Host;
+        FakeClock::time_point At;
+    };
+    [[nodiscard]] std::vector<Attempt> Attempts() const
+    {
+        const std::lock_guard lock(mutex_);
+        return attempts_;
+    }
+    [[nodiscard]] std::size_t Connects() const
+    {
+        const std::lock_guard lock(mutex_);
+        return attempts_.size();
+    }
+
+private:
+    std::unique_ptr<Connector> real_ = MakeSocketConnector();
+    mutable std::mutex mutex_;
+    std::vector<Attempt> attempts_;
+};
+
+} // namespace brisvane::test

@@ -1,0 +1,30 @@
+// NumLock as a plain flag: window tests never touch the real keyboard state,
+// and Wine's own NumLock is not to be trusted.
+#pragma once
+
+#include "app/BrisvaneForm.h"
+#include "faketv/FakeTv.h"
+
+namespace brisvane::test {
+
+class FakeSystemKeys final : public SystemKeys {
+public:
+    bool IsNumLockOn() override { return on_; }
+    void ToggleNumLock() override
+    {
+        on_ = !on_;
+        ++toggles_;
+        lastToggle_ = FakeClock::now();
+    }
+    void Set(bool on) { on_ = on; }
+    [[nodiscard]] bool On() const { return on_; }
+    [[nodiscard]] int Toggles() const { return toggles_; }
+    [[nodiscard]] FakeClock::time_point LastToggle() const { return lastToggle_; }
+
+private:
+    bool on_ = false;
+    int toggles_ = 0;
+    FakeClock::time_point lastToggle_{};
+};
+
+} // namespace brisvane::test

@@ -1,0 +1,68 @@
+// Shared set-up of every Win32 window test: a way to run code on the GUI thread
+// from a helper thread, waits with a deadline, a driver for modal windows and
+// keys posted as the keyboard would queue them. Nothing here knows the
+// program's windows.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace brisvane::test {
+
+// Runs functions on the thread that created it (the GUI thread) through a
+// message-only window, so helper threads can look at window objects safely.
+class GuiThread {
+public:
+    GuiThread();
+    ~GuiThread();
+    GuiThread(const GuiThread&) = delete;
+    GuiThread& operator=(const GuiThread&) = delete;
+
+    // From any other thread: false when the GUI thread did not run it in time.
+    bool Run(std::function<void()> task, std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
+
+    // Run with a result; empty when it did not run in time.
+    template <typename F>
+    auto Get(F&& task, std::chrono::milliseconds bound = std::chrono::milliseconds(3000)) -> std::optional<decltype(task())>
+    {
+        std::optional<decltype(task())> result;
+        auto* out = &result;
+        if (!Run([out, &task] { *out = task(); }, bound)) return std::nullopt;
+        return result;
+    }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND hwnd_ = nullptr;
+};
+
+// Polls `condition` every few milliseconds; false when it did not hold within `bound`.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
+
+// A visible top-level window of this process with that class, or null after `bound`.
+HWND WaitForWindow(const char* className, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
+
+// Runs `modal` (which shows a modal window and returns when it has gone) on
+// this thread while `script` runs on a helper thread. When the script leaves
+// the window open, the helper closes it and the test fails, so no test hangs.
+void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* windowClass,
+                const std::function<void(HWND window)>& script);
+
+// A client point as mouse messages carry it.
+inline LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+
+// A client point of the touch pad well away from its centred label.
+inline constexpr POINT PadFreeArea{20, 60};
+
+// Posts a press or release of a key to a window, with the usual lParam bits.
+void PostKey(HWND window, UINT message, WPARAM key);
+inline void PostKeyPress(HWND window, WPARAM key)
+{
+    PostKey(window, WM_KEYDOWN, key);
+    PostKey(window, WM_KEYUP, key);
+}
+
+} // namespace brisvane::test

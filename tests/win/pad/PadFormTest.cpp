@@ -1,0 +1,161 @@
+// The touch pad on its own: no main window, no socket, a host that records
+// the commands the pad asks for.
+#include "window/WindowHarness.h"
+
+#include "mousearea/MouseAreaForm.h"
+#include "ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brisvane::test {
+namespace {
+
+constexpr POINT FreeArea = PadFreeArea;
+
+using std::chrono::milliseconds;
+using Strings = std::vector<std::string>;
+
+
+// Stands in for the main window: its link state, and a list of the commands
+// the pad posted ("kind code x,y"), read on the GUI thread.
+class FakePadHost final : public PadHost {
+public:
+    [[nodiscard]] const LinkState& PadLink() const override { return Link; }
+    void PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) override
+    {
+        Commands.push_back(std::string(kind) + " " + std::to_string(code) + " " + std::to_string(x) + "," +
+                           std::to_string(y));
+    }
+
+    LinkState Link;
+    Strings Commands;
+};
+
+class PadFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::Application::Instance().ResetForTests();
+        host_.Link.Paired = true;
+        host_.Link.ActiveTv = 1;
+    }
+
+    // Makes a pad of `colour`, puts it at a known place and runs it modally while
+    // `script` drives it.
+    void Run(COLORREF colour, const std::function<void(HWND)>& script)
+    {
+        pad_ = std::make_unique<TFormMouseArea>(nullptr, colour, host_);
+        pad_->SetBounds(Place.left, Place.top, Place.right - Place.left, Place.bottom - Place.top);
+        DriveModal(gui_, [this] { result_ = pad_->ShowModal(); }, "TFormMouseArea", script);
+    }
+
+    Strings Commands() { return gui_.Get([this] { return host_.Commands; }).value_or(Strings{"(no answer)"}); }
+
+    // Puts the pointer from the GUI thread and holds that thread until the
+    // warp has settled (see Remote::MovePointer).
+    bool MovePointer(int x, int y)
+    {
+        return gui_.Run([x, y] {
+            SetCursorPos(x, y);
+            ::Sleep(100);
+        });
+    }
+
+    static constexpr RECT Place{200, 150, 600, 550};
+    GuiThread gui_;
+    FakePadHost host_;
+    std::unique_ptr<TFormMouseArea> pad_;
+    int result_ = -1;
+};
+
+TEST_F(PadFormTest, TakesTheColourItIsGivenAndHasNoOwnerWithoutAMainWindow)
+{
+    for (COLORREF colour : {ui::ColourSilver, ui::ColourRed}) {
+        struct Seen {
+            COLORREF Colour = 0;
+            HWND Owner = nullptr;
+            COLORREF Pixel = 0;
+        };
+        std::optional<Seen> seen;
+        Run(colour, [&](HWND window) {
+            seen = gui_.Get([window] {
+                Seen s;
+                s.Colour = ui::Form::FromHandle(window)->Colour();
+                s.Owner = GetWindow(window, GW_OWNER);
+                RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+                HDC dc = GetDC(window);
+                s.Pixel = GetPixel(dc, FreeArea.x, FreeArea.y);
+                ReleaseDC(window, dc);
+                return s;
+            });
+            PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+        });
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->Colour, colour);
+        EXPECT_EQ(seen->Pixel, colour) << "the pad's free area on screen";
+        EXPECT_EQ(seen->Owner, nullptr);
+        EXPECT_EQ(result_, ui::ModalResultCancel) << "a right press closes the pad";
+        EXPECT_EQ(Commands(), Strings{});
+    }
+}
+
+TEST_F(PadFormTest, ClicksAndDoubleClicksReachTheHostAsCommands)
+{
+    Run(ui::ColourSilver, [&](HWND window) {
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+        EXPECT_TRUE(WaitUntil([&] { return Commands().size() >= 1; }));
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(FreeArea));
+        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+        EXPECT_TRUE(WaitUntil([&] { return Commands().size() >= 2; }));
+        std::this_thread::sleep_for(milliseconds(400)); // past any click timer
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    // Only moves may come from the pointer settling; clicks are exact.
+    Strings gestures;
+    for (const std::string& command : host_.Commands) {
+        if (command.rfind("move ", 0) != 0) gestures.push_back(command);
+    }
+    EXPECT_EQ(gestures, Strings({"click 0 0,0", "drag 1 0,0"}));
+}
+
+TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired)
+{
+    const POINT centre{(Place.left + Place.right) / 2, (Place.top + Place.bottom) / 2};
+    MovePointer(centre.x, centre.y);
+    std::optional<ScreenPoint> atShow;
+    Strings pairedMoves;
+    Strings unpairedMoves;
+    Run(ui::ColourSilver, [&](HWND window) {
+        atShow = gui_.Get([this] { return pad_->LastCursorPos; });
+        // Settle, then one known step while paired, one while not.
+        MovePointer(centre.x, centre.y);
+        std::this_thread::sleep_for(milliseconds(100));
+        gui_.Run([this] { host_.Commands.clear(); });
+        MovePointer(centre.x + 10, centre.y - 3);
+        EXPECT_TRUE(WaitUntil([&] { return !Commands().empty(); }));
+        pairedMoves = Commands();
+        gui_.Run([this] {
+            host_.Link.Paired = false;
+            host_.Commands.clear();
+        });
+        MovePointer(centre.x - 5, centre.y + 8);
+        std::this_thread::sleep_for(milliseconds(200));
+        unpairedMoves = Commands();
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    ASSERT_TRUE(atShow.has_value());
+    EXPECT_EQ(*atShow, (ScreenPoint{centre.x, centre.y})) << "the pad reads the pointer when it is shown";
+    ASSERT_FALSE(pairedMoves.empty());
+    EXPECT_EQ(pairedMoves.front(), "move 0 10,-3");
+    EXPECT_EQ(unpairedMoves, Strings{}) << "an unpaired link sends no movement";
+}
+
+} // namespace
+} // namespace brisvane::test
