@@ -189,10 +189,6 @@ keys() { xdotool key --delay 60 "$@"; }
 
 # ---- the screen --------------------------------------------------------------
 
-# pixel X Y: the colour of a screen pixel as RRGGBB.
-pixel() {
-  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr -d '#'
-}
 SILVER=C0C0C0
 RED=FF0000
 # Client points where the window's own colour shows: the free strip left of the
@@ -209,9 +205,8 @@ remote_colours() {
 }
 # remote_colour: the window's colour when every point shows it, else what each shows.
 remote_colour() {
-  local colours; colours=$(remote_colours)
+  local colours seen c; colours=$(remote_colours)
   read -r -a seen <<<"$colours"
-  local c
   for c in "${seen[@]}"; do [ "$c" = "${seen[0]}" ] || { echo "mixed: $colours"; return; }; done
   [ "${#seen[@]}" = "${#COLOUR_POINTS[@]}" ] && echo "${seen[0]}" || echo "unread: $colours"
 }
