@@ -169,7 +169,7 @@ void TFormBrisvane::btChooseTV(ButtonId sender)
         Button(ButtonId::TV2).SetFont(TvButtonFont(true));
         Link.ActiveTv = 2;
     }
-    PostCmdToTv(Link.ActiveTv, 0, "key", 0, 0);
+    PostCmdToTv(Link.ActiveTv, 0, CommandKind::Key, 0, 0);
 }
 
 void TFormBrisvane::btTVContextPopup(ButtonId sender, bool& handled)
@@ -188,7 +188,7 @@ void TFormBrisvane::btClick(ButtonId sender)
         Sleep(PowerCloseDelayMs);
         Close(); // runs the close handler; the program ends once this click is handled
     }
-    PostCmdToTv(Link.ActiveTv, *code, "key", 0, 0);
+    PostCmdToTv(Link.ActiveTv, *code, CommandKind::Key, 0, 0);
 }
 
 void TFormBrisvane::btKeyDown(WORD& key)
@@ -229,7 +229,7 @@ void TFormBrisvane::pmInputClick(MenuItem sender)
 
 void TFormBrisvane::GetTVpassClick()
 {
-    PostCmdToTv(Link.ActiveTv, 0, "pass", 0, 0);
+    PostCmdToTv(Link.ActiveTv, 0, CommandKind::Pass, 0, 0);
 }
 
 void TFormBrisvane::OpenSettings()
@@ -267,7 +267,7 @@ void TFormBrisvane::lblMouseAreaClick()
     } release{formMouseArea_, pad};
     const RECT bounds = Bounds();
     pad->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    PostCmdToTv(Link.ActiveTv, 0, "cursor", 0, 0); // never throws: the pad opens whatever became of it
+    PostCmdToTv(Link.ActiveTv, 0, CommandKind::Cursor, 0, 0); // never throws: the pad opens whatever became of it
     pad->SetColour(Colour()); // the request may have turned the remote red
     pad->ShowModal();
 }
@@ -286,7 +286,7 @@ void TFormBrisvane::SaveSettings()
 
 // ---- the link ----
 
-void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x,
+void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x,
                                 std::int32_t y) noexcept
 {
     link_.PostCmdToTv(tv, code, kind, x, y);
@@ -324,7 +324,7 @@ void TFormBrisvane::ToggleNumLock()
 
 void TFormBrisvane::SendKey(int code)
 {
-    PostCmdToTv(Link.ActiveTv, code, "key", 0, 0);
+    PostCmdToTv(Link.ActiveTv, code, CommandKind::Key, 0, 0);
 }
 
 void TFormBrisvane::CloseMainWindow()
@@ -337,7 +337,7 @@ const LinkState& TFormBrisvane::PadLink() const
     return Link;
 }
 
-void TFormBrisvane::PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+void TFormBrisvane::PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y)
 {
     PostCmdToTv(Link.ActiveTv, code, kind, x, y);
 }

@@ -16,7 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 namespace brisvane {
 
@@ -64,7 +63,7 @@ public:
 
     void LoadSettings();
     void SaveSettings();
-    void PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) noexcept;
+    void PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) noexcept;
 
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }
     [[nodiscard]] ui::Label& MouseAreaLabel() { return *lblMouseArea_; }
@@ -89,7 +88,7 @@ private:
     void CloseMainWindow() override;
     // PadHost
     [[nodiscard]] const LinkState& PadLink() const override;
-    void PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) override;
+    void PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) override;
     // SettingsHost
     TvProfiles& EditedProfiles() override;
     void ShowTvNames() override;

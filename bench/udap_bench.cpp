@@ -161,7 +161,7 @@ void KeyInputFigures(const std::string& label, int rounds)
     const std::string bytes = WireRequest(kCommandTv, MakeKeyInput(24));
     Contender link{"PostCmdToTv", [&remote] {
                        remote.state.Paired = true;
-                       remote.link->PostCmdToTv(1, 24, "key", 0, 0);
+                       remote.link->PostCmdToTv(1, 24, CommandKind::Key, 0, 0);
                        return remote.state.Paired && remote.host.Colour == LinkColour::Silver;
                    }};
     Contender raw{"raw socket", [&bytes] { return RawExchange(kCommandTv, bytes); }};
@@ -195,7 +195,7 @@ void PairingFigure(const std::string& label, int rounds)
     const std::string key = WireRequest(kCommandTv, MakeKeyInput(24));
     Contender link{"PostCmdToTv", [&remote] {
                        remote.state.Paired = false;
-                       remote.link->PostCmdToTv(1, 24, "key", 0, 0);
+                       remote.link->PostCmdToTv(1, 24, CommandKind::Key, 0, 0);
                        return remote.state.Paired && remote.host.Colour == LinkColour::Silver;
                    }};
     Contender raw{"raw", [&] {
@@ -229,7 +229,7 @@ public:
     bool ClickTimerEnabled() override { return false; }
     void SendMove(std::int32_t dx, std::int32_t dy) override
     {
-        remote_.link->PostCmdToTv(remote_.state.ActiveTv, 0, "move", dx, dy);
+        remote_.link->PostCmdToTv(remote_.state.ActiveTv, 0, CommandKind::Move, dx, dy);
         ++Moves;
         if (!remote_.state.Paired) ++Failures;
     }

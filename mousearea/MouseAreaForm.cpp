@@ -143,7 +143,7 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    host_.PostPadCommand(0, "move", dx, dy);
+    host_.PostPadCommand(0, CommandKind::Move, dx, dy);
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)
@@ -158,12 +158,12 @@ void TFormMouseArea::EnableTrackingTimer(bool enabled)
 
 void TFormMouseArea::SendClick()
 {
-    host_.PostPadCommand(0, "click", 0, 0);
+    host_.PostPadCommand(0, CommandKind::Click, 0, 0);
 }
 
 void TFormMouseArea::SendDrag()
 {
-    host_.PostPadCommand(1, "drag", 0, 0);
+    host_.PostPadCommand(1, CommandKind::Drag, 0, 0);
 }
 
 } // namespace brisvane

@@ -6,11 +6,11 @@
 #include "mousearea/Tracking.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
+#include "udap/CommandKind.h"
 #include "ui/Timer.h"
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 namespace brisvane {
 
@@ -20,7 +20,7 @@ class PadHost {
 public:
     virtual ~PadHost() = default;
     [[nodiscard]] virtual const LinkState& PadLink() const = 0;
-    virtual void PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) = 0;
+    virtual void PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) = 0;
 };
 
 class TFormMouseArea : public ui::Form, private TrackingHost, private GestureHost {

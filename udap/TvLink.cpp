@@ -2,31 +2,29 @@
 
 #include "keypad/KeyCodes.h" // the key table: which codes clear the menu tick
 
-#include <algorithm>
-#include <array>
-#include <string>
+#include <optional>
 
 namespace brisvane {
 namespace {
 
-// The touch-pad kinds: each sends one request with the touch limits.
-struct TouchKind {
-    std::string_view Name;
-    UdapRequest (*Make)(std::int32_t code, std::int32_t x, std::int32_t y);
-};
-
-constexpr std::array<TouchKind, 4> TouchKinds{{
-    {"cursor", [](std::int32_t, std::int32_t, std::int32_t) { return MakeCursor(); }},
-    {"drag", [](std::int32_t code, std::int32_t, std::int32_t) { return MakeDragMode(code); }},
-    {"move", [](std::int32_t, std::int32_t x, std::int32_t y) { return MakeTouchMove(x, y); }},
-    {"click", [](std::int32_t, std::int32_t, std::int32_t) { return MakeTouchClick(); }},
-}};
-
-const TouchKind* FindTouchKind(std::string_view kind)
+// The touch-pad kinds: each sends one request with the touch limits; any
+// other kind has none.
+std::optional<UdapRequest> TouchRequest(CommandKind kind, std::int32_t code, std::int32_t x, std::int32_t y)
 {
-    const auto found = std::find_if(TouchKinds.begin(), TouchKinds.end(),
-                                    [kind](const TouchKind& entry) { return entry.Name == kind; });
-    return found == TouchKinds.end() ? nullptr : &*found;
+    switch (kind) {
+    case CommandKind::Cursor:
+        return MakeCursor();
+    case CommandKind::Drag:
+        return MakeDragMode(code);
+    case CommandKind::Move:
+        return MakeTouchMove(x, y);
+    case CommandKind::Click:
+        return MakeTouchClick();
+    case CommandKind::Key:
+    case CommandKind::Pass:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -37,7 +35,7 @@ TvLink::TvLink(LinkState& state, const TvProfiles& profiles, LinkHost& host, Con
 {
 }
 
-void TvLink::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x,
+void TvLink::PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x,
                          std::int32_t y) noexcept
 {
     bool succeeded = false;
@@ -51,12 +49,12 @@ void TvLink::PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::
 }
 
 // Returns false at the first request that fails; what was done before stays done.
-bool TvLink::RunCommand(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y)
+bool TvLink::RunCommand(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y)
 {
     // Copies, taken now: a nested call may change the profiles while this one runs.
     const TvProfile profile = TvProfiles::IsValidNumber(tv) ? profiles_[tv] : TvProfile{};
 
-    if (kind == "pass") return Send(profile.IpAddress, MakeShowKey(), limits_.Paced);
+    if (kind == CommandKind::Pass) return Send(profile.IpAddress, MakeShowKey(), limits_.Paced);
 
     if (!state_.Paired) {
         if (!Send(profile.IpAddress, MakePairingHello(profile.PairingKey), limits_.Paced)) return false;
@@ -64,16 +62,14 @@ bool TvLink::RunCommand(int tv, std::int32_t code, std::string_view kind, std::i
         state_.Paired = true;
     }
 
-    if (kind == "key") {
+    if (kind == CommandKind::Key) {
         if (code <= 0) return true;
         if (!Send(profile.IpAddress, MakeKeyInput(code), limits_.Paced)) return false;
         state_.LastMenuKeyTick = ClearsMenuTick(code) ? 0 : host_.TickCount();
         return true;
     }
-    if (const TouchKind* touch = FindTouchKind(kind)) {
-        return Send(profile.IpAddress, touch->Make(code, x, y), limits_.Touch);
-    }
-    return true;  // any other kind only pairs
+    if (const auto touch = TouchRequest(kind, code, x, y)) return Send(profile.IpAddress, *touch, limits_.Touch);
+    return true; // a value outside the kinds only pairs
 }
 
 bool TvLink::Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits)

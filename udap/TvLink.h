@@ -8,11 +8,11 @@
 
 #include "settings/TvProfile.h"
 #include "udap/Clock.h"
+#include "udap/CommandKind.h"
 #include "udap/Connector.h"
 #include "udap/Envelopes.h"
 #include "udap/Exchange.h"
 #include "udap/LinkState.h"
-#include "udap/SocketConnector.h"
 
 namespace brisvane {
 
@@ -43,10 +43,10 @@ public:
 
     // Never throws; the outcome shows in state.Paired, state.LastMenuKeyTick and
     // the window colour. May be re-entered from the host's ProcessPendingMessages.
-    void PostCmdToTv(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) noexcept;
+    void PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) noexcept;
 
 private:
-    bool RunCommand(int tv, std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y);
+    bool RunCommand(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y);
     bool Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits);
     void TakeFailurePath() noexcept;
 

@@ -25,8 +25,8 @@ using test::CountingConnector;
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTvAddresses[] = {"127.0.91.1", "127.0.91.2"};
-constexpr const char* kNowhere = "127.0.91.99";  // nothing listens there: the connect is refused
+constexpr const char* TvAddresses[] = {"127.0.91.1", "127.0.91.2"};
+constexpr const char* Nowhere = "127.0.91.99";  // nothing listens there: the connect is refused
 
 enum class Action { Key, Pass, Cursor, Drag, Move, Click, ChooseTv };
 enum class Injected { None, Slow, Reset, Silent, Unauthorized, Refused };
@@ -38,7 +38,7 @@ struct Weighted {
 };
 
 // What the remote's users do, roughly as often as they do it.
-constexpr std::array<Weighted<Action>, 7> kActions{{
+constexpr std::array<Weighted<Action>, 7> ActionWeights{{
     {Action::Key, 40},
     {Action::Pass, 3},
     {Action::Cursor, 4},
@@ -49,7 +49,7 @@ constexpr std::array<Weighted<Action>, 7> kActions{{
 }};
 
 // Silence costs half a second per command, so it stays rare.
-constexpr std::array<Weighted<Injected>, 6> kFaults{{
+constexpr std::array<Weighted<Injected>, 6> FaultWeights{{
     {Injected::None, 80},
     {Injected::Slow, 5},
     {Injected::Reset, 4},
@@ -58,10 +58,10 @@ constexpr std::array<Weighted<Injected>, 6> kFaults{{
     {Injected::Refused, 5},
 }};
 
-constexpr std::array<const char*, 6> kFaultNames{"none", "slow", "reset", "silent", "401", "refused"};
+constexpr std::array<const char*, 6> FaultNames{"none", "slow", "reset", "silent", "401", "refused"};
 
 // Key codes as the keypad sends them, with the pairing-only 0 and a stray negative.
-constexpr std::array<std::int32_t, 10> kKeyCodes{0, -3, 24, 21, 12, 400, 1, 68, 412, 1003};
+constexpr std::array<std::int32_t, 10> SampleKeyCodes{0, -3, 24, 21, 12, 400, 1, 68, 412, 1003};
 
 template <typename T, std::size_t N>
 T Pick(const std::array<Weighted<T>, N>& table, std::mt19937& rng)
@@ -110,7 +110,7 @@ private:
 struct Command {
     int Tv;
     std::int32_t Code = 0;
-    std::string Kind;
+    CommandKind Kind = CommandKind::Key;
     std::int32_t X = 0;
     std::int32_t Y = 0;
 };
@@ -120,16 +120,16 @@ public:
     explicit Soak(std::uint32_t seed) : rng_(seed)
     {
         state_.ActiveTv = 1;
-        profiles_[1] = {"TV1", kTvAddresses[0], "111111"};
-        profiles_[2] = {"TV2", kTvAddresses[1], "222222"};
+        profiles_[1] = {"TV1", TvAddresses[0], "111111"};
+        profiles_[2] = {"TV2", TvAddresses[1], "222222"};
     }
 
     bool Ready() const { return tv1_.Listening() && tv2_.Listening(); }
 
     void RunOne()
     {
-        const Action action = Pick(kActions, rng_);
-        const Injected fault = Pick(kFaults, rng_);
+        const Action action = Pick(ActionWeights, rng_);
+        const Injected fault = Pick(FaultWeights, rng_);
         const Command command = Make(action);
         const bool pairedBefore = state_.Paired;
 
@@ -137,7 +137,7 @@ public:
         tv2_.SetFault(ServedAs(fault));
         std::string& address = profiles_[command.Tv].IpAddress;
         const std::string kept = address;
-        if (fault == Injected::Refused) address = kNowhere;
+        if (fault == Injected::Refused) address = Nowhere;
 
         const std::uint64_t connectsBefore = connector_.Connects();
         link_.PostCmdToTv(command.Tv, command.Code, command.Kind, command.X, command.Y);
@@ -153,8 +153,8 @@ public:
             if (Mismatches++ == 0) {
                 std::printf("first mismatch at command %llu: kind %s code %d fault %s: connects %llu (want %llu), "
                             "%s (want %s), paired %d (want %d)\n",
-                            static_cast<unsigned long long>(Commands), command.Kind.c_str(), command.Code,
-                            kFaultNames[static_cast<std::size_t>(fault)],
+                            static_cast<unsigned long long>(Commands), std::string(NameOf(command.Kind)).c_str(), command.Code,
+                            FaultNames[static_cast<std::size_t>(fault)],
                             static_cast<unsigned long long>(connector_.Connects() - connectsBefore),
                             static_cast<unsigned long long>(want.Connects), succeeded ? "ok" : "failed",
                             want.Succeeds ? "ok" : "failed", state_.Paired, want.PairedAfter);
@@ -172,7 +172,7 @@ public:
     std::uint64_t Commands = 0;
     std::uint64_t Failures = 0;
     std::uint64_t Mismatches = 0;
-    std::array<std::uint64_t, kFaultNames.size()> Faults{};
+    std::array<std::uint64_t, FaultNames.size()> Faults{};
 
 private:
     struct Expectation {
@@ -188,26 +188,26 @@ private:
         command.Tv = state_.ActiveTv;
         switch (action) {
         case Action::Key:
-            command.Kind = "key";
-            command.Code = kKeyCodes[std::uniform_int_distribution<std::size_t>(0, kKeyCodes.size() - 1)(rng_)];
+            command.Kind = CommandKind::Key;
+            command.Code = SampleKeyCodes[std::uniform_int_distribution<std::size_t>(0, SampleKeyCodes.size() - 1)(rng_)];
             break;
-        case Action::Pass: command.Kind = "pass"; break;
-        case Action::Cursor: command.Kind = "cursor"; break;
+        case Action::Pass: command.Kind = CommandKind::Pass; break;
+        case Action::Cursor: command.Kind = CommandKind::Cursor; break;
         case Action::Drag:
-            command.Kind = "drag";
+            command.Kind = CommandKind::Drag;
             command.Code = std::uniform_int_distribution<int>(0, 1)(rng_);
             break;
         case Action::Move:
-            command.Kind = "move";
+            command.Kind = CommandKind::Move;
             command.X = std::uniform_int_distribution<std::int32_t>(-40, 40)(rng_);
             command.Y = std::uniform_int_distribution<std::int32_t>(-40, 40)(rng_);
             break;
-        case Action::Click: command.Kind = "click"; break;
+        case Action::Click: command.Kind = CommandKind::Click; break;
         case Action::ChooseTv:
             state_.Paired = false;
             state_.ActiveTv = 3 - state_.ActiveTv;
             command.Tv = state_.ActiveTv;
-            command.Kind = "key";
+            command.Kind = CommandKind::Key;
             break;
         }
         return command;
@@ -217,14 +217,13 @@ private:
     static Expectation Expect(const Command& command, bool pairedBefore, bool failing)
     {
         Expectation want;
-        if (command.Kind == "pass") {
+        if (command.Kind == CommandKind::Pass) {
             want.Connects = 1;
             want.Succeeds = !failing;
             want.PairedAfter = want.Succeeds && pairedBefore;
             return want;
         }
-        const bool ownRequest = (command.Kind == "key" && command.Code > 0) || command.Kind == "cursor" ||
-                                command.Kind == "drag" || command.Kind == "move" || command.Kind == "click";
+        const bool ownRequest = command.Kind != CommandKind::Key || command.Code > 0;
         if (!pairedBefore) {
             want.Connects = 1;
             want.Succeeds = !failing;
@@ -238,8 +237,8 @@ private:
     }
 
     std::mt19937 rng_;
-    FaultTv tv1_{kTvAddresses[0]};
-    FaultTv tv2_{kTvAddresses[1]};
+    FaultTv tv1_{TvAddresses[0]};
+    FaultTv tv2_{TvAddresses[1]};
     LinkState state_;
     TvProfiles profiles_;
     Host host_;
@@ -269,8 +268,8 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
 
     std::printf("soak: %llu commands (seed %u), %llu faults (", static_cast<unsigned long long>(soak.Commands), seed,
                 static_cast<unsigned long long>(soak.TotalFaults()));
-    for (std::size_t i = 1; i < kFaultNames.size(); ++i) {
-        std::printf("%s%s %llu", i > 1 ? ", " : "", kFaultNames[i], static_cast<unsigned long long>(soak.Faults[i]));
+    for (std::size_t i = 1; i < FaultNames.size(); ++i) {
+        std::printf("%s%s %llu", i > 1 ? ", " : "", FaultNames[i], static_cast<unsigned long long>(soak.Faults[i]));
     }
     std::printf("), %llu failed commands, %llu mismatches\n", static_cast<unsigned long long>(soak.Failures),
                 static_cast<unsigned long long>(soak.Mismatches));

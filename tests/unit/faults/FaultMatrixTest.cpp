@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faketv/FakeTv.h"
+#include "udap/SocketConnector.h"
 #include "udap/TvLink.h"
 
 // Bytes allocated by the test thread while counting is on: reading an answer
@@ -45,7 +46,7 @@ using test::Answer;
 using test::FakeClock;
 using test::FakeTv;
 
-constexpr std::int32_t kKeyCode = 21;  // an ordinary key (not one that clears the menu tick)
+constexpr std::int32_t OrdinaryKey = 21;  // an ordinary key (not one that clears the menu tick)
 
 // The window and the system: records what the link does; sleeps are not taken,
 // so the measured time is the exchange alone.
@@ -89,7 +90,7 @@ struct FaultCase {
     // room for a loaded machine. A row that must not hang still ends far below.
     std::chrono::milliseconds Bound;
     std::chrono::milliseconds AtLeast{0};         // only where the wait itself is the rule
-    std::string Kind = "key";
+    CommandKind Kind = CommandKind::Key;
     bool CheckMemory = false;
 };
 
@@ -106,7 +107,7 @@ std::vector<FaultCase> Cases()
         // The key input waits 500 ms for the first byte, then gives up.
         {"accepted and silent", [] { return Answer::Silent(); }, false, 4000ms, 480ms},
         // A touch command has no 500 ms limit but a 5 s wait of its own.
-        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 12000ms, 4900ms, "click"},
+        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 12000ms, 4900ms, CommandKind::Click},
         // Each gap is under the 500 ms wait, the whole answer (four 300 ms gaps) well over it.
         {"slow drip, every gap under the limit", [ok] { return Answer().Drip(ok, 8, 300ms); }, true, 6000ms, 1150ms},
         // Fails at the 500 ms wait after the second piece.
@@ -121,9 +122,9 @@ std::vector<FaultCase> Cases()
         {"10 MB body",
          [tenMb] { return Answer::Raw(Head("200 OK", "Content-Length: " + std::to_string(tenMb) + "\r\n") +
                                       std::string(tenMb, 'b')); },
-         true, 20000ms, 0ms, "key", true},
+         true, 20000ms, 0ms, CommandKind::Key, true},
         {"10 MB body until the close",
-         [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); }, true, 20000ms, 0ms, "key", true},
+         [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); }, true, 20000ms, 0ms, CommandKind::Key, true},
         // The early close ends the body.
         {"Content-Length larger than what is sent",
          [] { return Answer::Raw(Head("200 OK", "Content-Length: 100000\r\n") + "only this"); }, true, quick},
@@ -208,7 +209,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
         const FakeClock::time_point start = FakeClock::now();
         tAllocated = 0;
         tCounting = c.CheckMemory;
-        link.PostCmdToTv(1, kKeyCode, c.Kind, 0, 0);
+        link.PostCmdToTv(1, OrdinaryKey, c.Kind, 0, 0);
         tCounting = false;
         const long long took = MsOf(FakeClock::now() - start);
 
@@ -224,7 +225,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             EXPECT_TRUE(state.Paired);
             EXPECT_EQ(host.PendingRuns, 0);
             EXPECT_TRUE(host.Sleeps.empty());
-            if (c.Kind == "key") {
+            if (c.Kind == CommandKind::Key) {
                 EXPECT_NE(state.LastMenuKeyTick, 0u);
             }
         } else {

@@ -196,7 +196,7 @@ TEST(ScriptedLink, AnUnpairedKeyPairsFirstRestsTenMsAndSetsTheMenuTick)
 {
     Rig rig;
     rig.connector.answers = {AnswersOk(), AnswersOk()};
-    rig.link.PostCmdToTv(1, 21, "key", 0, 0);
+    rig.link.PostCmdToTv(1, 21, CommandKind::Key, 0, 0);
     EXPECT_EQ(rig.connector.log.Sent, (std::vector<std::string>{WireRequest("127.0.0.9", MakePairingHello("4711")),
                                                                 WireRequest("127.0.0.9", MakeKeyInput(21))}));
     EXPECT_EQ(rig.connector.log.Connects,
@@ -213,9 +213,9 @@ TEST(ScriptedLink, MenuNeutralKeysClearTheTickAndTouchKindsUseTheTouchLimits)
     rig.state.Paired = true;
     rig.state.LastMenuKeyTick = 99;
     rig.connector.answers = {AnswersOk(), AnswersOk()};
-    rig.link.PostCmdToTv(1, 24, "key", 0, 0); // Vol+
+    rig.link.PostCmdToTv(1, 24, CommandKind::Key, 0, 0); // Vol+
     EXPECT_EQ(rig.state.LastMenuKeyTick, 0u);
-    rig.link.PostCmdToTv(1, 0, "move", 3, -4);
+    rig.link.PostCmdToTv(1, 0, CommandKind::Move, 3, -4);
     ASSERT_EQ(rig.connector.log.Connects.size(), 2u);
     EXPECT_EQ(rig.connector.log.Connects[1], "127.0.0.9:8080 5000");
     EXPECT_EQ(rig.connector.log.Sent[1], WireRequest("127.0.0.9", MakeTouchMove(3, -4)));
@@ -226,7 +226,7 @@ TEST(ScriptedLink, AFailedRequestTakesTheFailurePathOnce)
     Rig rig;
     rig.state.Paired = true;
     rig.connector.answers = {{{Step::Timeout, "", 0}}};
-    rig.link.PostCmdToTv(1, 21, "key", 0, 0);
+    rig.link.PostCmdToTv(1, 21, CommandKind::Key, 0, 0);
     EXPECT_FALSE(rig.state.Paired);
     EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
     EXPECT_EQ(rig.host.PendingRuns, 1);

@@ -10,6 +10,7 @@
 
 #include "faketv/CountingConnector.h"
 #include "faketv/FakeTv.h"
+#include "udap/SocketConnector.h"
 #include "udap/TvLink.h"
 
 namespace brisvane {
@@ -81,7 +82,7 @@ struct Rig {
         profiles[1] = {"TV1", address, "4711"};
         profiles[2] = {"TV2", "", ""};
     }
-    void Post(std::int32_t code, std::string_view kind, std::int32_t x = 0, std::int32_t y = 0)
+    void Post(std::int32_t code, CommandKind kind, std::int32_t x = 0, std::int32_t y = 0)
     {
         link.PostCmdToTv(state.ActiveTv, code, kind, x, y);
     }
@@ -132,7 +133,7 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
         const char* Name;
         bool Paired;
         std::int32_t Code;
-        const char* Kind;
+        CommandKind Kind;
         std::int32_t X, Y;
         std::string PairingKey;
         std::string Path;
@@ -140,27 +141,27 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
         std::size_t Length;
     };
     const Case cases[] = {
-        {"show key", false, 0, "pass", 0, 0, "4711", "/udap/api/pairing",
+        {"show key", false, 0, CommandKind::Pass, 0, 0, "4711", "/udap/api/pairing",
          kDecl + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", 105},
-        {"hello with & and <", false, 0, "key", 0, 0, "12&<34", "/udap/api/pairing", Hello("12&<34"), 131 + 6},
-        {"hello with empty key", false, 0, "key", 0, 0, "", "/udap/api/pairing", Hello(""), 131},
-        {"key input 24", true, 24, "key", 0, 0, "4711", "/udap/api/command", KeyInput("24"), 127 + 2},
-        {"key input 1001", true, 1001, "key", 0, 0, "4711", "/udap/api/command", KeyInput("1001"), 127 + 4},
-        {"cursor", true, 0, "cursor", 0, 0, "4711", "/udap/api/event",
+        {"hello with & and <", false, 0, CommandKind::Key, 0, 0, "12&<34", "/udap/api/pairing", Hello("12&<34"), 131 + 6},
+        {"hello with empty key", false, 0, CommandKind::Key, 0, 0, "", "/udap/api/pairing", Hello(""), 131},
+        {"key input 24", true, 24, CommandKind::Key, 0, 0, "4711", "/udap/api/command", KeyInput("24"), 127 + 2},
+        {"key input 1001", true, 1001, CommandKind::Key, 0, 0, "4711", "/udap/api/command", KeyInput("1001"), 127 + 4},
+        {"cursor", true, 0, CommandKind::Cursor, 0, 0, "4711", "/udap/api/event",
          kDecl + R"(<envelope><api type="event"><name>CursorVisible</name><value>true</value><mode>auto</mode></api></envelope>)",
          145},
-        {"drag 1", true, 1, "drag", 0, 0, "4711", "/udap/api/event",
+        {"drag 1", true, 1, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
          kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
-        {"drag -1", true, -1, "drag", 0, 0, "4711", "/udap/api/event",
+        {"drag -1", true, -1, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
          kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
-        {"drag 0", true, 0, "drag", 0, 0, "4711", "/udap/api/event",
+        {"drag 0", true, 0, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
          kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>false</value></api></envelope>)", 124},
-        {"move -12,3", true, 0, "move", -12, 3, "4711", "/udap/api/command",
+        {"move -12,3", true, 0, CommandKind::Move, -12, 3, "4711", "/udap/api/command",
          kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)", 131},
-        {"move 0,-2147483648", true, 0, "move", 0, INT32_MIN, "4711", "/udap/api/command",
+        {"move 0,-2147483648", true, 0, CommandKind::Move, 0, INT32_MIN, "4711", "/udap/api/command",
          kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>0</x><y>-2147483648</y></api></envelope>)",
          127 + 1 + 11},
-        {"click", true, 0, "click", 0, 0, "4711", "/udap/api/command",
+        {"click", true, 0, CommandKind::Click, 0, 0, "4711", "/udap/api/command",
          kDecl + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", 114},
     };
     int n = 1;
@@ -185,7 +186,7 @@ TEST(TvLink, PairsFirstThenSendsTheKeyAtLeastTenMillisecondsLater)
     FakeTv tv("127.2.4.30");
     Rig rig(tv.Address());
     rig.state.LastMenuKeyTick = 99;
-    rig.Post(24, "key");
+    rig.Post(24, CommandKind::Key);
 
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 2u);
@@ -214,7 +215,7 @@ TEST(TvLink, MenuTickFollowsTheKeyCodeTable)
     for (const auto& [code, clears] : cases) {
         rig.state.LastMenuKeyTick = 777;
         rig.host.Tick = 5000 + static_cast<std::uint32_t>(code % 1000);
-        rig.Post(code, "key");
+        rig.Post(code, CommandKind::Key);
         EXPECT_EQ(rig.state.LastMenuKeyTick, clears ? 0u : rig.host.Tick) << "code " << code;
     }
     EXPECT_EQ(tv.Finish().size(), std::size(cases));
@@ -227,7 +228,7 @@ TEST(TvLink, MenuTickIsReadAfterTheAnswer)
     tv.SetDefaultAnswer(Answer().Drip("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 20, 60ms));
     Rig rig(tv.Address());
     rig.state.Paired = true;
-    rig.Post(21, "key");
+    rig.Post(21, CommandKind::Key);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_EQ(rig.host.TickReads.size(), 1u);
@@ -242,7 +243,7 @@ TEST(TvLink, FailedKeyInputTakesTheFailurePath)
     Rig rig(tv.Address());
     rig.state.Paired = true;
     rig.state.LastMenuKeyTick = 777;
-    rig.Post(21, "key");
+    rig.Post(21, CommandKind::Key);
 
     EXPECT_FALSE(rig.state.Paired);
     EXPECT_EQ(rig.state.LastMenuKeyTick, 777u);
@@ -257,12 +258,12 @@ TEST(TvLink, FailedHelloSkipsTheCommandAndTheNextCommandPairsAgain)
     FakeTv tv("127.2.4.34");
     tv.QueueAnswer(Answer::Status(401));
     Rig rig(tv.Address());
-    rig.Post(21, "key");
+    rig.Post(21, CommandKind::Key);
     ASSERT_TRUE(tv.WaitForRequests(1));
     EXPECT_FALSE(rig.state.Paired);
     EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
 
-    rig.Post(21, "key");
+    rig.Post(21, CommandKind::Key);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].Path, "/udap/api/pairing");
@@ -283,9 +284,9 @@ TEST(TvLink, NestedCallFromPendingMessagesPairsAgain)
     bool nestedSawPaired = true;
     rig.host.Pending = [&] {
         nestedSawPaired = rig.state.Paired;
-        rig.Post(24, "key");
+        rig.Post(24, CommandKind::Key);
     };
-    rig.Post(21, "key");
+    rig.Post(21, CommandKind::Key);
 
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 3u);
@@ -304,8 +305,8 @@ TEST(TvLink, PassSendsOnlyTheShowKeyAndNeverPairs)
     FakeTv tv("127.2.4.36");
     Rig rig(tv.Address());
     rig.state.LastMenuKeyTick = 55;
-    rig.Post(0, "pass");
-    rig.Post(24, "pass");
+    rig.Post(0, CommandKind::Pass);
+    rig.Post(24, CommandKind::Pass);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 2u);
     for (const RecordedRequest& request : requests) EXPECT_NE(request.Body.find("showKey"), std::string::npos);
@@ -321,21 +322,22 @@ TEST(TvLink, FailedPassUnpairs)
     tv.SetDefaultAnswer(Answer::Status(404));
     Rig rig(tv.Address());
     rig.state.Paired = true;
-    rig.Post(0, "pass");
+    rig.Post(0, CommandKind::Pass);
     EXPECT_FALSE(rig.state.Paired);
     EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
     EXPECT_EQ(tv.Finish().size(), 1u);
 }
 
-TEST(TvLink, UnknownKindsOnlyPair)
+// A value outside the kinds (a stray cast) is a command that only pairs.
+TEST(TvLink, ValuesOutsideTheKindsOnlyPair)
 {
-    const char* kinds[] = {"Key", "", "KEY", "Pass", "cursor ", "moves", "hello"};
+    const int values[] = {-1, 6, 99};
     int n = 40;
-    for (const char* kind : kinds) {
-        SCOPED_TRACE(testing::PrintToString(std::string(kind)));
+    for (const int value : values) {
+        SCOPED_TRACE(value);
         FakeTv tv("127.2.4." + std::to_string(n++));
         Rig rig(tv.Address());
-        rig.Post(24, kind, 1, 1);
+        rig.Post(24, static_cast<CommandKind>(value), 1, 1);
         const auto requests = tv.Finish();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].Raw, Wire("/udap/api/pairing", tv.Address(), Hello("4711")));
@@ -350,9 +352,9 @@ TEST(TvLink, KeyWithoutPositiveCodeSendsNothingButPaintsSilver)
     Rig rig(tv.Address());
     rig.state.Paired = true;
     rig.host.Colours = {LinkColour::Red};  // as after an earlier failure
-    rig.Post(0, "key");
-    rig.Post(-5, "key");
-    rig.Post(INT32_MIN, "key");
+    rig.Post(0, CommandKind::Key);
+    rig.Post(-5, CommandKind::Key);
+    rig.Post(INT32_MIN, CommandKind::Key);
     EXPECT_EQ(rig.connector.Connects(), 0u);
     EXPECT_TRUE(tv.Finish().empty());
     EXPECT_EQ(rig.host.Colours,
@@ -365,7 +367,7 @@ TEST(TvLink, TvNumberChoosesTheProfile)
     FakeTv tv("127.2.4.51");
     Rig rig("127.2.4.250");  // nothing listens on TV 1's address
     rig.profiles[2] = {"TV2", tv.Address(), "99"};
-    rig.link.PostCmdToTv(2, 0, "key", 0, 0);
+    rig.link.PostCmdToTv(2, 0, CommandKind::Key, 0, 0);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Raw, Wire("/udap/api/pairing", tv.Address(), Hello("99")));
@@ -378,7 +380,7 @@ TEST(TvLink, TvNumberOutsideOneAndTwoFailsWithoutConnecting)
     for (const int tv : {0, 3, -1}) {
         Rig rig("127.2.4.52");
         rig.host.RealSleep = false;
-        rig.link.PostCmdToTv(tv, 24, "key", 0, 0);
+        rig.link.PostCmdToTv(tv, 24, CommandKind::Key, 0, 0);
         EXPECT_EQ(rig.connector.Connects(), 0u) << tv;
         EXPECT_FALSE(rig.state.Paired);
         EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
@@ -403,11 +405,11 @@ TEST(TvLink, AddressThatWouldBreakTheHeadFailsWithoutConnecting)
     };
     FakeTv tv("127.2.4.53");
     for (const std::string& address : addresses) {
-        for (const char* kind : {"key", "pass", "cursor"}) {
-            SCOPED_TRACE(testing::PrintToString(address) + " " + kind);
+        for (const CommandKind kind : {CommandKind::Key, CommandKind::Pass, CommandKind::Cursor}) {
+            SCOPED_TRACE(testing::PrintToString(address) + " " + std::string(NameOf(kind)));
             Rig rig(address);
             rig.host.RealSleep = false;
-            rig.state.Paired = std::string_view(kind) == "pass";
+            rig.state.Paired = kind == CommandKind::Pass;
             rig.Post(24, kind);
             EXPECT_EQ(rig.connector.Connects(), 0u);
             EXPECT_FALSE(rig.state.Paired);
@@ -426,7 +428,7 @@ TEST(TvLink, SilentTelevisionFailsAKeyInputAfterHalfASecond)
     Rig rig(tv.Address());
     rig.state.Paired = true;
     const auto posted = FakeClock::now(); // the wait starts after this, never before
-    rig.Post(21, "key");
+    rig.Post(21, CommandKind::Key);
     ASSERT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Red});
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
@@ -442,7 +444,7 @@ TEST(TvLink, PairingHelloBeforeATouchCommandKeepsTheHalfSecondLimit)
     tv.SetDefaultAnswer(Answer::Silent());
     Rig rig(tv.Address());
     const auto posted = FakeClock::now(); // the wait starts after this, never before
-    rig.Post(0, "cursor");
+    rig.Post(0, CommandKind::Cursor);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/udap/api/pairing");
@@ -458,7 +460,7 @@ TEST(TvLink, TouchCommandsOutlastTheHalfSecondLimit)
     Rig rig(tv.Address());
     rig.state.Paired = true;
     const FakeClock::time_point start = FakeClock::now();
-    rig.Post(0, "cursor");
+    rig.Post(0, CommandKind::Cursor);
     EXPECT_GE(MsBetween(start, FakeClock::now()), 950);
     EXPECT_EQ(rig.host.Colours, std::vector<LinkColour>{LinkColour::Silver});
     EXPECT_TRUE(rig.state.Paired);
@@ -474,7 +476,7 @@ TEST(TvLink, TouchCommandsFailAtTheirOwnBound)
     Rig rig(tv.Address(), limits);
     rig.state.Paired = true;
     const auto posted = FakeClock::now(); // the wait starts after this, never before
-    rig.Post(0, "move", 3, 4);
+    rig.Post(0, CommandKind::Move, 3, 4);
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
     const long long waited = MsBetween(posted, rig.host.RedAt);
@@ -519,7 +521,7 @@ TEST(TvLink, NothingEscapesFromAThrowingHost)
     ThrowingHost host;
     const auto connector = MakeSocketConnector();
     TvLink link(state, profiles, host, *connector);
-    link.PostCmdToTv(1, 21, "key", 0, 0);  // TickCount throws after a good answer
+    link.PostCmdToTv(1, 21, CommandKind::Key, 0, 0);  // TickCount throws after a good answer
     EXPECT_FALSE(state.Paired);
     EXPECT_EQ(host.Calls, 4) << "tick, then red, pending messages and sleep, each despite the others";
 }

@@ -25,9 +25,9 @@ using Strings = std::vector<std::string>;
 class FakePadHost final : public PadHost {
 public:
     [[nodiscard]] const LinkState& PadLink() const override { return Link; }
-    void PostPadCommand(std::int32_t code, std::string_view kind, std::int32_t x, std::int32_t y) override
+    void PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) override
     {
-        Commands.push_back(std::string(kind) + " " + std::to_string(code) + " " + std::to_string(x) + "," +
+        Commands.push_back(std::string(NameOf(kind)) + " " + std::to_string(code) + " " + std::to_string(x) + "," +
                            std::to_string(y));
     }
 
