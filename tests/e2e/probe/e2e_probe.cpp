@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr UINT kAnswerTimeoutMs = 2000;
+constexpr UINT AnswerTimeoutMs = 2000;
 
 std::string ClassOf(HWND window)
 {
@@ -32,7 +32,7 @@ std::string TextOf(HWND window)
     char text[512] = {};
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                             SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &copied))
+                             SMTO_ABORTIFHUNG, AnswerTimeoutMs, &copied))
         return "<no answer>";
     return text;
 }
@@ -81,19 +81,27 @@ HWND FindVisible(const char* wanted)
     return nullptr;
 }
 
+std::vector<HWND> ChildrenOf(HWND window)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // "class|text" per child control
 int Texts(const char* wanted)
 {
     HWND window = FindVisible(wanted);
     if (window == nullptr)
         return 1;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM) -> BOOL {
-            std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
-            return TRUE;
-        },
-        0);
+    for (HWND child : ChildrenOf(window))
+        std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
     return 0;
 }
 
@@ -105,17 +113,13 @@ int Controls(const char* wanted)
     HWND window = FindVisible(wanted);
     if (window == nullptr)
         return 1;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM parent) -> BOOL {
-            RECT place{};
-            GetWindowRect(child, &place);
-            MapWindowPoints(HWND_DESKTOP, reinterpret_cast<HWND>(parent), reinterpret_cast<POINT*>(&place), 2);
-            std::printf("%s|%s|%ld,%ld,%ld,%ld\n", ClassOf(child).c_str(), TextOf(child).c_str(), place.left,
-                        place.top, place.right - place.left, place.bottom - place.top);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(window));
+    for (HWND child : ChildrenOf(window)) {
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+        std::printf("%s|%s|%ld,%ld,%ld,%ld\n", ClassOf(child).c_str(), TextOf(child).c_str(), place.left, place.top,
+                    place.right - place.left, place.bottom - place.top);
+    }
     return 0;
 }
 

@@ -1,16 +1,11 @@
-#include "net/Socket.h"
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "net/Native.h"
 
 #include <climits>
 
 namespace brisvane::test::net {
 namespace {
 
-SOCKET Native(const Socket& socket) { return static_cast<SOCKET>(socket.Handle()); }
-
-bool MakeNonBlocking(SOCKET socket)
+bool SetNonBlocking(SOCKET socket)
 {
     u_long on = 1;
     return ::ioctlsocket(socket, FIONBIO, &on) == 0;
@@ -33,15 +28,6 @@ bool WaitFor(const Socket& socket, bool forWrite, int ms)
 
 int Clamp(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
-// A dotted IPv4 address and port; false for anything else.
-bool MakeAddress(const std::string& address, std::uint16_t port, sockaddr_in& where)
-{
-    where = {};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    return ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1;
-}
-
 } // namespace
 
 NetSession::NetSession()
@@ -60,39 +46,20 @@ void SocketTraits::Close(Handle socket) noexcept
     ::closesocket(static_cast<SOCKET>(socket));
 }
 
-void Socket::CloseWithReset() noexcept
+Socket OpenTcp()
 {
-    if (!Valid()) return;
-    linger hard{};
-    hard.l_onoff = 1;
-    hard.l_linger = 0;
-    ::setsockopt(static_cast<SOCKET>(Handle()), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
-                 sizeof hard);
-    Close();
-}
-
-Socket Listen(const std::string& address, std::uint16_t port, int backlog, Mode mode)
-{
-    sockaddr_in where{};
-    if (!MakeAddress(address, port, where)) return Socket{};
-
     const SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (raw == INVALID_SOCKET) return Socket{};
-    Socket socket(static_cast<std::uintptr_t>(raw));
-    const BOOL one = TRUE;
-    ::setsockopt(raw, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
-    if (::bind(raw, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
-    if (::listen(raw, backlog) != 0) return Socket{};
-    if (mode == Mode::NonBlocking && !MakeNonBlocking(raw)) return Socket{};
-    return socket;
+    return raw == INVALID_SOCKET ? Socket{} : Socket(static_cast<std::uintptr_t>(raw));
 }
+
+bool MakeNonBlocking(const Socket& socket) { return SetNonBlocking(Native(socket)); }
 
 Socket AcceptPending(const Socket& listener)
 {
     const SOCKET raw = ::accept(Native(listener), nullptr, nullptr);
     if (raw == INVALID_SOCKET) return Socket{};
     Socket socket(static_cast<std::uintptr_t>(raw));
-    if (!MakeNonBlocking(raw)) return Socket{};
+    if (!SetNonBlocking(raw)) return Socket{};
     return socket;
 }
 
@@ -100,17 +67,6 @@ Socket Accept(const Socket& listener)
 {
     const SOCKET raw = ::accept(Native(listener), nullptr, nullptr);
     return raw == INVALID_SOCKET ? Socket{} : Socket(static_cast<std::uintptr_t>(raw));
-}
-
-Socket Connect(const std::string& address, std::uint16_t port)
-{
-    sockaddr_in where{};
-    if (!MakeAddress(address, port, where)) return Socket{};
-    const SOCKET raw = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (raw == INVALID_SOCKET) return Socket{};
-    Socket socket(static_cast<std::uintptr_t>(raw));
-    if (::connect(raw, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) return Socket{};
-    return socket;
 }
 
 bool WaitReadable(const Socket& socket, int ms) { return WaitFor(socket, false, ms); }
