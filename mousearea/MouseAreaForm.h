@@ -4,9 +4,9 @@
 
 #include "mousearea/ClickGestures.h"
 #include "mousearea/Tracking.h"
+#include "udap/CommandKind.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
-#include "udap/CommandKind.h"
 #include "ui/Timer.h"
 
 #include <cstdint>

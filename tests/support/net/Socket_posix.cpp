@@ -9,12 +9,6 @@
 namespace brisvane::test::net {
 namespace {
 
-bool SetNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 bool WaitFor(const Socket& socket, short events, int ms)
 {
     pollfd entry{Native(socket), events, 0};
@@ -38,7 +32,11 @@ Socket OpenTcp()
     return fd < 0 ? Socket{} : Socket(static_cast<std::uintptr_t>(fd));
 }
 
-bool MakeNonBlocking(const Socket& socket) { return SetNonBlocking(Native(socket)); }
+bool MakeNonBlocking(const Socket& socket)
+{
+    const int flags = ::fcntl(Native(socket), F_GETFL, 0);
+    return flags >= 0 && ::fcntl(Native(socket), F_SETFL, flags | O_NONBLOCK) == 0;
+}
 
 Socket AcceptPending(const Socket& listener)
 {
@@ -47,7 +45,7 @@ Socket AcceptPending(const Socket& listener)
         if (fd >= 0) {
             Socket socket(static_cast<std::uintptr_t>(fd));
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            if (!SetNonBlocking(fd)) return Socket{};
+            if (!MakeNonBlocking(socket)) return Socket{};
             return socket;
         }
         if (errno != EINTR && errno != ECONNABORTED) return Socket{};

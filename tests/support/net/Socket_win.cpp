@@ -5,12 +5,6 @@
 namespace brisvane::test::net {
 namespace {
 
-bool SetNonBlocking(SOCKET socket)
-{
-    u_long on = 1;
-    return ::ioctlsocket(socket, FIONBIO, &on) == 0;
-}
-
 bool WaitFor(const Socket& socket, bool forWrite, int ms)
 {
     fd_set ready;
@@ -52,14 +46,18 @@ Socket OpenTcp()
     return raw == INVALID_SOCKET ? Socket{} : Socket(static_cast<std::uintptr_t>(raw));
 }
 
-bool MakeNonBlocking(const Socket& socket) { return SetNonBlocking(Native(socket)); }
+bool MakeNonBlocking(const Socket& socket)
+{
+    u_long on = 1;
+    return ::ioctlsocket(Native(socket), FIONBIO, &on) == 0;
+}
 
 Socket AcceptPending(const Socket& listener)
 {
     const SOCKET raw = ::accept(Native(listener), nullptr, nullptr);
     if (raw == INVALID_SOCKET) return Socket{};
     Socket socket(static_cast<std::uintptr_t>(raw));
-    if (!SetNonBlocking(raw)) return Socket{};
+    if (!MakeNonBlocking(socket)) return Socket{};
     return socket;
 }
 
