@@ -19,10 +19,11 @@ struct ButtonKeyCode {
     bool ClearsMenuTick = false;
 };
 
+// The table's third column: the key clears the menu tick.
+inline constexpr bool Neutral = true;
+
 // Every key code the program sends stands in this table, ordered by code.
 // Buttons that are missing (Help, Tv/Rad, App and the two TV buttons) send nothing.
-inline constexpr bool Neutral = true; // ClearsMenuTick
-
 inline constexpr std::array<ButtonKeyCode, 48> ButtonKeyCodes{{
     {ButtonId::Pow, 1},
     {ButtonId::B0, 2}, {ButtonId::B1, 3}, {ButtonId::B2, 4}, {ButtonId::B3, 5}, {ButtonId::B4, 6},
