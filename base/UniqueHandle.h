@@ -37,11 +37,13 @@ public:
     [[nodiscard]] bool valid() const noexcept { return handle_ != Traits::Invalid(); }
     explicit operator bool() const noexcept { return valid(); }
 
-    // Closes what is owned now (if anything) and takes `handle`.
+    // Takes `handle` and then closes what was owned before (if anything), as
+    // std::unique_ptr does: a close that looks back at this owner finds the new
+    // handle, and resetting to the handle already owned closes nothing.
     void reset(Handle handle = Traits::Invalid()) noexcept
     {
-        if (valid()) Traits::Close(handle_);
-        handle_ = handle;
+        const Handle old = std::exchange(handle_, handle);
+        if (old != handle && old != Traits::Invalid()) Traits::Close(old);
     }
     // Gives the handle up without closing it.
     [[nodiscard]] Handle release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
