@@ -70,14 +70,14 @@ Server::Server(Options options, std::string pairingKey)
 
 bool Server::Start(std::string& error)
 {
-    listener_ = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    listener_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listener_) {
         error = std::string("socket: ") + std::strerror(errno);
         return false;
     }
     // Lets a test start a new set on an address that one just left.
     const int yes = 1;
-    ::setsockopt(listener_.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -86,8 +86,8 @@ bool Server::Start(std::string& error)
         error = "not an IPv4 address: " + options_.address;
         return false;
     }
-    if (::bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_.Get(), kBacklog) != 0) {
+    if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_.get(), kBacklog) != 0) {
         error = options_.address + ":" + std::to_string(options_.port) + ": " + std::strerror(errno);
         return false;
     }
@@ -115,14 +115,14 @@ bool Server::Run(int stopFd)
         polled.push_back({stopFd, POLLIN, 0});
         // A full house leaves new clients waiting in the backlog.
         const bool room = connections_.size() < kMaxConnections;
-        polled.push_back({room ? listener_.Get() : -1, POLLIN, 0});
+        polled.push_back({room ? listener_.get() : -1, POLLIN, 0});
         for (const Connection& connection : connections_) {
             short events = 0;
             if (connection.phase == Connection::Phase::Writing)
                 events = POLLOUT;
             else if (connection.phase != Connection::Phase::Waiting)
                 events = POLLIN;
-            polled.push_back({connection.fd.Get(), events, 0});
+            polled.push_back({connection.fd.get(), events, 0});
         }
 
         const int ready = ::poll(polled.data(), polled.size(), PollTimeoutMs(Clock::now()));
@@ -151,8 +151,8 @@ void Server::AcceptAll()
     while (connections_.size() < kMaxConnections) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        Fd fd(::accept4(listener_.Get(), reinterpret_cast<sockaddr*>(&peer), &length,
-                        SOCK_NONBLOCK | SOCK_CLOEXEC));
+        UniqueFd fd(
+            ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd)
             return;  // nothing more waiting, or the client gave up already
         Connection& connection = connections_.emplace_back();
@@ -204,7 +204,7 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
 {
     std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t got = ::recv(connection.fd.Get(), buffer.data(), buffer.size(), 0);
+        const ssize_t got = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
         if (got > 0) {
             const auto progress = connection.reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
             if (progress == RequestReader::Progress::Complete)
@@ -283,7 +283,7 @@ bool Server::StartReply(Connection& connection, Clock::time_point now)
 bool Server::WriteAnswer(Connection& connection, Clock::time_point now)
 {
     while (connection.sent < connection.out.size()) {
-        const ssize_t put = ::send(connection.fd.Get(), connection.out.data() + connection.sent,
+        const ssize_t put = ::send(connection.fd.get(), connection.out.data() + connection.sent,
                                    connection.out.size() - connection.sent, MSG_NOSIGNAL);
         if (put > 0) {
             connection.sent += static_cast<std::size_t>(put);
@@ -293,7 +293,7 @@ bool Server::WriteAnswer(Connection& connection, Clock::time_point now)
             continue;
         return put < 0 && WouldBlock(errno);
     }
-    ::shutdown(connection.fd.Get(), SHUT_WR);
+    ::shutdown(connection.fd.get(), SHUT_WR);
     connection.phase = Connection::Phase::Draining;
     connection.deadline = now + kLinger;
     return true;
@@ -303,7 +303,7 @@ bool Server::Discard(Connection& connection)
 {
     std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t got = ::recv(connection.fd.Get(), buffer.data(), buffer.size(), 0);
+        const ssize_t got = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
         if (got > 0)
             continue;
         if (got < 0 && errno == EINTR)

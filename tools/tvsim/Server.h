@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/tvsim/Exchange.h"
-#include "tools/tvsim/Fd.h"
+#include "tools/tvsim/UniqueFd.h"
 #include "tools/tvsim/Http.h"
 #include "tools/tvsim/Options.h"
 #include "tools/tvsim/TvState.h"
@@ -33,7 +33,7 @@ public:
 private:
     struct Connection {
         enum class Phase { Reading, Waiting, Writing, Draining, Silent };
-        Fd fd;
+        UniqueFd fd;
         std::string client;
         RequestReader reader;
         Phase phase = Phase::Reading;
@@ -62,7 +62,7 @@ private:
     Options options_;
     TvState tv_;
     std::string prefix_;
-    Fd listener_;
+    UniqueFd listener_;
     Connections connections_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0;

@@ -1,6 +1,6 @@
 // tvsim: a UDAP 2.0 television simulator for trying the remote without a
 // television. See `tvsim --help`.
-#include "tools/tvsim/Fd.h"
+#include "tools/tvsim/UniqueFd.h"
 #include "tools/tvsim/Options.h"
 #include "tools/tvsim/Server.h"
 
@@ -30,18 +30,18 @@ extern "C" void OnStopSignal(int signal)
     errno = saved;
 }
 
-bool InstallSignals(tvsim::Fd& readEnd, tvsim::Fd& writeEnd)
+bool InstallSignals(tvsim::UniqueFd& readEnd, tvsim::UniqueFd& writeEnd)
 {
     std::array<int, 2> ends{};
     if (::pipe(ends.data()) != 0)
         return false;
-    readEnd = tvsim::Fd(ends[0]);
-    writeEnd = tvsim::Fd(ends[1]);
+    readEnd = tvsim::UniqueFd(ends[0]);
+    writeEnd = tvsim::UniqueFd(ends[1]);
     for (const int fd : ends) {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    gSignalPipe = writeEnd.Get();
+    gSignalPipe = writeEnd.get();
 
     struct sigaction action{};
     action.sa_handler = OnStopSignal;
@@ -86,8 +86,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    tvsim::Fd signalRead;
-    tvsim::Fd signalWrite;
+    tvsim::UniqueFd signalRead;
+    tvsim::UniqueFd signalWrite;
     if (!InstallSignals(signalRead, signalWrite)) {
         std::perror("tvsim: signals");
         return 1;
@@ -100,10 +100,10 @@ int main(int argc, char** argv)
         std::cerr << "tvsim: " << error << std::endl;
         return 1;
     }
-    if (!server.Run(signalRead.Get())) {
+    if (!server.Run(signalRead.get())) {
         server.Finish("an error");
         return 1;
     }
-    server.Finish(SignalName(signalRead.Get()));
+    server.Finish(SignalName(signalRead.get()));
     return 0;
 }

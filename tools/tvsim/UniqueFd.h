@@ -13,11 +13,6 @@ struct FdTraits {
     static void Close(int fd) noexcept { ::close(fd); }
 };
 
-// The shared owner under the names the simulator uses.
-class Fd : public brisvane::UniqueHandle<FdTraits> {
-public:
-    using UniqueHandle::UniqueHandle;
-    [[nodiscard]] int Get() const noexcept { return get(); }
-};
+using UniqueFd = brisvane::UniqueHandle<FdTraits>;
 
 }  // namespace tvsim
