@@ -1,7 +1,7 @@
 // The command line of tvsim.
 #pragma once
 
-#include "tools/tvsim/Exchange.h"
+#include "tools/tvsim/RequestHandling.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,11 +2,11 @@
 // connections side by side, one request per connection.
 #pragma once
 
-#include "tools/tvsim/Exchange.h"
-#include "tools/tvsim/UniqueFd.h"
 #include "tools/tvsim/Http.h"
 #include "tools/tvsim/Options.h"
+#include "tools/tvsim/RequestHandling.h"
 #include "tools/tvsim/TvState.h"
+#include "tools/tvsim/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>

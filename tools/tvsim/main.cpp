@@ -1,8 +1,8 @@
 // tvsim: a UDAP 2.0 television simulator for trying the remote without a
 // television. See `tvsim --help`.
-#include "tools/tvsim/UniqueFd.h"
 #include "tools/tvsim/Options.h"
 #include "tools/tvsim/Server.h"
+#include "tools/tvsim/UniqueFd.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "tools/tvsim/Exchange.h"
+#include "tools/tvsim/RequestHandling.h"
 
 #include "tools/tvsim/Envelope.h"
 

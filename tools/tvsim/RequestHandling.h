@@ -1,5 +1,6 @@
-// One request from start to log line: decode it, let the television act on it
-// (or not, in the answer modes chosen for tests) and describe what happened.
+// The television's side of one request, from start to log line: decode it, let
+// the television act on it (or not, in the answer modes chosen for tests) and
+// describe what happened; and the record and state files that keep it.
 #pragma once
 
 #include "tools/tvsim/Http.h"

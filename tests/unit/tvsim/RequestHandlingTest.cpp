@@ -1,4 +1,4 @@
-#include "tools/tvsim/Exchange.h"
+#include "tools/tvsim/RequestHandling.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ std::map<std::string, std::string> ParseLines(const std::string& text)
     return values;
 }
 
-TEST(Exchange, NormalSetPairsAndActs)
+TEST(RequestHandling, NormalSetPairsAndActs)
 {
     TvState tv("4711");
     const Behaviour normal;
@@ -59,7 +59,7 @@ TEST(Exchange, NormalSetPairsAndActs)
     EXPECT_EQ(tv.Volume(), 11);
 }
 
-TEST(Exchange, RefusesOtherMethodsAndBadEnvelopesWith400)
+TEST(RequestHandling, RefusesOtherMethodsAndBadEnvelopesWith400)
 {
     TvState tv("4711");
     HttpRequest get = Key(24);
@@ -75,7 +75,7 @@ TEST(Exchange, RefusesOtherMethodsAndBadEnvelopesWith400)
     EXPECT_EQ(unreadable.note, "malformed request line");
 }
 
-TEST(Exchange, TestModesAnswerAsToldAndChangeNothing)
+TEST(RequestHandling, TestModesAnswerAsToldAndChangeNothing)
 {
     struct ModeCase {
         Behaviour behaviour;
@@ -103,7 +103,7 @@ TEST(Exchange, TestModesAnswerAsToldAndChangeNothing)
     }
 }
 
-TEST(Exchange, LogLineShowsRequestOutcomeAndState)
+TEST(RequestHandling, LogLineShowsRequestOutcomeAndState)
 {
     TvState tv("4711");
     HandleRequest(tv, Hello("4711"), "127.0.0.1", {});
@@ -126,7 +126,7 @@ TEST(Exchange, LogLineShowsRequestOutcomeAndState)
     EXPECT_NE(LogLine("[p]", 15, silent, tv).find("#15 key 24 (Vol+): no answer (silent) -> "), std::string::npos);
 }
 
-TEST(Exchange, RecordFrameKeepsEveryByte)
+TEST(RequestHandling, RecordFrameKeepsEveryByte)
 {
     const std::string raw("POST /\r\n\0\xff\n", 11);
     const std::string frame = RecordFrame(3, 1234, raw);
@@ -134,7 +134,7 @@ TEST(Exchange, RecordFrameKeepsEveryByte)
     EXPECT_EQ(RecordFrame(1, 0, ""), "=== 1 0 0\n\n");
 }
 
-TEST(Exchange, StateFileHasOneValuePerLine)
+TEST(RequestHandling, StateFileHasOneValuePerLine)
 {
     TvState tv("4711");
     HandleRequest(tv, Hello("4711"), "127.0.0.1", {});
