@@ -58,7 +58,7 @@ bool KnownPath(std::string_view path)
 // Fills the fields of the request's kind from the children of <api>.
 DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
 {
-    UdapRequest request;
+    ParsedRequest request;
     request.kind = kind;
     switch (kind) {
     case RequestKind::PairingHello:

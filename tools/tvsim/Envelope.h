@@ -2,7 +2,7 @@
 // against the seven requests the television understands.
 #pragma once
 
-#include "tools/tvsim/Udap.h"
+#include "tools/tvsim/ParsedRequest.h"
 
 #include <optional>
 #include <string>
@@ -11,8 +11,8 @@
 namespace tvsim {
 
 struct DecodedEnvelope {
-    std::optional<UdapRequest> request;  // empty when the envelope is refused
-    std::string error;                   // why it was refused
+    std::optional<ParsedRequest> request;  // empty when the envelope is refused
+    std::string error;                     // why it was refused
 };
 
 // `path` is the request path the envelope was posted to; an envelope posted to

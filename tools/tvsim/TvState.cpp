@@ -50,7 +50,7 @@ bool TvState::IsPaired(std::string_view client) const
     return paired_.find(client) != paired_.end();
 }
 
-Answer TvState::Apply(const UdapRequest& request, std::string_view client)
+Answer TvState::Apply(const ParsedRequest& request, std::string_view client)
 {
     if (request.kind == RequestKind::PairingHello)
         return Pair(request.pairingKey, client);

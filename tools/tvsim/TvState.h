@@ -29,7 +29,7 @@
 #pragma once
 
 #include "tools/tvsim/Keys.h"
-#include "tools/tvsim/Udap.h"
+#include "tools/tvsim/ParsedRequest.h"
 
 #include <array>
 #include <cstddef>
@@ -62,7 +62,7 @@ class TvState {
 public:
     explicit TvState(std::string pairingKey);
 
-    Answer Apply(const UdapRequest& request, std::string_view client);
+    Answer Apply(const ParsedRequest& request, std::string_view client);
 
     // "power=on volume=10 ..." as printed after every request.
     std::string Summary() const;

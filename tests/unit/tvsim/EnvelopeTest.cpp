@@ -38,11 +38,11 @@ const std::string kCursor = kXml + R"(<envelope><api type="event"><name>CursorVi
                                    R"(<value>true</value><mode>auto</mode></api></envelope>)";
 const std::string kClick = kXml + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)";
 
-UdapRequest Decode(const std::string& path, const std::string& body)
+ParsedRequest Decode(const std::string& path, const std::string& body)
 {
     const DecodedEnvelope decoded = DecodeEnvelope(path, body);
     EXPECT_TRUE(decoded.request.has_value()) << path << " " << body << ": " << decoded.error;
-    return decoded.request.value_or(UdapRequest{});
+    return decoded.request.value_or(ParsedRequest{});
 }
 
 TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
@@ -52,27 +52,27 @@ TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
     EXPECT_EQ(kCursor.size(), 145u);
     EXPECT_EQ(kClick.size(), 114u);
 
-    const UdapRequest hello = Decode("/udap/api/pairing", Hello("123456"));
+    const ParsedRequest hello = Decode("/udap/api/pairing", Hello("123456"));
     EXPECT_EQ(hello.kind, RequestKind::PairingHello);
     EXPECT_EQ(hello.pairingKey, "123456");
 
     EXPECT_EQ(Decode("/udap/api/pairing", kShowKey).kind, RequestKind::ShowKey);
 
-    const UdapRequest key = Decode("/udap/api/command", KeyInput("412"));
+    const ParsedRequest key = Decode("/udap/api/command", KeyInput("412"));
     EXPECT_EQ(key.kind, RequestKind::KeyInput);
     EXPECT_EQ(key.code, 412);
 
-    const UdapRequest cursor = Decode("/udap/api/event", kCursor);
+    const ParsedRequest cursor = Decode("/udap/api/event", kCursor);
     EXPECT_EQ(cursor.kind, RequestKind::CursorVisible);
     EXPECT_TRUE(cursor.on);
 
-    const UdapRequest dragOn = Decode("/udap/api/event", Drag("true"));
-    const UdapRequest dragOff = Decode("/udap/api/event", Drag("false"));
+    const ParsedRequest dragOn = Decode("/udap/api/event", Drag("true"));
+    const ParsedRequest dragOff = Decode("/udap/api/event", Drag("false"));
     EXPECT_EQ(dragOn.kind, RequestKind::DragMode);
     EXPECT_TRUE(dragOn.on);
     EXPECT_FALSE(dragOff.on);
 
-    const UdapRequest move = Decode("/udap/api/command", TouchMove("-12", "3"));
+    const ParsedRequest move = Decode("/udap/api/command", TouchMove("-12", "3"));
     EXPECT_EQ(move.kind, RequestKind::TouchMove);
     EXPECT_EQ(move.x, -12);
     EXPECT_EQ(move.y, 3);
@@ -82,7 +82,7 @@ TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
 
 TEST(Envelope, NumbersCoverTheWholeInt32Range)
 {
-    const UdapRequest move = Decode("/udap/api/command", TouchMove("-2147483648", "2147483647"));
+    const ParsedRequest move = Decode("/udap/api/command", TouchMove("-2147483648", "2147483647"));
     EXPECT_EQ(move.x, INT32_MIN);
     EXPECT_EQ(move.y, INT32_MAX);
     EXPECT_EQ(Decode("/udap/api/command", KeyInput("2147483647")).code, INT32_MAX);

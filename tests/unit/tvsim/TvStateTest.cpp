@@ -13,34 +13,34 @@ namespace {
 
 constexpr const char* kClient = "127.0.0.1";
 
-UdapRequest KeyRequest(std::int32_t code)
+ParsedRequest KeyRequest(std::int32_t code)
 {
-    UdapRequest request;
+    ParsedRequest request;
     request.kind = RequestKind::KeyInput;
     request.code = code;
     return request;
 }
 
-UdapRequest Hello(std::string key)
+ParsedRequest Hello(std::string key)
 {
-    UdapRequest request;
+    ParsedRequest request;
     request.kind = RequestKind::PairingHello;
     request.pairingKey = std::move(key);
     return request;
 }
 
-UdapRequest Move(std::int32_t x, std::int32_t y)
+ParsedRequest Move(std::int32_t x, std::int32_t y)
 {
-    UdapRequest request;
+    ParsedRequest request;
     request.kind = RequestKind::TouchMove;
     request.x = x;
     request.y = y;
     return request;
 }
 
-UdapRequest Simple(RequestKind kind, bool on = false)
+ParsedRequest Simple(RequestKind kind, bool on = false)
 {
-    UdapRequest request;
+    ParsedRequest request;
     request.kind = kind;
     request.on = on;
     return request;
@@ -204,10 +204,10 @@ TEST(TvState, InputMacroSelectsEverySourceFromAnyStart)
 
 TEST(TvState, UnpairedClientGets401AndChangesNothing)
 {
-    const UdapRequest requests[] = {KeyRequest(24), KeyRequest(1), Simple(RequestKind::CursorVisible, true),
-                                    Simple(RequestKind::DragMode, true), Move(10, 10),
-                                    Simple(RequestKind::TouchClick)};
-    for (const UdapRequest& request : requests) {
+    const ParsedRequest requests[] = {KeyRequest(24), KeyRequest(1), Simple(RequestKind::CursorVisible, true),
+                                      Simple(RequestKind::DragMode, true), Move(10, 10),
+                                      Simple(RequestKind::TouchClick)};
+    for (const ParsedRequest& request : requests) {
         TvState tv("123456");
         const std::string before = tv.StateFileText();
         const Answer answer = tv.Apply(request, kClient);

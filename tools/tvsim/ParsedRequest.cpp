@@ -1,10 +1,10 @@
-#include "tools/tvsim/Udap.h"
+#include "tools/tvsim/ParsedRequest.h"
 
 #include "tools/tvsim/Keys.h"
 
 namespace tvsim {
 
-std::string Describe(const UdapRequest& request)
+std::string Describe(const ParsedRequest& request)
 {
     switch (request.kind) {
     case RequestKind::PairingHello:

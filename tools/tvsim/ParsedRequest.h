@@ -37,8 +37,9 @@ inline constexpr std::array kRequestShapes{
     RequestShape{"/udap/api/command", "command", "HandleTouchClick", RequestKind::TouchClick},
 };
 
-// One decoded request. Only the fields of its kind carry meaning.
-struct UdapRequest {
+// One request as the television read it from its envelope. Only the fields of
+// its kind carry meaning.
+struct ParsedRequest {
     RequestKind kind = RequestKind::ShowKey;
     std::string pairingKey;  // PairingHello: the key offered by the client
     std::int32_t code = 0;   // KeyInput
@@ -48,6 +49,6 @@ struct UdapRequest {
 };
 
 // Short readable text for the log, e.g. "key 24 (Vol+)" or "touch move -12,3".
-std::string Describe(const UdapRequest& request);
+std::string Describe(const ParsedRequest& request);
 
 }  // namespace tvsim
