@@ -42,16 +42,16 @@ std::string_view ChildText(const pugi::xml_node& api, const char* name)
 
 const RequestShape* FindShape(std::string_view apiType, std::string_view name)
 {
-    const auto* found = std::find_if(kRequestShapes.begin(), kRequestShapes.end(),
+    const auto* found = std::find_if(RequestShapes.begin(), RequestShapes.end(),
                                      [&](const RequestShape& shape) {
                                          return shape.apiType == apiType && shape.name == name;
                                      });
-    return found == kRequestShapes.end() ? nullptr : found;
+    return found == RequestShapes.end() ? nullptr : found;
 }
 
 bool KnownPath(std::string_view path)
 {
-    return std::any_of(kRequestShapes.begin(), kRequestShapes.end(),
+    return std::any_of(RequestShapes.begin(), RequestShapes.end(),
                        [path](const RequestShape& shape) { return shape.path == path; });
 }
 

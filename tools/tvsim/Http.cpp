@@ -14,7 +14,7 @@ struct Reason {
     std::string_view phrase;
 };
 
-constexpr std::array kReasons{
+constexpr std::array Reasons{
     Reason{100, "Continue"},
     Reason{200, "OK"},
     Reason{201, "Created"},
@@ -114,8 +114,8 @@ RequestReader::Progress RequestReader::Feed(std::string_view bytes)
     if (bodyStart_ == 0) {
         const std::size_t headEnd = FindHeadEnd(raw_);
         const bool found = headEnd != std::string::npos;
-        if ((found ? headEnd : raw_.size()) > kMaxHead)
-            return Fail("request head longer than " + std::to_string(kMaxHead) + " bytes");
+        if ((found ? headEnd : raw_.size()) > MaxHead)
+            return Fail("request head longer than " + std::to_string(MaxHead) + " bytes");
         if (!found)
             return progress_;
         if (ParseHead(std::string_view(raw_).substr(0, headEnd)) == Progress::Bad)
@@ -169,8 +169,8 @@ RequestReader::Progress RequestReader::ParseHead(std::string_view head)
         const auto [stop, error] = std::from_chars(length->data(), end, parsed);
         if (length->empty() || error != std::errc{} || stop != end)
             return Fail("Content-Length is not a number");
-        if (parsed > kMaxBody)
-            return Fail("body longer than " + std::to_string(kMaxBody) + " bytes");
+        if (parsed > MaxBody)
+            return Fail("body longer than " + std::to_string(MaxBody) + " bytes");
         bodyLength_ = static_cast<std::size_t>(parsed);
     }
     return progress_;
@@ -187,9 +187,9 @@ RequestReader::Progress RequestReader::TakeBody()
 
 std::string_view ReasonPhrase(int status)
 {
-    const auto* found = std::find_if(kReasons.begin(), kReasons.end(),
+    const auto* found = std::find_if(Reasons.begin(), Reasons.end(),
                                      [status](const Reason& reason) { return reason.status == status; });
-    return found == kReasons.end() ? std::string_view("Status") : found->phrase;
+    return found == Reasons.end() ? std::string_view("Status") : found->phrase;
 }
 
 std::string BuildAnswer(int status)

@@ -23,8 +23,8 @@ struct HttpRequest {
 
 class RequestReader {
 public:
-    static constexpr std::size_t kMaxHead = 8192;
-    static constexpr std::size_t kMaxBody = 65536;
+    static constexpr std::size_t MaxHead = 8192;
+    static constexpr std::size_t MaxBody = 65536;
 
     enum class Progress { NeedMore, Complete, Bad };
 

@@ -6,9 +6,9 @@ namespace tvsim {
 
 const KeyInfo* FindKey(std::int32_t code)
 {
-    const auto* found = std::find_if(kKeys.begin(), kKeys.end(),
+    const auto* found = std::find_if(Keys.begin(), Keys.end(),
                                      [code](const KeyInfo& key) { return key.code == code; });
-    return found == kKeys.end() ? nullptr : found;
+    return found == Keys.end() ? nullptr : found;
 }
 
 }  // namespace tvsim

@@ -20,7 +20,7 @@ struct KeyInfo {
     KeyAction action;
 };
 
-inline constexpr std::array kKeys{
+inline constexpr std::array Keys{
     KeyInfo{1, "Power", KeyAction::Power},
     KeyInfo{2, "0", KeyAction::Digit},
     KeyInfo{3, "1", KeyAction::Digit},

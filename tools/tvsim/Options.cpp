@@ -9,10 +9,10 @@
 namespace tvsim {
 namespace {
 
-constexpr std::size_t kMaxKeyLength = 64;
-constexpr int kMaxDelayMs = 600000;
+constexpr std::size_t MaxKeyLength = 64;
+constexpr int MaxDelayMs = 600000;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view Usage =
     R"(Usage: tvsim [options]
 A UDAP 2.0 television on this machine, for trying the remote without one.
 It answers POST /udap/api/pairing, /udap/api/command and /udap/api/event
@@ -70,7 +70,7 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array kOptions{
+constexpr std::array KnownOptions{
     OptionInfo{"--address", Option::Address, true},
     OptionInfo{"--port", Option::Port, true},
     OptionInfo{"--key", Option::Key, true},
@@ -114,7 +114,7 @@ std::string Apply(Options& options, Option option, std::string_view value)
         return "";
     }
     case Option::Key:
-        if (value.empty() || value.size() > kMaxKeyLength)
+        if (value.empty() || value.size() > MaxKeyLength)
             return "--key needs 1 to 64 characters";
         options.pairingKey = std::string(value);
         return "";
@@ -122,7 +122,7 @@ std::string Apply(Options& options, Option option, std::string_view value)
         options.behaviour.fixedStatus = ParseNumber(value, 100, 999);
         return options.behaviour.fixedStatus ? "" : "--status needs a number from 100 to 999";
     case Option::Delay: {
-        const auto delay = ParseNumber(value, 0, kMaxDelayMs);
+        const auto delay = ParseNumber(value, 0, MaxDelayMs);
         options.delayMs = delay.value_or(0);
         return delay ? "" : "--delay needs milliseconds from 0 to 600000";
     }
@@ -157,9 +157,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
             inlineValue = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const auto* info = std::find_if(kOptions.begin(), kOptions.end(),
+        const auto* info = std::find_if(KnownOptions.begin(), KnownOptions.end(),
                                         [name](const OptionInfo& option) { return option.name == name; });
-        if (info == kOptions.end()) {
+        if (info == KnownOptions.end()) {
             parsed.error = "unknown option " + std::string(args[i]);
             return parsed;
         }
@@ -184,7 +184,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
 
 std::string_view UsageText()
 {
-    return kUsage;
+    return Usage;
 }
 
 }  // namespace tvsim

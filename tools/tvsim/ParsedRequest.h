@@ -27,7 +27,7 @@ struct RequestShape {
     RequestKind kind;
 };
 
-inline constexpr std::array kRequestShapes{
+inline constexpr std::array RequestShapes{
     RequestShape{"/udap/api/pairing", "pairing", "hello", RequestKind::PairingHello},
     RequestShape{"/udap/api/pairing", "pairing", "showKey", RequestKind::ShowKey},
     RequestShape{"/udap/api/command", "command", "HandleKeyInput", RequestKind::KeyInput},

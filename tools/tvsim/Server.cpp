@@ -18,13 +18,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kMaxConnections = 256;
-constexpr auto kReadLimit = 10s;   // for a whole request to arrive
-constexpr auto kWriteLimit = 10s;  // for the answer to leave
+constexpr std::size_t MaxConnections = 256;
+constexpr auto ReadLimit = 10s;   // for a whole request to arrive
+constexpr auto WriteLimit = 10s;  // for the answer to leave
 // After the answer the set reads on until the client closes, so that late
 // bytes do not turn its close into a reset that could eat the answer.
-constexpr auto kLinger = 2s;
-constexpr int kBacklog = 64;
+constexpr auto Linger = 2s;
+constexpr int Backlog = 64;
 
 std::string PeerAddress(const sockaddr_in& peer)
 {
@@ -87,7 +87,7 @@ bool Server::Start(std::string& error)
         return false;
     }
     if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_.get(), kBacklog) != 0) {
+        ::listen(listener_.get(), Backlog) != 0) {
         error = options_.address + ":" + std::to_string(options_.port) + ": " + std::strerror(errno);
         return false;
     }
@@ -114,7 +114,7 @@ bool Server::Run(int stopFd)
         polled.clear();
         polled.push_back({stopFd, POLLIN, 0});
         // A full house leaves new clients waiting in the backlog.
-        const bool room = connections_.size() < kMaxConnections;
+        const bool room = connections_.size() < MaxConnections;
         polled.push_back({room ? listener_.get() : -1, POLLIN, 0});
         for (const Connection& connection : connections_) {
             short events = 0;
@@ -148,7 +148,7 @@ bool Server::Run(int stopFd)
 
 void Server::AcceptAll()
 {
-    while (connections_.size() < kMaxConnections) {
+    while (connections_.size() < MaxConnections) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         UniqueFd fd(
@@ -158,7 +158,7 @@ void Server::AcceptAll()
         Connection& connection = connections_.emplace_back();
         connection.fd = std::move(fd);
         connection.client = PeerAddress(peer);
-        connection.deadline = Clock::now() + kReadLimit;
+        connection.deadline = Clock::now() + ReadLimit;
     }
 }
 
@@ -172,7 +172,7 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
             return ReadRequest(connection, now);
         if (now >= connection.deadline)
             return GiveUp(connection, "no complete request within " +
-                                          std::to_string(kReadLimit.count()) + " s");
+                                          std::to_string(ReadLimit.count()) + " s");
         return true;
     case Phase::Waiting:
         if (gone)
@@ -182,7 +182,7 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
         if (connection.closeAfterWait)
             return false;
         connection.phase = Phase::Writing;
-        connection.deadline = now + kWriteLimit;
+        connection.deadline = now + WriteLimit;
         return WriteAnswer(connection, now);
     case Phase::Writing:
         if (gone)
@@ -276,7 +276,7 @@ bool Server::StartReply(Connection& connection, Clock::time_point now)
     if (connection.closeAfterWait)
         return false;
     connection.phase = Connection::Phase::Writing;
-    connection.deadline = now + kWriteLimit;
+    connection.deadline = now + WriteLimit;
     return WriteAnswer(connection, now);
 }
 
@@ -295,7 +295,7 @@ bool Server::WriteAnswer(Connection& connection, Clock::time_point now)
     }
     ::shutdown(connection.fd.get(), SHUT_WR);
     connection.phase = Connection::Phase::Draining;
-    connection.deadline = now + kLinger;
+    connection.deadline = now + Linger;
     return true;
 }
 

@@ -132,7 +132,7 @@ Answer TvState::PressKnownKey(const KeyInfo& key)
         return Ok();
     case KeyAction::ChannelUp:
         if (inInputList) {
-            highlight_ = kSources.size() - 1;
+            highlight_ = Sources.size() - 1;
             return Ok("highlight on the last source");
         }
         return StepChannel(+1);
@@ -170,7 +170,7 @@ Answer TvState::TypeDigit(int digit)
     if (menu_ == Menu::Inputs)
         return Ok("no effect in the input list");
     entry_.push_back(static_cast<char>('0' + digit));
-    if (entry_.size() == kChannelDigits)
+    if (entry_.size() == ChannelDigits)
         return TuneEntry();
     return Ok("typing channel " + entry_);
 }
@@ -189,14 +189,14 @@ Answer TvState::TuneEntry()
 Answer TvState::StepChannel(int step)
 {
     entry_.clear();
-    channel_ = (channel_ - 1 + step + kChannelMax) % kChannelMax + 1;
+    channel_ = (channel_ - 1 + step + ChannelMax) % ChannelMax + 1;
     return Ok();
 }
 
 Answer TvState::StepVolume(int step)
 {
     const int wanted = volume_ + step;
-    volume_ = std::clamp(wanted, 0, kVolumeMax);
+    volume_ = std::clamp(wanted, 0, VolumeMax);
     if (volume_ != wanted)
         return Ok("volume already at " + std::to_string(volume_));
     return Ok();
@@ -215,10 +215,10 @@ Answer TvState::InputKey()
 
 Answer TvState::MoveHighlight(int step)
 {
-    const auto count = static_cast<std::ptrdiff_t>(kSources.size());
+    const auto count = static_cast<std::ptrdiff_t>(Sources.size());
     const auto next = (static_cast<std::ptrdiff_t>(highlight_) + step + count) % count;
     highlight_ = static_cast<std::size_t>(next);
-    return Ok("highlight on " + std::string(kSources[highlight_]));
+    return Ok("highlight on " + std::string(Sources[highlight_]));
 }
 
 Answer TvState::Confirm()
@@ -226,7 +226,7 @@ Answer TvState::Confirm()
     if (menu_ == Menu::Inputs) {
         input_ = highlight_;
         menu_ = Menu::None;
-        return Ok("switched to " + std::string(kSources[input_]));
+        return Ok("switched to " + std::string(Sources[input_]));
     }
     if (!entry_.empty())
         return TuneEntry();
@@ -252,8 +252,8 @@ Answer TvState::CloseMenus(std::string_view key)
 
 Answer TvState::MovePointer(std::int32_t dx, std::int32_t dy)
 {
-    pointerX_ = ClampAdd(pointerX_, dx, kScreenWidth);
-    pointerY_ = ClampAdd(pointerY_, dy, kScreenHeight);
+    pointerX_ = ClampAdd(pointerX_, dx, ScreenWidth);
+    pointerY_ = ClampAdd(pointerY_, dy, ScreenHeight);
     return Ok();
 }
 

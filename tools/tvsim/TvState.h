@@ -44,13 +44,13 @@ namespace tvsim {
 
 enum class Menu { None, Home, Settings, Qmenu, Inputs };
 
-inline constexpr std::array<std::string_view, 4> kSources{"TV", "DLNA", "HDMI1", "HDMI2"};
+inline constexpr std::array<std::string_view, 4> Sources{"TV", "DLNA", "HDMI1", "HDMI2"};
 
-inline constexpr int kScreenWidth = 1920;
-inline constexpr int kScreenHeight = 1080;
-inline constexpr int kVolumeMax = 100;
-inline constexpr int kChannelMax = 999;
-inline constexpr std::size_t kChannelDigits = 3;
+inline constexpr int ScreenWidth = 1920;
+inline constexpr int ScreenHeight = 1080;
+inline constexpr int VolumeMax = 100;
+inline constexpr int ChannelMax = 999;
+inline constexpr std::size_t ChannelDigits = 3;
 
 // The television's answer to one request.
 struct Answer {
@@ -76,9 +76,9 @@ public:
     bool Muted() const { return muted_; }
     int Channel() const { return channel_; }
     const std::string& ChannelEntry() const { return entry_; }
-    std::string_view Input() const { return kSources[input_]; }
+    std::string_view Input() const { return Sources[input_]; }
     Menu OpenMenu() const { return menu_; }
-    std::string_view Highlight() const { return kSources[highlight_]; }
+    std::string_view Highlight() const { return Sources[highlight_]; }
     int PointerX() const { return pointerX_; }
     int PointerY() const { return pointerY_; }
     bool PointerVisible() const { return pointerVisible_; }
@@ -111,8 +111,8 @@ private:
     std::size_t input_ = 0;
     Menu menu_ = Menu::None;
     std::size_t highlight_ = 0;  // meaningful while the input list is open
-    int pointerX_ = kScreenWidth / 2;
-    int pointerY_ = kScreenHeight / 2;
+    int pointerX_ = ScreenWidth / 2;
+    int pointerY_ = ScreenHeight / 2;
     bool pointerVisible_ = false;
     bool drag_ = false;
     std::uint64_t clicks_ = 0;

@@ -7,36 +7,36 @@
 namespace tvsim {
 namespace {
 
-const std::string kXml = R"(<?xml version="1.0" encoding="utf-8"?>)";
+const std::string Xml = R"(<?xml version="1.0" encoding="utf-8"?>)";
 
 std::string Hello(const std::string& key)
 {
-    return kXml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
+    return Xml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
            "</value><port></port></api></envelope>";
 }
 
 std::string KeyInput(const std::string& code)
 {
-    return kXml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + code +
+    return Xml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + code +
            "</value></api></envelope>";
 }
 
 std::string Drag(const std::string& value)
 {
-    return kXml + R"(<envelope><api type="event"><name>DragMode</name><value>)" + value +
+    return Xml + R"(<envelope><api type="event"><name>DragMode</name><value>)" + value +
            "</value></api></envelope>";
 }
 
 std::string TouchMove(const std::string& x, const std::string& y)
 {
-    return kXml + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>)" + x + "</x><y>" + y +
+    return Xml + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>)" + x + "</x><y>" + y +
            "</y></api></envelope>";
 }
 
-const std::string kShowKey = kXml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)";
-const std::string kCursor = kXml + R"(<envelope><api type="event"><name>CursorVisible</name>)"
-                                   R"(<value>true</value><mode>auto</mode></api></envelope>)";
-const std::string kClick = kXml + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)";
+const std::string ShowKey = Xml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)";
+const std::string Cursor = Xml + R"(<envelope><api type="event"><name>CursorVisible</name>)"
+                                 R"(<value>true</value><mode>auto</mode></api></envelope>)";
+const std::string Click = Xml + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)";
 
 ParsedRequest Decode(const std::string& path, const std::string& body)
 {
@@ -48,21 +48,21 @@ ParsedRequest Decode(const std::string& path, const std::string& body)
 TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
 {
     // The bytes of these envelopes are exactly those of the remote.
-    EXPECT_EQ(kShowKey.size(), 105u);
-    EXPECT_EQ(kCursor.size(), 145u);
-    EXPECT_EQ(kClick.size(), 114u);
+    EXPECT_EQ(ShowKey.size(), 105u);
+    EXPECT_EQ(Cursor.size(), 145u);
+    EXPECT_EQ(Click.size(), 114u);
 
     const ParsedRequest hello = Decode("/udap/api/pairing", Hello("123456"));
     EXPECT_EQ(hello.kind, RequestKind::PairingHello);
     EXPECT_EQ(hello.pairingKey, "123456");
 
-    EXPECT_EQ(Decode("/udap/api/pairing", kShowKey).kind, RequestKind::ShowKey);
+    EXPECT_EQ(Decode("/udap/api/pairing", ShowKey).kind, RequestKind::ShowKey);
 
     const ParsedRequest key = Decode("/udap/api/command", KeyInput("412"));
     EXPECT_EQ(key.kind, RequestKind::KeyInput);
     EXPECT_EQ(key.code, 412);
 
-    const ParsedRequest cursor = Decode("/udap/api/event", kCursor);
+    const ParsedRequest cursor = Decode("/udap/api/event", Cursor);
     EXPECT_EQ(cursor.kind, RequestKind::CursorVisible);
     EXPECT_TRUE(cursor.on);
 
@@ -77,7 +77,7 @@ TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
     EXPECT_EQ(move.x, -12);
     EXPECT_EQ(move.y, 3);
 
-    EXPECT_EQ(Decode("/udap/api/command", kClick).kind, RequestKind::TouchClick);
+    EXPECT_EQ(Decode("/udap/api/command", Click).kind, RequestKind::TouchClick);
 }
 
 TEST(Envelope, NumbersCoverTheWholeInt32Range)
@@ -100,7 +100,7 @@ TEST(Envelope, DescribesRequestsForTheLog)
     EXPECT_EQ(Describe(Decode("/udap/api/command", KeyInput("24"))), "key 24 (Vol+)");
     EXPECT_EQ(Describe(Decode("/udap/api/command", KeyInput("77"))), "key 77 (unknown key)");
     EXPECT_EQ(Describe(Decode("/udap/api/command", TouchMove("-12", "3"))), "touch move -12,3");
-    EXPECT_EQ(Describe(Decode("/udap/api/pairing", kShowKey)), "showKey");
+    EXPECT_EQ(Describe(Decode("/udap/api/pairing", ShowKey)), "showKey");
 }
 
 struct BadCase {
@@ -115,17 +115,17 @@ TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
         {"empty body", "/udap/api/command", ""},
         {"not XML", "/udap/api/command", "hello"},
         {"truncated", "/udap/api/command", KeyInput("24").substr(0, 80)},
-        {"unclosed element", "/udap/api/command", kXml + "<envelope><api type=\"command\">"},
-        {"other root", "/udap/api/command", kXml + "<envelop><api type=\"command\"><name>HandleTouchClick</name></api></envelop>"},
-        {"two roots", "/udap/api/command", kClick + "<envelope/>"},
-        {"no api", "/udap/api/command", kXml + "<envelope><name>HandleTouchClick</name></envelope>"},
-        {"unknown name", "/udap/api/command", kXml + "<envelope><api type=\"command\"><name>HandleTouchClicks</name></api></envelope>"},
-        {"no name", "/udap/api/command", kXml + "<envelope><api type=\"command\"></api></envelope>"},
-        {"type mismatch", "/udap/api/command", kXml + "<envelope><api type=\"event\"><name>HandleTouchClick</name></api></envelope>"},
-        {"no type", "/udap/api/command", kXml + "<envelope><api><name>HandleTouchClick</name></api></envelope>"},
+        {"unclosed element", "/udap/api/command", Xml + "<envelope><api type=\"command\">"},
+        {"other root", "/udap/api/command", Xml + "<envelop><api type=\"command\"><name>HandleTouchClick</name></api></envelop>"},
+        {"two roots", "/udap/api/command", Click + "<envelope/>"},
+        {"no api", "/udap/api/command", Xml + "<envelope><name>HandleTouchClick</name></envelope>"},
+        {"unknown name", "/udap/api/command", Xml + "<envelope><api type=\"command\"><name>HandleTouchClicks</name></api></envelope>"},
+        {"no name", "/udap/api/command", Xml + "<envelope><api type=\"command\"></api></envelope>"},
+        {"type mismatch", "/udap/api/command", Xml + "<envelope><api type=\"event\"><name>HandleTouchClick</name></api></envelope>"},
+        {"no type", "/udap/api/command", Xml + "<envelope><api><name>HandleTouchClick</name></api></envelope>"},
         {"wrong path for key", "/udap/api/event", KeyInput("24")},
         {"wrong path for hello", "/udap/api/command", Hello("1")},
-        {"wrong path for cursor", "/udap/api/command", kCursor},
+        {"wrong path for cursor", "/udap/api/command", Cursor},
         {"unknown path", "/udap/api/commands", KeyInput("24")},
         {"path with query", "/udap/api/command?x=1", KeyInput("24")},
         {"root path", "/", KeyInput("24")},
@@ -138,10 +138,10 @@ TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
         {"key negative", "/udap/api/command", KeyInput("-3")},
         {"drag neither", "/udap/api/event", Drag("yes")},
         {"drag upper case", "/udap/api/event", Drag("TRUE")},
-        {"move without y", "/udap/api/command", kXml + "<envelope><api type=\"command\"><name>HandleTouchMove</name><x>1</x></api></envelope>"},
+        {"move without y", "/udap/api/command", Xml + "<envelope><api type=\"command\"><name>HandleTouchMove</name><x>1</x></api></envelope>"},
         {"move x fraction", "/udap/api/command", TouchMove("1.5", "0")},
         {"move y overflow", "/udap/api/command", TouchMove("0", "-2147483649")},
-        {"hello without value", "/udap/api/pairing", kXml + "<envelope><api type=\"pairing\"><name>hello</name></api></envelope>"},
+        {"hello without value", "/udap/api/pairing", Xml + "<envelope><api type=\"pairing\"><name>hello</name></api></envelope>"},
         {"key with <", "/udap/api/pairing", Hello("12<34")},
     };
     for (const BadCase& c : cases) {

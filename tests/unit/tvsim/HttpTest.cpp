@@ -9,7 +9,7 @@ namespace {
 
 using Progress = RequestReader::Progress;
 
-const std::string kBody = "<envelope><api type=\"command\"><name>HandleTouchClick</name></api></envelope>";
+const std::string Body = "<envelope><api type=\"command\"><name>HandleTouchClick</name></api></envelope>";
 
 std::string Request(const std::string& body, const std::string& lineEnd = "\r\n")
 {
@@ -38,46 +38,46 @@ void ExpectParsed(const RequestReader& reader, const std::string& body)
 TEST(RequestReader, ReadsAWholeRequest)
 {
     RequestReader reader;
-    EXPECT_EQ(reader.Feed(Request(kBody)), Progress::Complete);
-    ExpectParsed(reader, kBody);
-    EXPECT_EQ(reader.Raw(), Request(kBody));
+    EXPECT_EQ(reader.Feed(Request(Body)), Progress::Complete);
+    ExpectParsed(reader, Body);
+    EXPECT_EQ(reader.Raw(), Request(Body));
 }
 
 TEST(RequestReader, ReadsARequestSplitAtEveryByte)
 {
-    const std::string wire = Request(kBody);
+    const std::string wire = Request(Body);
     for (std::size_t split = 0; split <= wire.size(); ++split) {
         RequestReader reader;
         const Progress first = reader.Feed(std::string_view(wire).substr(0, split));
         EXPECT_EQ(first, split == wire.size() ? Progress::Complete : Progress::NeedMore) << split;
         reader.Feed(std::string_view(wire).substr(split));
-        ExpectParsed(reader, kBody);
+        ExpectParsed(reader, Body);
     }
 }
 
 TEST(RequestReader, ReadsARequestByteByByte)
 {
-    const std::string wire = Request(kBody);
+    const std::string wire = Request(Body);
     RequestReader reader;
     for (std::size_t i = 0; i + 1 < wire.size(); ++i)
         ASSERT_EQ(reader.Feed(wire.substr(i, 1)), Progress::NeedMore) << i;
     EXPECT_EQ(reader.Feed(wire.substr(wire.size() - 1)), Progress::Complete);
-    ExpectParsed(reader, kBody);
+    ExpectParsed(reader, Body);
 }
 
 TEST(RequestReader, AcceptsBareLineFeeds)
 {
     RequestReader reader;
-    reader.Feed(Request(kBody, "\n"));
-    ExpectParsed(reader, kBody);
+    reader.Feed(Request(Body, "\n"));
+    ExpectParsed(reader, Body);
 }
 
 TEST(RequestReader, KeepsBytesAfterTheBodyInTheRawRecordOnly)
 {
     RequestReader reader;
-    const std::string wire = Request(kBody) + "EXTRA";
+    const std::string wire = Request(Body) + "EXTRA";
     reader.Feed(wire);
-    ExpectParsed(reader, kBody);
+    ExpectParsed(reader, Body);
     EXPECT_EQ(reader.Raw(), wire);
     // One request per connection: later bytes change nothing.
     EXPECT_EQ(reader.Feed("more"), Progress::Complete);
@@ -95,7 +95,7 @@ TEST(RequestReader, WithoutContentLengthTheBodyIsEmpty)
 TEST(RequestReader, WaitsForTheWholeBody)
 {
     RequestReader reader;
-    const std::string wire = Request(kBody);
+    const std::string wire = Request(Body);
     EXPECT_EQ(reader.Feed(wire.substr(0, wire.size() - 1)), Progress::NeedMore);
     EXPECT_EQ(reader.Feed(wire.substr(wire.size() - 1)), Progress::Complete);
 }
@@ -142,20 +142,20 @@ TEST(RequestReader, BoundsTheHead)
     const std::string start = "POST /x HTTP/1.1\r\nX-Fill: ";
     // A head of exactly the limit, its empty line included, is read.
     {
-        std::string wire = start + std::string(RequestReader::kMaxHead - start.size() - 4, 'a') + "\r\n\r\n";
-        ASSERT_EQ(wire.size(), RequestReader::kMaxHead);
+        std::string wire = start + std::string(RequestReader::MaxHead - start.size() - 4, 'a') + "\r\n\r\n";
+        ASSERT_EQ(wire.size(), RequestReader::MaxHead);
         RequestReader reader;
         EXPECT_EQ(reader.Feed(wire), Progress::Complete) << reader.Error();
     }
     // One byte more is refused, also when it has not ended yet.
     {
-        std::string wire = start + std::string(RequestReader::kMaxHead - start.size() - 3, 'a') + "\r\n\r\n";
+        std::string wire = start + std::string(RequestReader::MaxHead - start.size() - 3, 'a') + "\r\n\r\n";
         RequestReader reader;
         EXPECT_EQ(reader.Feed(wire), Progress::Bad);
     }
     {
         RequestReader reader;
-        EXPECT_EQ(reader.Feed(start + std::string(RequestReader::kMaxHead - start.size(), 'a')),
+        EXPECT_EQ(reader.Feed(start + std::string(RequestReader::MaxHead - start.size(), 'a')),
                   Progress::NeedMore);
         EXPECT_EQ(reader.Feed("a"), Progress::Bad);
     }
@@ -163,10 +163,10 @@ TEST(RequestReader, BoundsTheHead)
 
 TEST(RequestReader, TakesTheLargestBody)
 {
-    const std::string body(RequestReader::kMaxBody, 'b');
+    const std::string body(RequestReader::MaxBody, 'b');
     RequestReader reader;
     EXPECT_EQ(reader.Feed("POST /x HTTP/1.1\r\nContent-Length: 65536\r\n\r\n" + body), Progress::Complete);
-    EXPECT_EQ(reader.Request().body.size(), RequestReader::kMaxBody);
+    EXPECT_EQ(reader.Request().body.size(), RequestReader::MaxBody);
 }
 
 TEST(Answer, IsASmallCompleteHttpAnswer)

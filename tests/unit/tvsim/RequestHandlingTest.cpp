@@ -9,7 +9,7 @@
 namespace tvsim {
 namespace {
 
-const std::string kXml = R"(<?xml version="1.0" encoding="utf-8"?>)";
+const std::string Xml = R"(<?xml version="1.0" encoding="utf-8"?>)";
 
 HttpRequest Post(std::string path, std::string body)
 {
@@ -23,13 +23,13 @@ HttpRequest Post(std::string path, std::string body)
 
 HttpRequest Hello(const std::string& key)
 {
-    return Post("/udap/api/pairing", kXml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
+    return Post("/udap/api/pairing", Xml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
                                          "</value><port></port></api></envelope>");
 }
 
 HttpRequest Key(int code)
 {
-    return Post("/udap/api/command", kXml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" +
+    return Post("/udap/api/command", Xml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" +
                                          std::to_string(code) + "</value></api></envelope>");
 }
 
@@ -117,7 +117,7 @@ TEST(RequestHandling, LogLineShowsRequestOutcomeAndState)
               "[p] #13 key 24 (Vol+): 401 Unauthorized, 127.0.0.9 has not paired -> ");
 
     const Outcome shown = HandleRequest(
-        tv, Post("/udap/api/pairing", kXml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)"),
+        tv, Post("/udap/api/pairing", Xml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)"),
         "127.0.0.9", {});
     EXPECT_NE(LogLine("[p]", 14, shown, tv).find("#14 showKey: pairing key shown on screen: 4711 -> "),
               std::string::npos);

@@ -11,7 +11,7 @@
 namespace tvsim {
 namespace {
 
-constexpr const char* kClient = "127.0.0.1";
+constexpr const char* Client = "127.0.0.1";
 
 ParsedRequest KeyRequest(std::int32_t code)
 {
@@ -49,14 +49,14 @@ ParsedRequest Simple(RequestKind kind, bool on = false)
 TvState PairedTv()
 {
     TvState tv("123456");
-    EXPECT_EQ(tv.Apply(Hello("123456"), kClient).status, 200);
+    EXPECT_EQ(tv.Apply(Hello("123456"), Client).status, 200);
     return tv;
 }
 
 void Press(TvState& tv, const std::vector<int>& keys)
 {
     for (const int key : keys)
-        ASSERT_EQ(tv.Apply(KeyRequest(key), kClient).status, 200) << "key " << key;
+        ASSERT_EQ(tv.Apply(KeyRequest(key), Client).status, 200) << "key " << key;
 }
 
 TEST(TvState, StartsInTheDocumentedState)
@@ -77,7 +77,7 @@ struct KeyCase {
     Menu menu;
 };
 
-const KeyCase kKeyCases[] = {
+const KeyCase KeyCases[] = {
     {"nothing", {}, true, 10, false, 1, "TV", Menu::None},
     {"vol up twice", {24, 24}, true, 12, false, 1, "TV", Menu::None},
     {"vol down", {25}, true, 9, false, 1, "TV", Menu::None},
@@ -131,7 +131,7 @@ TEST_P(KeyTable, KeysChangeTheState)
     EXPECT_EQ(MenuName(tv.OpenMenu()), MenuName(c.menu));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(kKeyCases),
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(KeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) {
                              std::string name;
                              for (const char ch : std::string(info.param.name))
@@ -144,8 +144,8 @@ TEST(TvState, VolumeStaysWithinItsRange)
     TvState tv = PairedTv();
     Press(tv, std::vector<int>(15, 25));
     EXPECT_EQ(tv.Volume(), 0);
-    Press(tv, std::vector<int>(kVolumeMax + 7, 24));
-    EXPECT_EQ(tv.Volume(), kVolumeMax);
+    Press(tv, std::vector<int>(VolumeMax + 7, 24));
+    EXPECT_EQ(tv.Volume(), VolumeMax);
 }
 
 TEST(TvState, ChannelUpWrapsFromTheLastChannel)
@@ -177,15 +177,15 @@ TEST(TvState, InputListShowsItsHighlight)
 // The remote's input macro: Exit, Input, Ch+, Input (n + 1) times, Ok.
 TEST(TvState, InputMacroSelectsEverySourceFromAnyStart)
 {
-    for (std::size_t start = 0; start < kSources.size(); ++start) {
-        for (std::size_t target = 0; target < kSources.size(); ++target) {
+    for (std::size_t start = 0; start < Sources.size(); ++start) {
+        for (std::size_t target = 0; target < Sources.size(); ++target) {
             for (const int disturbance : {0, 21, 47, 6}) {  // nothing, a menu, the list, an entry
                 TvState tv = PairedTv();
                 std::vector<int> select{47};
                 select.insert(select.end(), start, 47);
                 select.push_back(20);
                 Press(tv, select);
-                ASSERT_EQ(tv.Input(), kSources[start]);
+                ASSERT_EQ(tv.Input(), Sources[start]);
                 if (disturbance != 0)
                     Press(tv, {disturbance});
 
@@ -193,8 +193,8 @@ TEST(TvState, InputMacroSelectsEverySourceFromAnyStart)
                 macro.insert(macro.end(), target + 1, 47);
                 macro.push_back(20);
                 Press(tv, macro);
-                EXPECT_EQ(tv.Input(), kSources[target])
-                    << "from " << kSources[start] << " after key " << disturbance;
+                EXPECT_EQ(tv.Input(), Sources[target])
+                    << "from " << Sources[start] << " after key " << disturbance;
                 EXPECT_EQ(tv.OpenMenu(), Menu::None);
                 EXPECT_EQ(tv.Channel(), 1) << "Ch+ in the list must not change the channel";
             }
@@ -210,7 +210,7 @@ TEST(TvState, UnpairedClientGets401AndChangesNothing)
     for (const ParsedRequest& request : requests) {
         TvState tv("123456");
         const std::string before = tv.StateFileText();
-        const Answer answer = tv.Apply(request, kClient);
+        const Answer answer = tv.Apply(request, Client);
         EXPECT_EQ(answer.status, 401) << Describe(request);
         EXPECT_EQ(tv.StateFileText(), before) << Describe(request);
     }
@@ -219,31 +219,31 @@ TEST(TvState, UnpairedClientGets401AndChangesNothing)
 TEST(TvState, ShowKeyNeedsNoPairingAndShowsTheKey)
 {
     TvState tv("918273");
-    const Answer answer = tv.Apply(Simple(RequestKind::ShowKey), kClient);
+    const Answer answer = tv.Apply(Simple(RequestKind::ShowKey), Client);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.note, "pairing key shown on screen: 918273");
-    EXPECT_FALSE(tv.IsPaired(kClient));
+    EXPECT_FALSE(tv.IsPaired(Client));
 }
 
 TEST(TvState, PairingFollowsTheKeyAndTheClient)
 {
     TvState tv("123456");
-    EXPECT_EQ(tv.Apply(Hello("654321"), kClient).status, 401);
-    EXPECT_EQ(tv.Apply(Hello(""), kClient).status, 401);
-    EXPECT_EQ(tv.Apply(Hello("1234567"), kClient).status, 401);
-    EXPECT_FALSE(tv.IsPaired(kClient));
+    EXPECT_EQ(tv.Apply(Hello("654321"), Client).status, 401);
+    EXPECT_EQ(tv.Apply(Hello(""), Client).status, 401);
+    EXPECT_EQ(tv.Apply(Hello("1234567"), Client).status, 401);
+    EXPECT_FALSE(tv.IsPaired(Client));
 
-    EXPECT_EQ(tv.Apply(Hello("123456"), kClient).status, 200);
-    EXPECT_TRUE(tv.IsPaired(kClient));
-    EXPECT_EQ(tv.Apply(KeyRequest(24), kClient).status, 200);
+    EXPECT_EQ(tv.Apply(Hello("123456"), Client).status, 200);
+    EXPECT_TRUE(tv.IsPaired(Client));
+    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).status, 200);
     // Another client is not paired by the first one's hello.
     EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").status, 401);
     EXPECT_EQ(tv.Volume(), 11);
 
     // A wrong key ends the pairing of that client only.
     ASSERT_EQ(tv.Apply(Hello("123456"), "127.0.0.2").status, 200);
-    EXPECT_EQ(tv.Apply(Hello("000000"), kClient).status, 401);
-    EXPECT_EQ(tv.Apply(KeyRequest(24), kClient).status, 401);
+    EXPECT_EQ(tv.Apply(Hello("000000"), Client).status, 401);
+    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).status, 401);
     EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").status, 200);
     EXPECT_NE(tv.StateFileText().find("\npaired=127.0.0.2\n"), std::string::npos);
 }
@@ -251,7 +251,7 @@ TEST(TvState, PairingFollowsTheKeyAndTheClient)
 TEST(TvState, PairingKeyIsComparedAsItIs)
 {
     TvState tv("12&<34");
-    EXPECT_EQ(tv.Apply(Hello("12&<34"), kClient).status, 200);
+    EXPECT_EQ(tv.Apply(Hello("12&<34"), Client).status, 200);
 }
 
 struct MoveCase {
@@ -276,7 +276,7 @@ TEST(TvState, PointerMovesAndStaysOnTheScreen)
     for (const MoveCase& c : cases) {
         TvState tv = PairedTv();
         for (const auto& [x, y] : c.moves)
-            ASSERT_EQ(tv.Apply(Move(x, y), kClient).status, 200);
+            ASSERT_EQ(tv.Apply(Move(x, y), Client).status, 200);
         EXPECT_EQ(tv.PointerX(), c.x) << c.moves.front().first << "," << c.moves.front().second;
         EXPECT_EQ(tv.PointerY(), c.y) << c.moves.front().first << "," << c.moves.front().second;
     }
@@ -285,17 +285,17 @@ TEST(TvState, PointerMovesAndStaysOnTheScreen)
 TEST(TvState, CursorDragAndClicks)
 {
     TvState tv = PairedTv();
-    tv.Apply(Simple(RequestKind::CursorVisible, true), kClient);
-    tv.Apply(Simple(RequestKind::DragMode, true), kClient);
+    tv.Apply(Simple(RequestKind::CursorVisible, true), Client);
+    tv.Apply(Simple(RequestKind::DragMode, true), Client);
     for (int i = 0; i < 3; ++i)
-        tv.Apply(Simple(RequestKind::TouchClick), kClient);
+        tv.Apply(Simple(RequestKind::TouchClick), Client);
     EXPECT_TRUE(tv.PointerVisible());
     EXPECT_TRUE(tv.DragOn());
     EXPECT_EQ(tv.Clicks(), 3u);
     EXPECT_NE(tv.Summary().find("visible=yes drag=on clicks=3"), std::string::npos);
 
-    tv.Apply(Simple(RequestKind::CursorVisible, false), kClient);
-    tv.Apply(Simple(RequestKind::DragMode, false), kClient);
+    tv.Apply(Simple(RequestKind::CursorVisible, false), Client);
+    tv.Apply(Simple(RequestKind::DragMode, false), Client);
     EXPECT_FALSE(tv.PointerVisible());
     EXPECT_FALSE(tv.DragOn());
 }
@@ -304,17 +304,17 @@ TEST(TvState, SetThatIsOffIgnoresPointerEvents)
 {
     TvState tv = PairedTv();
     Press(tv, {1});
-    EXPECT_EQ(tv.Apply(Move(10, 10), kClient).status, 200);
-    EXPECT_EQ(tv.Apply(Simple(RequestKind::TouchClick), kClient).status, 200);
+    EXPECT_EQ(tv.Apply(Move(10, 10), Client).status, 200);
+    EXPECT_EQ(tv.Apply(Simple(RequestKind::TouchClick), Client).status, 200);
     EXPECT_EQ(tv.PointerX(), 960);
     EXPECT_EQ(tv.Clicks(), 0u);
 }
 
 TEST(TvState, KeyTableHasEveryCodeOnce)
 {
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        EXPECT_GT(kKeys[i].code, 0);
-        EXPECT_EQ(FindKey(kKeys[i].code), &kKeys[i]) << kKeys[i].code;
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        EXPECT_GT(Keys[i].code, 0);
+        EXPECT_EQ(FindKey(Keys[i].code), &Keys[i]) << Keys[i].code;
     }
     EXPECT_EQ(FindKey(0), nullptr);
     EXPECT_EQ(FindKey(16), nullptr);

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kXml = R"(<?xml version="1.0" encoding="utf-8"?>)";
+const std::string Xml = R"(<?xml version="1.0" encoding="utf-8"?>)";
 
 std::string ReadFile(const fs::path& path)
 {
@@ -195,21 +195,21 @@ std::string Wire(const std::string& address, const std::string& path, const std:
 std::string HelloWire(const std::string& address, const std::string& key)
 {
     return Wire(address, "/udap/api/pairing",
-                kXml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
+                Xml + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
                     "</value><port></port></api></envelope>");
 }
 
 std::string KeyWire(const std::string& address, int code)
 {
     return Wire(address, "/udap/api/command",
-                kXml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" +
+                Xml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" +
                     std::to_string(code) + "</value></api></envelope>");
 }
 
 std::string ShowKeyWire(const std::string& address)
 {
     return Wire(address, "/udap/api/pairing",
-                kXml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)");
+                Xml + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)");
 }
 
 // Sends one request and returns the whole answer (the set closes after it).
