@@ -44,7 +44,7 @@ const RequestShape* FindShape(std::string_view apiType, std::string_view name)
 {
     const auto* found = std::find_if(RequestShapes.begin(), RequestShapes.end(),
                                      [&](const RequestShape& shape) {
-                                         return shape.apiType == apiType && shape.name == name;
+                                         return shape.ApiType == apiType && shape.Name == name;
                                      });
     return found == RequestShapes.end() ? nullptr : found;
 }
@@ -52,19 +52,19 @@ const RequestShape* FindShape(std::string_view apiType, std::string_view name)
 bool KnownPath(std::string_view path)
 {
     return std::any_of(RequestShapes.begin(), RequestShapes.end(),
-                       [path](const RequestShape& shape) { return shape.path == path; });
+                       [path](const RequestShape& shape) { return shape.Path == path; });
 }
 
 // Fills the fields of the request's kind from the children of <api>.
 DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
 {
     ParsedRequest request;
-    request.kind = kind;
+    request.Kind = kind;
     switch (kind) {
     case RequestKind::PairingHello:
         if (!api.child("value"))
             return Refuse("hello without <value>");
-        request.pairingKey = ChildText(api, "value");
+        request.PairingKey = ChildText(api, "value");
         break;
     case RequestKind::KeyInput: {
         const auto code = ParseInt32(ChildText(api, "value"));
@@ -72,7 +72,7 @@ DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
             return Refuse("key code is not a number");
         if (*code <= 0)
             return Refuse("key code " + std::to_string(*code) + " is not a key");
-        request.code = *code;
+        request.Code = *code;
         break;
     }
     case RequestKind::CursorVisible:
@@ -80,7 +80,7 @@ DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
         const auto on = ParseBool(ChildText(api, "value"));
         if (!on)
             return Refuse("value is neither true nor false");
-        request.on = *on;
+        request.On = *on;
         break;
     }
     case RequestKind::TouchMove: {
@@ -88,8 +88,8 @@ DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
         const auto y = ParseInt32(ChildText(api, "y"));
         if (!x || !y)
             return Refuse("touch move without numeric <x> and <y>");
-        request.x = *x;
-        request.y = *y;
+        request.X = *x;
+        request.Y = *y;
         break;
     }
     case RequestKind::ShowKey:
@@ -131,9 +131,9 @@ DecodedEnvelope DecodeEnvelope(std::string_view path, std::string_view body)
     const RequestShape* shape = FindShape(apiType, name);
     if (shape == nullptr)
         return Refuse("unknown request " + std::string(apiType) + "/" + std::string(name));
-    if (shape->path != path)
-        return Refuse(std::string(name) + " belongs to " + std::string(shape->path));
-    return ReadFields(shape->kind, api);
+    if (shape->Path != path)
+        return Refuse(std::string(name) + " belongs to " + std::string(shape->Path));
+    return ReadFields(shape->Kind, api);
 }
 
 }  // namespace tvsim

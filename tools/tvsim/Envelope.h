@@ -11,8 +11,8 @@
 namespace tvsim {
 
 struct DecodedEnvelope {
-    std::optional<ParsedRequest> request;  // empty when the envelope is refused
-    std::string error;                     // why it was refused
+    std::optional<ParsedRequest> Request;  // empty when the envelope is refused
+    std::string Error;                     // why it was refused
 };
 
 // `path` is the request path the envelope was posted to; an envelope posted to

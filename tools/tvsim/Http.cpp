@@ -10,8 +10,8 @@ namespace tvsim {
 namespace {
 
 struct Reason {
-    int status;
-    std::string_view phrase;
+    int Status;
+    std::string_view Phrase;
 };
 
 constexpr std::array Reasons{
@@ -93,7 +93,7 @@ bool IsToken(std::string_view text)
 
 const std::string* HttpRequest::Header(std::string_view name) const
 {
-    for (const auto& [key, value] : headers)
+    for (const auto& [key, value] : Headers)
         if (EqualsNoCase(key, name))
             return &value;
     return nullptr;
@@ -141,22 +141,22 @@ RequestReader::Progress RequestReader::ParseHead(std::string_view head)
     if (!rest.empty() || !IsToken(words[0]) || !IsToken(words[1]) ||
         (words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0"))
         return Fail("malformed request line");
-    request_.method = words[0];
-    request_.path = words[1];
-    request_.version = words[2];
+    request_.Method = words[0];
+    request_.Path = words[1];
+    request_.Version = words[2];
 
     for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
         const auto colon = line->find(':');
         const std::string_view name = line->substr(0, colon);
         if (colon == std::string_view::npos || !IsToken(name))
             return Fail("malformed header line");
-        request_.headers.emplace_back(name, Trim(line->substr(colon + 1)));
+        request_.Headers.emplace_back(name, Trim(line->substr(colon + 1)));
     }
 
     if (request_.Header("Transfer-Encoding") != nullptr)
         return Fail("transfer codings are not supported");
     const std::string* length = nullptr;
-    for (const auto& [name, value] : request_.headers) {
+    for (const auto& [name, value] : request_.Headers) {
         if (!EqualsNoCase(name, "Content-Length"))
             continue;
         if (length != nullptr && *length != value)
@@ -180,7 +180,7 @@ RequestReader::Progress RequestReader::TakeBody()
 {
     if (raw_.size() - bodyStart_ < bodyLength_)
         return progress_;
-    request_.body = raw_.substr(bodyStart_, bodyLength_);
+    request_.Body = raw_.substr(bodyStart_, bodyLength_);
     progress_ = Progress::Complete;
     return progress_;
 }
@@ -188,8 +188,8 @@ RequestReader::Progress RequestReader::TakeBody()
 std::string_view ReasonPhrase(int status)
 {
     const auto* found = std::find_if(Reasons.begin(), Reasons.end(),
-                                     [status](const Reason& reason) { return reason.status == status; });
-    return found == Reasons.end() ? std::string_view("Status") : found->phrase;
+                                     [status](const Reason& reason) { return reason.Status == status; });
+    return found == Reasons.end() ? std::string_view("Status") : found->Phrase;
 }
 
 std::string BuildAnswer(int status)

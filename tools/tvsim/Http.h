@@ -11,11 +11,11 @@
 namespace tvsim {
 
 struct HttpRequest {
-    std::string method;
-    std::string path;
-    std::string version;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::string Method;
+    std::string Path;
+    std::string Version;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    std::string Body;
 
     // First header of that name (compared without regard to case), or null.
     const std::string* Header(std::string_view name) const;

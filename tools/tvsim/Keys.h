@@ -15,9 +15,9 @@ enum class KeyAction {
 };
 
 struct KeyInfo {
-    std::int32_t code;
-    std::string_view name;
-    KeyAction action;
+    std::int32_t Code;
+    std::string_view Name;
+    KeyAction Action;
 };
 
 inline constexpr std::array Keys{

@@ -62,25 +62,25 @@ The television:
 Ctrl+C or SIGTERM ends it with exit code 0.
 )";
 
-enum class Option { Address, Port, Key, Status, Delay, Silent, Close, Record, StateFile, Help };
+enum class OptionId { Address, Port, Key, Status, Delay, Silent, Close, Record, StateFile, Help };
 
 struct OptionInfo {
-    std::string_view name;
-    Option option;
-    bool takesValue;
+    std::string_view Name;
+    OptionId Id;
+    bool TakesValue;
 };
 
 constexpr std::array KnownOptions{
-    OptionInfo{"--address", Option::Address, true},
-    OptionInfo{"--port", Option::Port, true},
-    OptionInfo{"--key", Option::Key, true},
-    OptionInfo{"--status", Option::Status, true},
-    OptionInfo{"--delay", Option::Delay, true},
-    OptionInfo{"--silent", Option::Silent, false},
-    OptionInfo{"--close", Option::Close, false},
-    OptionInfo{"--record", Option::Record, true},
-    OptionInfo{"--state-file", Option::StateFile, true},
-    OptionInfo{"--help", Option::Help, false},
+    OptionInfo{"--address", OptionId::Address, true},
+    OptionInfo{"--port", OptionId::Port, true},
+    OptionInfo{"--key", OptionId::Key, true},
+    OptionInfo{"--status", OptionId::Status, true},
+    OptionInfo{"--delay", OptionId::Delay, true},
+    OptionInfo{"--silent", OptionId::Silent, false},
+    OptionInfo{"--close", OptionId::Close, false},
+    OptionInfo{"--record", OptionId::Record, true},
+    OptionInfo{"--state-file", OptionId::StateFile, true},
+    OptionInfo{"--help", OptionId::Help, false},
 };
 
 std::optional<int> ParseNumber(std::string_view text, int low, int high)
@@ -100,46 +100,46 @@ bool IsIpv4(const std::string& text)
 }
 
 // Stores one option's value; returns an error text or an empty one.
-std::string Apply(Options& options, Option option, std::string_view value)
+std::string Apply(Options& options, OptionId option, std::string_view value)
 {
     switch (option) {
-    case Option::Address:
-        options.address = value;
-        return IsIpv4(options.address) ? "" : "--address needs an IPv4 address";
-    case Option::Port: {
+    case OptionId::Address:
+        options.Address = value;
+        return IsIpv4(options.Address) ? "" : "--address needs an IPv4 address";
+    case OptionId::Port: {
         const auto port = ParseNumber(value, 1, 65535);
         if (!port)
             return "--port needs a number from 1 to 65535";
-        options.port = static_cast<std::uint16_t>(*port);
+        options.Port = static_cast<std::uint16_t>(*port);
         return "";
     }
-    case Option::Key:
+    case OptionId::Key:
         if (value.empty() || value.size() > MaxKeyLength)
             return "--key needs 1 to 64 characters";
-        options.pairingKey = std::string(value);
+        options.PairingKey = std::string(value);
         return "";
-    case Option::Status:
-        options.behaviour.fixedStatus = ParseNumber(value, 100, 999);
-        return options.behaviour.fixedStatus ? "" : "--status needs a number from 100 to 999";
-    case Option::Delay: {
+    case OptionId::Status:
+        options.Mode.FixedStatus = ParseNumber(value, 100, 999);
+        return options.Mode.FixedStatus ? "" : "--status needs a number from 100 to 999";
+    case OptionId::Delay: {
         const auto delay = ParseNumber(value, 0, MaxDelayMs);
-        options.delayMs = delay.value_or(0);
+        options.DelayMs = delay.value_or(0);
         return delay ? "" : "--delay needs milliseconds from 0 to 600000";
     }
-    case Option::Silent:
-        options.behaviour.silent = true;
+    case OptionId::Silent:
+        options.Mode.Silent = true;
         return "";
-    case Option::Close:
-        options.behaviour.closeOnly = true;
+    case OptionId::Close:
+        options.Mode.CloseOnly = true;
         return "";
-    case Option::Record:
-        options.recordPath = value;
+    case OptionId::Record:
+        options.RecordPath = value;
         return value.empty() ? "--record needs a file name" : "";
-    case Option::StateFile:
-        options.stateFilePath = value;
+    case OptionId::StateFile:
+        options.StateFilePath = value;
         return value.empty() ? "--state-file needs a file name" : "";
-    case Option::Help:
-        options.help = true;
+    case OptionId::Help:
+        options.Help = true;
         return "";
     }
     return "";
@@ -158,25 +158,25 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
             name = name.substr(0, equals);
         }
         const auto* info = std::find_if(KnownOptions.begin(), KnownOptions.end(),
-                                        [name](const OptionInfo& option) { return option.name == name; });
+                                        [name](const OptionInfo& option) { return option.Name == name; });
         if (info == KnownOptions.end()) {
-            parsed.error = "unknown option " + std::string(args[i]);
+            parsed.Error = "unknown option " + std::string(args[i]);
             return parsed;
         }
-        if (!info->takesValue && inlineValue) {
-            parsed.error = std::string(name) + " takes no value";
+        if (!info->TakesValue && inlineValue) {
+            parsed.Error = std::string(name) + " takes no value";
             return parsed;
         }
         std::string_view value;
-        if (info->takesValue) {
+        if (info->TakesValue) {
             if (!inlineValue && i + 1 == args.size()) {
-                parsed.error = std::string(name) + " needs a value";
+                parsed.Error = std::string(name) + " needs a value";
                 return parsed;
             }
             value = inlineValue ? *inlineValue : args[++i];
         }
-        parsed.error = Apply(parsed.options, info->option, value);
-        if (!parsed.error.empty())
+        parsed.Error = Apply(parsed.Values, info->Id, value);
+        if (!parsed.Error.empty())
             return parsed;
     }
     return parsed;

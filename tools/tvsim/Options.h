@@ -12,19 +12,19 @@
 namespace tvsim {
 
 struct Options {
-    std::string address = "127.0.0.1";
-    std::uint16_t port = 8080;
-    std::optional<std::string> pairingKey;  // six random digits when not given
-    Behaviour behaviour;
-    int delayMs = 0;
-    std::string recordPath;
-    std::string stateFilePath;
-    bool help = false;
+    std::string Address = "127.0.0.1";
+    std::uint16_t Port = 8080;
+    std::optional<std::string> PairingKey;  // six random digits when not given
+    AnswerMode Mode;
+    int DelayMs = 0;
+    std::string RecordPath;
+    std::string StateFilePath;
+    bool Help = false;
 };
 
 struct ParsedOptions {
-    Options options;
-    std::string error;  // empty when the command line was understood
+    Options Values;
+    std::string Error;  // empty when the command line was understood
 };
 
 // `args` without the program name. Accepts "--name value" and "--name=value".

@@ -6,22 +6,22 @@ namespace tvsim {
 
 std::string Describe(const ParsedRequest& request)
 {
-    switch (request.kind) {
+    switch (request.Kind) {
     case RequestKind::PairingHello:
-        return "hello with key \"" + request.pairingKey + "\"";
+        return "hello with key \"" + request.PairingKey + "\"";
     case RequestKind::ShowKey:
         return "showKey";
     case RequestKind::KeyInput: {
-        const KeyInfo* key = FindKey(request.code);
-        const std::string name = key ? std::string(key->name) : "unknown key";
-        return "key " + std::to_string(request.code) + " (" + name + ")";
+        const KeyInfo* key = FindKey(request.Code);
+        const std::string name = key ? std::string(key->Name) : "unknown key";
+        return "key " + std::to_string(request.Code) + " (" + name + ")";
     }
     case RequestKind::CursorVisible:
-        return std::string("cursor visible ") + (request.on ? "true" : "false");
+        return std::string("cursor visible ") + (request.On ? "true" : "false");
     case RequestKind::DragMode:
-        return std::string("drag mode ") + (request.on ? "true" : "false");
+        return std::string("drag mode ") + (request.On ? "true" : "false");
     case RequestKind::TouchMove:
-        return "touch move " + std::to_string(request.x) + "," + std::to_string(request.y);
+        return "touch move " + std::to_string(request.X) + "," + std::to_string(request.Y);
     case RequestKind::TouchClick:
         return "touch click";
     }

@@ -21,10 +21,10 @@ enum class RequestKind {
 
 // Where each request is posted and how its envelope names it.
 struct RequestShape {
-    std::string_view path;
-    std::string_view apiType;
-    std::string_view name;
-    RequestKind kind;
+    std::string_view Path;
+    std::string_view ApiType;
+    std::string_view Name;
+    RequestKind Kind;
 };
 
 inline constexpr std::array RequestShapes{
@@ -40,12 +40,12 @@ inline constexpr std::array RequestShapes{
 // One request as the television read it from its envelope. Only the fields of
 // its kind carry meaning.
 struct ParsedRequest {
-    RequestKind kind = RequestKind::ShowKey;
-    std::string pairingKey;  // PairingHello: the key offered by the client
-    std::int32_t code = 0;   // KeyInput
-    bool on = false;         // CursorVisible, DragMode
-    std::int32_t x = 0;      // TouchMove
-    std::int32_t y = 0;      // TouchMove
+    RequestKind Kind = RequestKind::ShowKey;
+    std::string PairingKey;  // PairingHello: the key offered by the client
+    std::int32_t Code = 0;   // KeyInput
+    bool On = false;         // CursorVisible, DragMode
+    std::int32_t X = 0;      // TouchMove
+    std::int32_t Y = 0;      // TouchMove
 };
 
 // Short readable text for the log, e.g. "key 24 (Vol+)" or "touch move -12,3".

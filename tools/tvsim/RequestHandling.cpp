@@ -6,76 +6,74 @@ namespace tvsim {
 namespace {
 
 // Applies the test modes to an outcome that the normal set would give.
-Outcome Shape(Outcome outcome, const Behaviour& behaviour)
+Outcome Shape(Outcome outcome, const AnswerMode& mode)
 {
-    if (behaviour.silent || behaviour.closeOnly) {
-        outcome.reply = behaviour.silent ? Reply::Silent : Reply::Close;
-        outcome.status = 0;
-        outcome.note.clear();
+    if (mode.Silent || mode.CloseOnly) {
+        outcome.Reply = mode.Silent ? ReplyKind::Silent : ReplyKind::Close;
+        outcome.Status = 0;
+        outcome.Note.clear();
     }
     return outcome;
 }
 
-bool TestMode(const Behaviour& behaviour)
+bool IsTestMode(const AnswerMode& mode)
 {
-    return behaviour.silent || behaviour.closeOnly || behaviour.fixedStatus.has_value();
+    return mode.Silent || mode.CloseOnly || mode.FixedStatus.has_value();
 }
 
-Outcome FixedAnswer(std::string what, const Behaviour& behaviour)
+Outcome FixedAnswer(std::string what, const AnswerMode& mode)
 {
-    Outcome outcome{std::move(what), behaviour.fixedStatus.value_or(0), "fixed answer", Reply::Answer};
-    return Shape(std::move(outcome), behaviour);
+    Outcome outcome{std::move(what), mode.FixedStatus.value_or(0), "fixed answer", ReplyKind::Answer};
+    return Shape(std::move(outcome), mode);
 }
 
 }  // namespace
 
-Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client,
-                      const Behaviour& behaviour)
+Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode)
 {
     DecodedEnvelope decoded;
-    if (request.method != "POST")
-        decoded.error = "method " + request.method + " is not allowed";
+    if (request.Method != "POST")
+        decoded.Error = "method " + request.Method + " is not allowed";
     else
-        decoded = DecodeEnvelope(request.path, request.body);
+        decoded = DecodeEnvelope(request.Path, request.Body);
 
-    const std::string what = decoded.request ? Describe(*decoded.request)
-                                             : request.method + " " + request.path;
+    const std::string what = decoded.Request ? Describe(*decoded.Request) : request.Method + " " + request.Path;
     // In the test modes the set only listens: its state stays as it was.
-    if (TestMode(behaviour))
-        return FixedAnswer(what, behaviour);
-    if (!decoded.request)
-        return Outcome{what, 400, decoded.error, Reply::Answer};
-    Answer answer = tv.Apply(*decoded.request, client);
-    return Outcome{what, answer.status, std::move(answer.note), Reply::Answer};
+    if (IsTestMode(mode))
+        return FixedAnswer(what, mode);
+    if (!decoded.Request)
+        return Outcome{what, 400, decoded.Error, ReplyKind::Answer};
+    Answer answer = tv.Apply(*decoded.Request, client);
+    return Outcome{what, answer.Status, std::move(answer.Note), ReplyKind::Answer};
 }
 
-Outcome HandleUnreadable(std::string_view error, const Behaviour& behaviour)
+Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode)
 {
-    if (TestMode(behaviour))
-        return FixedAnswer("unreadable request", behaviour);
-    return Outcome{"unreadable request", 400, std::string(error), Reply::Answer};
+    if (IsTestMode(mode))
+        return FixedAnswer("unreadable request", mode);
+    return Outcome{"unreadable request", 400, std::string(error), ReplyKind::Answer};
 }
 
 std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome,
                     const TvState& tv)
 {
-    std::string line = std::string(prefix) + " #" + std::to_string(number) + " " + outcome.what;
-    switch (outcome.reply) {
-    case Reply::Silent:
+    std::string line = std::string(prefix) + " #" + std::to_string(number) + " " + outcome.What;
+    switch (outcome.Reply) {
+    case ReplyKind::Silent:
         line += ": no answer (silent)";
         break;
-    case Reply::Close:
+    case ReplyKind::Close:
         line += ": closed without answer";
-        if (!outcome.note.empty())
-            line += " (" + outcome.note + ")";
+        if (!outcome.Note.empty())
+            line += " (" + outcome.Note + ")";
         break;
-    case Reply::Answer:
-        if (outcome.status != 200) {
-            line += ": " + std::to_string(outcome.status) + " " + std::string(ReasonPhrase(outcome.status));
-            if (!outcome.note.empty())
-                line += ", " + outcome.note;
-        } else if (!outcome.note.empty()) {
-            line += ": " + outcome.note;
+    case ReplyKind::Answer:
+        if (outcome.Status != 200) {
+            line += ": " + std::to_string(outcome.Status) + " " + std::string(ReasonPhrase(outcome.Status));
+            if (!outcome.Note.empty())
+                line += ", " + outcome.Note;
+        } else if (!outcome.Note.empty()) {
+            line += ": " + outcome.Note;
         }
         break;
     }

@@ -15,27 +15,26 @@ namespace tvsim {
 
 // How every request is answered; chosen on the command line for tests. The
 // first that is set wins: silent, close, fixed status, then the normal set.
-struct Behaviour {
-    bool silent = false;               // read the request, never answer
-    bool closeOnly = false;            // read the request, close without answer
-    std::optional<int> fixedStatus;    // answer this status, change nothing
+struct AnswerMode {
+    bool Silent = false;             // read the request, never answer
+    bool CloseOnly = false;          // read the request, close without answer
+    std::optional<int> FixedStatus;  // answer this status, change nothing
 };
 
-enum class Reply { Answer, Silent, Close };
+enum class ReplyKind { Answer, Silent, Close };
 
 struct Outcome {
-    std::string what;  // the request in words
-    int status = 0;    // the answer's status when reply is Answer
-    std::string note;  // what happened, may be empty
-    Reply reply = Reply::Answer;
+    std::string What;  // the request in words
+    int Status = 0;    // the answer's status when Reply is Answer
+    std::string Note;  // what happened, may be empty
+    ReplyKind Reply = ReplyKind::Answer;
 };
 
 // A complete request from `client` (its IP address).
-Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client,
-                      const Behaviour& behaviour);
+Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode);
 
 // A request that could not be read as HTTP (`error` says why).
-Outcome HandleUnreadable(std::string_view error, const Behaviour& behaviour);
+Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode);
 
 // "[tvsim 127.0.0.1] #12 key 24 (Vol+) -> power=on volume=31 ..."
 std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome,

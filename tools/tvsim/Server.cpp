@@ -41,22 +41,21 @@ bool WouldBlock(int error)
 
 std::string Prefix(const Options& options)
 {
-    std::string prefix = "[tvsim " + options.address;
-    if (options.port != 8080)
-        prefix += ":" + std::to_string(options.port);
+    std::string prefix = "[tvsim " + options.Address;
+    if (options.Port != 8080)
+        prefix += ":" + std::to_string(options.Port);
     return prefix + "]";
 }
 
-std::string DescribeBehaviour(const Options& options)
+std::string DescribeAnswerMode(const Options& options)
 {
-    const Behaviour& behaviour = options.behaviour;
-    std::string text = behaviour.silent      ? "never answers"
-                       : behaviour.closeOnly ? "closes without answer"
-                       : behaviour.fixedStatus ? "answers every request with " +
-                                                     std::to_string(*behaviour.fixedStatus)
-                                               : "answers like a television";
-    if (options.delayMs > 0)
-        text += " after " + std::to_string(options.delayMs) + " ms";
+    const AnswerMode& mode = options.Mode;
+    std::string text = mode.Silent        ? "never answers"
+                       : mode.CloseOnly   ? "closes without answer"
+                       : mode.FixedStatus ? "answers every request with " + std::to_string(*mode.FixedStatus)
+                                          : "answers like a television";
+    if (options.DelayMs > 0)
+        text += " after " + std::to_string(options.DelayMs) + " ms";
     return text;
 }
 
@@ -81,28 +80,28 @@ bool Server::Start(std::string& error)
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(options_.port);
-    if (inet_pton(AF_INET, options_.address.c_str(), &address.sin_addr) != 1) {
-        error = "not an IPv4 address: " + options_.address;
+    address.sin_port = htons(options_.Port);
+    if (inet_pton(AF_INET, options_.Address.c_str(), &address.sin_addr) != 1) {
+        error = "not an IPv4 address: " + options_.Address;
         return false;
     }
     if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_.get(), Backlog) != 0) {
-        error = options_.address + ":" + std::to_string(options_.port) + ": " + std::strerror(errno);
+        error = options_.Address + ":" + std::to_string(options_.Port) + ": " + std::strerror(errno);
         return false;
     }
 
-    if (!options_.recordPath.empty()) {
-        record_.open(options_.recordPath, std::ios::binary | std::ios::app);
+    if (!options_.RecordPath.empty()) {
+        record_.open(options_.RecordPath, std::ios::binary | std::ios::app);
         if (!record_) {
-            error = "cannot open " + options_.recordPath;
+            error = "cannot open " + options_.RecordPath;
             return false;
         }
     }
     // The state file first: whoever waits for the "listening" line may read it at once.
     SaveState();
-    Print(prefix_ + " listening on " + options_.address + ":" + std::to_string(options_.port) +
-          ", pairing key " + tv_.PairingKey() + ", " + DescribeBehaviour(options_) + " -> " +
+    Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) +
+          ", pairing key " + tv_.PairingKey() + ", " + DescribeAnswerMode(options_) + " -> " +
           tv_.Summary());
     return true;
 }
@@ -118,11 +117,11 @@ bool Server::Run(int stopFd)
         polled.push_back({room ? listener_.get() : -1, POLLIN, 0});
         for (const Connection& connection : connections_) {
             short events = 0;
-            if (connection.phase == Connection::Phase::Writing)
+            if (connection.State == Connection::Phase::Writing)
                 events = POLLOUT;
-            else if (connection.phase != Connection::Phase::Waiting)
+            else if (connection.State != Connection::Phase::Waiting)
                 events = POLLIN;
-            polled.push_back({connection.fd.get(), events, 0});
+            polled.push_back({connection.Fd.get(), events, 0});
         }
 
         const int ready = ::poll(polled.data(), polled.size(), PollTimeoutMs(Clock::now()));
@@ -156,9 +155,9 @@ void Server::AcceptAll()
         if (!fd)
             return;  // nothing more waiting, or the client gave up already
         Connection& connection = connections_.emplace_back();
-        connection.fd = std::move(fd);
-        connection.client = PeerAddress(peer);
-        connection.deadline = Clock::now() + ReadLimit;
+        connection.Fd = std::move(fd);
+        connection.Client = PeerAddress(peer);
+        connection.Deadline = Clock::now() + ReadLimit;
     }
 }
 
@@ -166,34 +165,34 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
 {
     using Phase = Connection::Phase;
     const bool gone = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-    switch (connection.phase) {
+    switch (connection.State) {
     case Phase::Reading:
         if (revents != 0)
             return ReadRequest(connection, now);
-        if (now >= connection.deadline)
+        if (now >= connection.Deadline)
             return GiveUp(connection, "no complete request within " +
                                           std::to_string(ReadLimit.count()) + " s");
         return true;
     case Phase::Waiting:
         if (gone)
             return false;
-        if (now < connection.deadline)
+        if (now < connection.Deadline)
             return true;
-        if (connection.closeAfterWait)
+        if (connection.CloseAfterWait)
             return false;
-        connection.phase = Phase::Writing;
-        connection.deadline = now + WriteLimit;
+        connection.State = Phase::Writing;
+        connection.Deadline = now + WriteLimit;
         return WriteAnswer(connection, now);
     case Phase::Writing:
         if (gone)
             return false;
         if ((revents & POLLOUT) != 0)
             return WriteAnswer(connection, now);
-        return now < connection.deadline;
+        return now < connection.Deadline;
     case Phase::Draining:
         if (revents != 0)
             return Discard(connection);
-        return now < connection.deadline;
+        return now < connection.Deadline;
     case Phase::Silent:
         return revents == 0 || Discard(connection);
     }
@@ -204,17 +203,14 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
 {
     std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t got = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
+        const ssize_t got = ::recv(connection.Fd.get(), buffer.data(), buffer.size(), 0);
         if (got > 0) {
-            const auto progress = connection.reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
+            const auto progress = connection.Reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
             if (progress == RequestReader::Progress::Complete)
                 return Decide(connection,
-                              HandleRequest(tv_, connection.reader.Request(), connection.client,
-                                            options_.behaviour),
-                              now);
+                              HandleRequest(tv_, connection.Reader.Request(), connection.Client, options_.Mode), now);
             if (progress == RequestReader::Progress::Bad)
-                return Decide(connection, HandleUnreadable(connection.reader.Error(), options_.behaviour),
-                              now);
+                return Decide(connection, HandleUnreadable(connection.Reader.Error(), options_.Mode), now);
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -228,9 +224,9 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
 
 bool Server::GiveUp(Connection& connection, std::string_view reason)
 {
-    const std::string& raw = connection.reader.Raw();
+    const std::string& raw = connection.Reader.Raw();
     if (raw.empty()) {
-        Print(prefix_ + " - connection from " + connection.client + " ended without a request (" +
+        Print(prefix_ + " - connection from " + connection.Client + " ended without a request (" +
               std::string(reason) + ")");
         return false;
     }
@@ -238,7 +234,7 @@ bool Server::GiveUp(Connection& connection, std::string_view reason)
     Record(number, raw);
     lastStatus_ = 0;
     const Outcome outcome{"incomplete request of " + std::to_string(raw.size()) + " bytes", 0,
-                          std::string(reason), Reply::Close};
+                          std::string(reason), ReplyKind::Close};
     Print(LogLine(prefix_, number, outcome, tv_));
     SaveState();
     return false;
@@ -247,20 +243,20 @@ bool Server::GiveUp(Connection& connection, std::string_view reason)
 bool Server::Decide(Connection& connection, Outcome outcome, Clock::time_point now)
 {
     const auto number = ++requests_;
-    Record(number, connection.reader.Raw());
-    lastStatus_ = outcome.reply == Reply::Answer ? outcome.status : 0;
+    Record(number, connection.Reader.Raw());
+    lastStatus_ = outcome.Reply == ReplyKind::Answer ? outcome.Status : 0;
     Print(LogLine(prefix_, number, outcome, tv_));
     SaveState();
 
-    switch (outcome.reply) {
-    case Reply::Silent:
-        connection.phase = Connection::Phase::Silent;
+    switch (outcome.Reply) {
+    case ReplyKind::Silent:
+        connection.State = Connection::Phase::Silent;
         return true;
-    case Reply::Close:
-        connection.closeAfterWait = true;
+    case ReplyKind::Close:
+        connection.CloseAfterWait = true;
         break;
-    case Reply::Answer:
-        connection.out = BuildAnswer(outcome.status);
+    case ReplyKind::Answer:
+        connection.Out = BuildAnswer(outcome.Status);
         break;
     }
     return StartReply(connection, now);
@@ -268,34 +264,34 @@ bool Server::Decide(Connection& connection, Outcome outcome, Clock::time_point n
 
 bool Server::StartReply(Connection& connection, Clock::time_point now)
 {
-    if (options_.delayMs > 0) {
-        connection.phase = Connection::Phase::Waiting;
-        connection.deadline = now + std::chrono::milliseconds(options_.delayMs);
+    if (options_.DelayMs > 0) {
+        connection.State = Connection::Phase::Waiting;
+        connection.Deadline = now + std::chrono::milliseconds(options_.DelayMs);
         return true;
     }
-    if (connection.closeAfterWait)
+    if (connection.CloseAfterWait)
         return false;
-    connection.phase = Connection::Phase::Writing;
-    connection.deadline = now + WriteLimit;
+    connection.State = Connection::Phase::Writing;
+    connection.Deadline = now + WriteLimit;
     return WriteAnswer(connection, now);
 }
 
 bool Server::WriteAnswer(Connection& connection, Clock::time_point now)
 {
-    while (connection.sent < connection.out.size()) {
-        const ssize_t put = ::send(connection.fd.get(), connection.out.data() + connection.sent,
-                                   connection.out.size() - connection.sent, MSG_NOSIGNAL);
+    while (connection.Sent < connection.Out.size()) {
+        const ssize_t put = ::send(connection.Fd.get(), connection.Out.data() + connection.Sent,
+                                   connection.Out.size() - connection.Sent, MSG_NOSIGNAL);
         if (put > 0) {
-            connection.sent += static_cast<std::size_t>(put);
+            connection.Sent += static_cast<std::size_t>(put);
             continue;
         }
         if (put < 0 && errno == EINTR)
             continue;
         return put < 0 && WouldBlock(errno);
     }
-    ::shutdown(connection.fd.get(), SHUT_WR);
-    connection.phase = Connection::Phase::Draining;
-    connection.deadline = now + Linger;
+    ::shutdown(connection.Fd.get(), SHUT_WR);
+    connection.State = Connection::Phase::Draining;
+    connection.Deadline = now + Linger;
     return true;
 }
 
@@ -303,7 +299,7 @@ bool Server::Discard(Connection& connection)
 {
     std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t got = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
+        const ssize_t got = ::recv(connection.Fd.get(), buffer.data(), buffer.size(), 0);
         if (got > 0)
             continue;
         if (got < 0 && errno == EINTR)
@@ -316,8 +312,8 @@ int Server::PollTimeoutMs(Clock::time_point now) const
 {
     auto nearest = Clock::time_point::max();
     for (const Connection& connection : connections_)
-        if (connection.phase != Connection::Phase::Silent)
-            nearest = std::min(nearest, connection.deadline);
+        if (connection.State != Connection::Phase::Silent)
+            nearest = std::min(nearest, connection.Deadline);
     if (nearest == Clock::time_point::max())
         return -1;
     if (nearest <= now)
@@ -342,10 +338,10 @@ void Server::Print(const std::string& line)
 
 void Server::SaveState()
 {
-    if (options_.stateFilePath.empty())
+    if (options_.StateFilePath.empty())
         return;
     // Written aside and renamed, so that a reader never sees half a file.
-    const std::string temporary = options_.stateFilePath + ".tmp";
+    const std::string temporary = options_.StateFilePath + ".tmp";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << StateFile(tv_, requests_, lastStatus_);
@@ -356,8 +352,8 @@ void Server::SaveState()
             return;
         }
     }
-    if (std::rename(temporary.c_str(), options_.stateFilePath.c_str()) != 0 && !stateFileWarned_) {
-        std::cerr << "tvsim: cannot replace " << options_.stateFilePath << std::endl;
+    if (std::rename(temporary.c_str(), options_.StateFilePath.c_str()) != 0 && !stateFileWarned_) {
+        std::cerr << "tvsim: cannot replace " << options_.StateFilePath << std::endl;
         stateFileWarned_ = true;
     }
 }

@@ -33,14 +33,14 @@ public:
 private:
     struct Connection {
         enum class Phase { Reading, Waiting, Writing, Draining, Silent };
-        UniqueFd fd;
-        std::string client;
-        RequestReader reader;
-        Phase phase = Phase::Reading;
-        Clock::time_point deadline;
-        bool closeAfterWait = false;  // a "close without answer" that is delayed
-        std::string out;
-        std::size_t sent = 0;
+        UniqueFd Fd;
+        std::string Client;
+        RequestReader Reader;
+        Phase State = Phase::Reading;
+        Clock::time_point Deadline;
+        bool CloseAfterWait = false;  // a "close without answer" that is delayed
+        std::string Out;
+        std::size_t Sent = 0;
     };
     using Connections = std::list<Connection>;
 

@@ -52,29 +52,29 @@ bool TvState::IsPaired(std::string_view client) const
 
 Answer TvState::Apply(const ParsedRequest& request, std::string_view client)
 {
-    if (request.kind == RequestKind::PairingHello)
-        return Pair(request.pairingKey, client);
-    if (request.kind == RequestKind::ShowKey)
+    if (request.Kind == RequestKind::PairingHello)
+        return Pair(request.PairingKey, client);
+    if (request.Kind == RequestKind::ShowKey)
         return Ok("pairing key shown on screen: " + pairingKey_);
 
     if (!IsPaired(client))
         return Answer{401, std::string(client) + " has not paired"};
 
-    const bool powerKey = request.kind == RequestKind::KeyInput && request.code == 1;
+    const bool powerKey = request.Kind == RequestKind::KeyInput && request.Code == 1;
     if (!powerOn_ && !powerKey)
         return Ok("ignored, the set is off");
 
-    switch (request.kind) {
+    switch (request.Kind) {
     case RequestKind::KeyInput:
-        return PressKey(request.code);
+        return PressKey(request.Code);
     case RequestKind::CursorVisible:
-        pointerVisible_ = request.on;
+        pointerVisible_ = request.On;
         return Ok();
     case RequestKind::DragMode:
-        drag_ = request.on;
+        drag_ = request.On;
         return Ok();
     case RequestKind::TouchMove:
-        return MovePointer(request.x, request.y);
+        return MovePointer(request.X, request.Y);
     case RequestKind::TouchClick:
         ++clicks_;
         return Ok();
@@ -108,12 +108,12 @@ Answer TvState::PressKey(std::int32_t code)
 Answer TvState::PressKnownKey(const KeyInfo& key)
 {
     const bool inInputList = menu_ == Menu::Inputs;
-    switch (key.action) {
+    switch (key.Action) {
     case KeyAction::Power:
         TogglePower();
         return Ok(powerOn_ ? "switched on" : "switched off");
     case KeyAction::Digit:
-        return TypeDigit(key.code - 2);
+        return TypeDigit(key.Code - 2);
     case KeyAction::Up:
         return inInputList ? MoveHighlight(-1) : Ok("no effect");
     case KeyAction::Down:
@@ -122,7 +122,7 @@ Answer TvState::PressKnownKey(const KeyInfo& key)
         return Confirm();
     case KeyAction::Back:
     case KeyAction::Exit:
-        return CloseMenus(key.name);
+        return CloseMenus(key.Name);
     case KeyAction::VolumeUp:
         return StepVolume(+1);
     case KeyAction::VolumeDown:

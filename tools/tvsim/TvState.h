@@ -54,8 +54,8 @@ inline constexpr std::size_t ChannelDigits = 3;
 
 // The television's answer to one request.
 struct Answer {
-    int status = 200;
-    std::string note;  // what happened, for the log; may be empty
+    int Status = 200;
+    std::string Note;  // what happened, for the log; may be empty
 };
 
 class TvState {

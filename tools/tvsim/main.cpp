@@ -77,11 +77,11 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     tvsim::ParsedOptions parsed = tvsim::ParseOptions(args);
-    if (!parsed.error.empty()) {
-        std::cerr << "tvsim: " << parsed.error << "\n" << tvsim::UsageText();
+    if (!parsed.Error.empty()) {
+        std::cerr << "tvsim: " << parsed.Error << "\n" << tvsim::UsageText();
         return 2;
     }
-    if (parsed.options.help) {
+    if (parsed.Values.Help) {
         std::cout << tvsim::UsageText();
         return 0;
     }
@@ -93,8 +93,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::string key = parsed.options.pairingKey.value_or(RandomKey());
-    tvsim::Server server(std::move(parsed.options), std::move(key));
+    std::string key = parsed.Values.PairingKey.value_or(RandomKey());
+    tvsim::Server server(std::move(parsed.Values), std::move(key));
     std::string error;
     if (!server.Start(error)) {
         std::cerr << "tvsim: " << error << std::endl;

@@ -41,8 +41,8 @@ const std::string Click = Xml + R"(<envelope><api type="command"><name>HandleTou
 ParsedRequest Decode(const std::string& path, const std::string& body)
 {
     const DecodedEnvelope decoded = DecodeEnvelope(path, body);
-    EXPECT_TRUE(decoded.request.has_value()) << path << " " << body << ": " << decoded.error;
-    return decoded.request.value_or(ParsedRequest{});
+    EXPECT_TRUE(decoded.Request.has_value()) << path << " " << body << ": " << decoded.Error;
+    return decoded.Request.value_or(ParsedRequest{});
 }
 
 TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
@@ -53,46 +53,46 @@ TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
     EXPECT_EQ(Click.size(), 114u);
 
     const ParsedRequest hello = Decode("/udap/api/pairing", Hello("123456"));
-    EXPECT_EQ(hello.kind, RequestKind::PairingHello);
-    EXPECT_EQ(hello.pairingKey, "123456");
+    EXPECT_EQ(hello.Kind, RequestKind::PairingHello);
+    EXPECT_EQ(hello.PairingKey, "123456");
 
-    EXPECT_EQ(Decode("/udap/api/pairing", ShowKey).kind, RequestKind::ShowKey);
+    EXPECT_EQ(Decode("/udap/api/pairing", ShowKey).Kind, RequestKind::ShowKey);
 
     const ParsedRequest key = Decode("/udap/api/command", KeyInput("412"));
-    EXPECT_EQ(key.kind, RequestKind::KeyInput);
-    EXPECT_EQ(key.code, 412);
+    EXPECT_EQ(key.Kind, RequestKind::KeyInput);
+    EXPECT_EQ(key.Code, 412);
 
     const ParsedRequest cursor = Decode("/udap/api/event", Cursor);
-    EXPECT_EQ(cursor.kind, RequestKind::CursorVisible);
-    EXPECT_TRUE(cursor.on);
+    EXPECT_EQ(cursor.Kind, RequestKind::CursorVisible);
+    EXPECT_TRUE(cursor.On);
 
     const ParsedRequest dragOn = Decode("/udap/api/event", Drag("true"));
     const ParsedRequest dragOff = Decode("/udap/api/event", Drag("false"));
-    EXPECT_EQ(dragOn.kind, RequestKind::DragMode);
-    EXPECT_TRUE(dragOn.on);
-    EXPECT_FALSE(dragOff.on);
+    EXPECT_EQ(dragOn.Kind, RequestKind::DragMode);
+    EXPECT_TRUE(dragOn.On);
+    EXPECT_FALSE(dragOff.On);
 
     const ParsedRequest move = Decode("/udap/api/command", TouchMove("-12", "3"));
-    EXPECT_EQ(move.kind, RequestKind::TouchMove);
-    EXPECT_EQ(move.x, -12);
-    EXPECT_EQ(move.y, 3);
+    EXPECT_EQ(move.Kind, RequestKind::TouchMove);
+    EXPECT_EQ(move.X, -12);
+    EXPECT_EQ(move.Y, 3);
 
-    EXPECT_EQ(Decode("/udap/api/command", Click).kind, RequestKind::TouchClick);
+    EXPECT_EQ(Decode("/udap/api/command", Click).Kind, RequestKind::TouchClick);
 }
 
 TEST(Envelope, NumbersCoverTheWholeInt32Range)
 {
     const ParsedRequest move = Decode("/udap/api/command", TouchMove("-2147483648", "2147483647"));
-    EXPECT_EQ(move.x, INT32_MIN);
-    EXPECT_EQ(move.y, INT32_MAX);
-    EXPECT_EQ(Decode("/udap/api/command", KeyInput("2147483647")).code, INT32_MAX);
+    EXPECT_EQ(move.X, INT32_MIN);
+    EXPECT_EQ(move.Y, INT32_MAX);
+    EXPECT_EQ(Decode("/udap/api/command", KeyInput("2147483647")).Code, INT32_MAX);
 }
 
 TEST(Envelope, PairingKeysArriveAsSent)
 {
-    EXPECT_EQ(Decode("/udap/api/pairing", Hello("")).pairingKey, "");
-    EXPECT_EQ(Decode("/udap/api/pairing", Hello("a b")).pairingKey, "a b");
-    EXPECT_EQ(Decode("/udap/api/pairing", Hello("\xE9t\xE9")).pairingKey, "\xE9t\xE9");
+    EXPECT_EQ(Decode("/udap/api/pairing", Hello("")).PairingKey, "");
+    EXPECT_EQ(Decode("/udap/api/pairing", Hello("a b")).PairingKey, "a b");
+    EXPECT_EQ(Decode("/udap/api/pairing", Hello("\xE9t\xE9")).PairingKey, "\xE9t\xE9");
 }
 
 TEST(Envelope, DescribesRequestsForTheLog)
@@ -104,9 +104,9 @@ TEST(Envelope, DescribesRequestsForTheLog)
 }
 
 struct BadCase {
-    const char* why;
-    std::string path;
-    std::string body;
+    const char* Why;
+    std::string Path;
+    std::string Body;
 };
 
 TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
@@ -145,9 +145,9 @@ TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
         {"key with <", "/udap/api/pairing", Hello("12<34")},
     };
     for (const BadCase& c : cases) {
-        const DecodedEnvelope decoded = DecodeEnvelope(c.path, c.body);
-        EXPECT_FALSE(decoded.request.has_value()) << c.why;
-        EXPECT_FALSE(decoded.error.empty()) << c.why;
+        const DecodedEnvelope decoded = DecodeEnvelope(c.Path, c.Body);
+        EXPECT_FALSE(decoded.Request.has_value()) << c.Why;
+        EXPECT_FALSE(decoded.Error.empty()) << c.Why;
     }
 }
 

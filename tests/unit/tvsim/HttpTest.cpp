@@ -23,13 +23,13 @@ void ExpectParsed(const RequestReader& reader, const std::string& body)
 {
     ASSERT_EQ(reader.State(), Progress::Complete) << reader.Error();
     const HttpRequest& request = reader.Request();
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/udap/api/command");
-    EXPECT_EQ(request.version, "HTTP/1.1");
-    EXPECT_EQ(request.body, body);
-    ASSERT_EQ(request.headers.size(), 6u);
-    EXPECT_EQ(request.headers[4].first, "Accept");
-    EXPECT_EQ(request.headers[4].second, "*/*");
+    EXPECT_EQ(request.Method, "POST");
+    EXPECT_EQ(request.Path, "/udap/api/command");
+    EXPECT_EQ(request.Version, "HTTP/1.1");
+    EXPECT_EQ(request.Body, body);
+    ASSERT_EQ(request.Headers.size(), 6u);
+    EXPECT_EQ(request.Headers[4].first, "Accept");
+    EXPECT_EQ(request.Headers[4].second, "*/*");
     ASSERT_NE(request.Header("user-agent"), nullptr);
     EXPECT_EQ(*request.Header("user-agent"), "UDAP/2.0");
     EXPECT_EQ(request.Header("Cookie"), nullptr);
@@ -88,8 +88,8 @@ TEST(RequestReader, WithoutContentLengthTheBodyIsEmpty)
 {
     RequestReader reader;
     EXPECT_EQ(reader.Feed("POST /udap/api/event HTTP/1.0\r\nHost: x\r\n\r\n"), Progress::Complete);
-    EXPECT_EQ(reader.Request().body, "");
-    EXPECT_EQ(reader.Request().version, "HTTP/1.0");
+    EXPECT_EQ(reader.Request().Body, "");
+    EXPECT_EQ(reader.Request().Version, "HTTP/1.0");
 }
 
 TEST(RequestReader, WaitsForTheWholeBody)
@@ -134,7 +134,7 @@ TEST(RequestReader, RepeatedEqualContentLengthsAreFine)
     RequestReader reader;
     EXPECT_EQ(reader.Feed("POST /x HTTP/1.1\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nab"),
               Progress::Complete);
-    EXPECT_EQ(reader.Request().body, "ab");
+    EXPECT_EQ(reader.Request().Body, "ab");
 }
 
 TEST(RequestReader, BoundsTheHead)
@@ -166,7 +166,7 @@ TEST(RequestReader, TakesTheLargestBody)
     const std::string body(RequestReader::MaxBody, 'b');
     RequestReader reader;
     EXPECT_EQ(reader.Feed("POST /x HTTP/1.1\r\nContent-Length: 65536\r\n\r\n" + body), Progress::Complete);
-    EXPECT_EQ(reader.Request().body.size(), RequestReader::MaxBody);
+    EXPECT_EQ(reader.Request().Body.size(), RequestReader::MaxBody);
 }
 
 TEST(Answer, IsASmallCompleteHttpAnswer)

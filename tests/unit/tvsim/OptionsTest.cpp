@@ -16,17 +16,17 @@ ParsedOptions Parse(std::vector<std::string_view> args)
 TEST(Options, Defaults)
 {
     const ParsedOptions parsed = Parse({});
-    ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.address, "127.0.0.1");
-    EXPECT_EQ(parsed.options.port, 8080);
-    EXPECT_FALSE(parsed.options.pairingKey.has_value());
-    EXPECT_FALSE(parsed.options.behaviour.fixedStatus.has_value());
-    EXPECT_FALSE(parsed.options.behaviour.silent);
-    EXPECT_FALSE(parsed.options.behaviour.closeOnly);
-    EXPECT_EQ(parsed.options.delayMs, 0);
-    EXPECT_EQ(parsed.options.recordPath, "");
-    EXPECT_EQ(parsed.options.stateFilePath, "");
-    EXPECT_FALSE(parsed.options.help);
+    ASSERT_EQ(parsed.Error, "");
+    EXPECT_EQ(parsed.Values.Address, "127.0.0.1");
+    EXPECT_EQ(parsed.Values.Port, 8080);
+    EXPECT_FALSE(parsed.Values.PairingKey.has_value());
+    EXPECT_FALSE(parsed.Values.Mode.FixedStatus.has_value());
+    EXPECT_FALSE(parsed.Values.Mode.Silent);
+    EXPECT_FALSE(parsed.Values.Mode.CloseOnly);
+    EXPECT_EQ(parsed.Values.DelayMs, 0);
+    EXPECT_EQ(parsed.Values.RecordPath, "");
+    EXPECT_EQ(parsed.Values.StateFilePath, "");
+    EXPECT_FALSE(parsed.Values.Help);
 }
 
 TEST(Options, EveryOptionInBothForms)
@@ -34,18 +34,18 @@ TEST(Options, EveryOptionInBothForms)
     const ParsedOptions parsed =
         Parse({"--address", "127.0.3.4", "--port=9090", "--key", "123&<", "--status=503", "--delay", "250",
                "--silent", "--close", "--record=/tmp/r", "--state-file", "/tmp/s", "--help"});
-    ASSERT_EQ(parsed.error, "");
-    const Options& o = parsed.options;
-    EXPECT_EQ(o.address, "127.0.3.4");
-    EXPECT_EQ(o.port, 9090);
-    EXPECT_EQ(o.pairingKey.value_or(""), "123&<");
-    EXPECT_EQ(o.behaviour.fixedStatus.value_or(0), 503);
-    EXPECT_EQ(o.delayMs, 250);
-    EXPECT_TRUE(o.behaviour.silent);
-    EXPECT_TRUE(o.behaviour.closeOnly);
-    EXPECT_EQ(o.recordPath, "/tmp/r");
-    EXPECT_EQ(o.stateFilePath, "/tmp/s");
-    EXPECT_TRUE(o.help);
+    ASSERT_EQ(parsed.Error, "");
+    const Options& o = parsed.Values;
+    EXPECT_EQ(o.Address, "127.0.3.4");
+    EXPECT_EQ(o.Port, 9090);
+    EXPECT_EQ(o.PairingKey.value_or(""), "123&<");
+    EXPECT_EQ(o.Mode.FixedStatus.value_or(0), 503);
+    EXPECT_EQ(o.DelayMs, 250);
+    EXPECT_TRUE(o.Mode.Silent);
+    EXPECT_TRUE(o.Mode.CloseOnly);
+    EXPECT_EQ(o.RecordPath, "/tmp/r");
+    EXPECT_EQ(o.StateFilePath, "/tmp/s");
+    EXPECT_TRUE(o.Help);
 }
 
 TEST(Options, RefusesWhatItCannotUse)
@@ -74,7 +74,7 @@ TEST(Options, RefusesWhatItCannotUse)
     };
     for (const auto& args : cases) {
         const ParsedOptions parsed = ParseOptions(args);
-        EXPECT_NE(parsed.error, "") << args.front() << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_NE(parsed.Error, "") << args.front() << " " << (args.size() > 1 ? args[1] : "");
     }
 }
 

@@ -14,10 +14,10 @@ const std::string Xml = R"(<?xml version="1.0" encoding="utf-8"?>)";
 HttpRequest Post(std::string path, std::string body)
 {
     HttpRequest request;
-    request.method = "POST";
-    request.path = std::move(path);
-    request.version = "HTTP/1.1";
-    request.body = std::move(body);
+    request.Method = "POST";
+    request.Path = std::move(path);
+    request.Version = "HTTP/1.1";
+    request.Body = std::move(body);
     return request;
 }
 
@@ -49,13 +49,13 @@ std::map<std::string, std::string> ParseLines(const std::string& text)
 TEST(RequestHandling, NormalSetPairsAndActs)
 {
     TvState tv("4711");
-    const Behaviour normal;
-    EXPECT_EQ(HandleRequest(tv, Key(24), "127.0.0.1", normal).status, 401);
-    EXPECT_EQ(HandleRequest(tv, Hello("4711"), "127.0.0.1", normal).status, 200);
+    const AnswerMode normal;
+    EXPECT_EQ(HandleRequest(tv, Key(24), "127.0.0.1", normal).Status, 401);
+    EXPECT_EQ(HandleRequest(tv, Hello("4711"), "127.0.0.1", normal).Status, 200);
     const Outcome outcome = HandleRequest(tv, Key(24), "127.0.0.1", normal);
-    EXPECT_EQ(outcome.status, 200);
-    EXPECT_EQ(outcome.reply, Reply::Answer);
-    EXPECT_EQ(outcome.what, "key 24 (Vol+)");
+    EXPECT_EQ(outcome.Status, 200);
+    EXPECT_EQ(outcome.Reply, ReplyKind::Answer);
+    EXPECT_EQ(outcome.What, "key 24 (Vol+)");
     EXPECT_EQ(tv.Volume(), 11);
 }
 
@@ -63,41 +63,41 @@ TEST(RequestHandling, RefusesOtherMethodsAndBadEnvelopesWith400)
 {
     TvState tv("4711");
     HttpRequest get = Key(24);
-    get.method = "GET";
+    get.Method = "GET";
     const Outcome refused = HandleRequest(tv, get, "127.0.0.1", {});
-    EXPECT_EQ(refused.status, 400);
-    EXPECT_EQ(refused.what, "GET /udap/api/command");
+    EXPECT_EQ(refused.Status, 400);
+    EXPECT_EQ(refused.What, "GET /udap/api/command");
 
-    EXPECT_EQ(HandleRequest(tv, Post("/udap/api/command", "<envelope>"), "127.0.0.1", {}).status, 400);
-    EXPECT_EQ(HandleRequest(tv, Post("/udap/api/other", Key(24).body), "127.0.0.1", {}).status, 400);
+    EXPECT_EQ(HandleRequest(tv, Post("/udap/api/command", "<envelope>"), "127.0.0.1", {}).Status, 400);
+    EXPECT_EQ(HandleRequest(tv, Post("/udap/api/other", Key(24).Body), "127.0.0.1", {}).Status, 400);
     const Outcome unreadable = HandleUnreadable("malformed request line", {});
-    EXPECT_EQ(unreadable.status, 400);
-    EXPECT_EQ(unreadable.note, "malformed request line");
+    EXPECT_EQ(unreadable.Status, 400);
+    EXPECT_EQ(unreadable.Note, "malformed request line");
 }
 
 TEST(RequestHandling, TestModesAnswerAsToldAndChangeNothing)
 {
     struct ModeCase {
-        Behaviour behaviour;
-        Reply reply;
-        int status;
+        AnswerMode Mode;
+        ReplyKind Reply;
+        int Status;
     };
     const ModeCase cases[] = {
-        {Behaviour{false, false, 503}, Reply::Answer, 503},
-        {Behaviour{false, false, 204}, Reply::Answer, 204},
-        {Behaviour{true, false, std::nullopt}, Reply::Silent, 0},
-        {Behaviour{false, true, std::nullopt}, Reply::Close, 0},
-        {Behaviour{true, true, 200}, Reply::Silent, 0},
-        {Behaviour{false, true, 200}, Reply::Close, 0},
+        {AnswerMode{false, false, 503}, ReplyKind::Answer, 503},
+        {AnswerMode{false, false, 204}, ReplyKind::Answer, 204},
+        {AnswerMode{true, false, std::nullopt}, ReplyKind::Silent, 0},
+        {AnswerMode{false, true, std::nullopt}, ReplyKind::Close, 0},
+        {AnswerMode{true, true, 200}, ReplyKind::Silent, 0},
+        {AnswerMode{false, true, 200}, ReplyKind::Close, 0},
     };
     for (const ModeCase& c : cases) {
         TvState tv("4711");
         for (const HttpRequest& request : {Hello("4711"), Key(24), Post("/x", "garbage")}) {
-            const Outcome outcome = HandleRequest(tv, request, "127.0.0.1", c.behaviour);
-            EXPECT_EQ(outcome.reply, c.reply) << request.path;
-            EXPECT_EQ(outcome.status, c.status) << request.path;
+            const Outcome outcome = HandleRequest(tv, request, "127.0.0.1", c.Mode);
+            EXPECT_EQ(outcome.Reply, c.Reply) << request.Path;
+            EXPECT_EQ(outcome.Status, c.Status) << request.Path;
         }
-        EXPECT_EQ(HandleUnreadable("x", c.behaviour).status, c.status);
+        EXPECT_EQ(HandleUnreadable("x", c.Mode).Status, c.Status);
         EXPECT_FALSE(tv.IsPaired("127.0.0.1"));
         EXPECT_EQ(tv.Volume(), 10);
     }
@@ -122,7 +122,7 @@ TEST(RequestHandling, LogLineShowsRequestOutcomeAndState)
     EXPECT_NE(LogLine("[p]", 14, shown, tv).find("#14 showKey: pairing key shown on screen: 4711 -> "),
               std::string::npos);
 
-    const Outcome silent = HandleRequest(tv, Key(24), "127.0.0.1", Behaviour{true, false, std::nullopt});
+    const Outcome silent = HandleRequest(tv, Key(24), "127.0.0.1", AnswerMode{true, false, std::nullopt});
     EXPECT_NE(LogLine("[p]", 15, silent, tv).find("#15 key 24 (Vol+): no answer (silent) -> "), std::string::npos);
 }
 

@@ -16,47 +16,47 @@ constexpr const char* Client = "127.0.0.1";
 ParsedRequest KeyRequest(std::int32_t code)
 {
     ParsedRequest request;
-    request.kind = RequestKind::KeyInput;
-    request.code = code;
+    request.Kind = RequestKind::KeyInput;
+    request.Code = code;
     return request;
 }
 
 ParsedRequest Hello(std::string key)
 {
     ParsedRequest request;
-    request.kind = RequestKind::PairingHello;
-    request.pairingKey = std::move(key);
+    request.Kind = RequestKind::PairingHello;
+    request.PairingKey = std::move(key);
     return request;
 }
 
 ParsedRequest Move(std::int32_t x, std::int32_t y)
 {
     ParsedRequest request;
-    request.kind = RequestKind::TouchMove;
-    request.x = x;
-    request.y = y;
+    request.Kind = RequestKind::TouchMove;
+    request.X = x;
+    request.Y = y;
     return request;
 }
 
 ParsedRequest Simple(RequestKind kind, bool on = false)
 {
     ParsedRequest request;
-    request.kind = kind;
-    request.on = on;
+    request.Kind = kind;
+    request.On = on;
     return request;
 }
 
 TvState PairedTv()
 {
     TvState tv("123456");
-    EXPECT_EQ(tv.Apply(Hello("123456"), Client).status, 200);
+    EXPECT_EQ(tv.Apply(Hello("123456"), Client).Status, 200);
     return tv;
 }
 
 void Press(TvState& tv, const std::vector<int>& keys)
 {
     for (const int key : keys)
-        ASSERT_EQ(tv.Apply(KeyRequest(key), Client).status, 200) << "key " << key;
+        ASSERT_EQ(tv.Apply(KeyRequest(key), Client).Status, 200) << "key " << key;
 }
 
 TEST(TvState, StartsInTheDocumentedState)
@@ -67,14 +67,14 @@ TEST(TvState, StartsInTheDocumentedState)
 }
 
 struct KeyCase {
-    const char* name;
-    std::vector<int> keys;
-    bool power;
-    int volume;
-    bool muted;
-    int channel;
-    std::string_view input;
-    Menu menu;
+    const char* Name;
+    std::vector<int> Keys;
+    bool Power;
+    int Volume;
+    bool Muted;
+    int Channel;
+    std::string_view Input;
+    Menu OpenMenu;
 };
 
 const KeyCase KeyCases[] = {
@@ -113,7 +113,7 @@ const KeyCase KeyCases[] = {
 
 void PrintTo(const KeyCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class KeyTable : public testing::TestWithParam<KeyCase> {};
@@ -122,19 +122,19 @@ TEST_P(KeyTable, KeysChangeTheState)
 {
     const KeyCase& c = GetParam();
     TvState tv = PairedTv();
-    Press(tv, c.keys);
-    EXPECT_EQ(tv.PowerOn(), c.power);
-    EXPECT_EQ(tv.Volume(), c.volume);
-    EXPECT_EQ(tv.Muted(), c.muted);
-    EXPECT_EQ(tv.Channel(), c.channel);
-    EXPECT_EQ(tv.Input(), c.input);
-    EXPECT_EQ(MenuName(tv.OpenMenu()), MenuName(c.menu));
+    Press(tv, c.Keys);
+    EXPECT_EQ(tv.PowerOn(), c.Power);
+    EXPECT_EQ(tv.Volume(), c.Volume);
+    EXPECT_EQ(tv.Muted(), c.Muted);
+    EXPECT_EQ(tv.Channel(), c.Channel);
+    EXPECT_EQ(tv.Input(), c.Input);
+    EXPECT_EQ(MenuName(tv.OpenMenu()), MenuName(c.OpenMenu));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(KeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) {
                              std::string name;
-                             for (const char ch : std::string(info.param.name))
+                             for (const char ch : std::string(info.param.Name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
@@ -211,7 +211,7 @@ TEST(TvState, UnpairedClientGets401AndChangesNothing)
         TvState tv("123456");
         const std::string before = tv.StateFileText();
         const Answer answer = tv.Apply(request, Client);
-        EXPECT_EQ(answer.status, 401) << Describe(request);
+        EXPECT_EQ(answer.Status, 401) << Describe(request);
         EXPECT_EQ(tv.StateFileText(), before) << Describe(request);
     }
 }
@@ -220,44 +220,44 @@ TEST(TvState, ShowKeyNeedsNoPairingAndShowsTheKey)
 {
     TvState tv("918273");
     const Answer answer = tv.Apply(Simple(RequestKind::ShowKey), Client);
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.note, "pairing key shown on screen: 918273");
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Note, "pairing key shown on screen: 918273");
     EXPECT_FALSE(tv.IsPaired(Client));
 }
 
 TEST(TvState, PairingFollowsTheKeyAndTheClient)
 {
     TvState tv("123456");
-    EXPECT_EQ(tv.Apply(Hello("654321"), Client).status, 401);
-    EXPECT_EQ(tv.Apply(Hello(""), Client).status, 401);
-    EXPECT_EQ(tv.Apply(Hello("1234567"), Client).status, 401);
+    EXPECT_EQ(tv.Apply(Hello("654321"), Client).Status, 401);
+    EXPECT_EQ(tv.Apply(Hello(""), Client).Status, 401);
+    EXPECT_EQ(tv.Apply(Hello("1234567"), Client).Status, 401);
     EXPECT_FALSE(tv.IsPaired(Client));
 
-    EXPECT_EQ(tv.Apply(Hello("123456"), Client).status, 200);
+    EXPECT_EQ(tv.Apply(Hello("123456"), Client).Status, 200);
     EXPECT_TRUE(tv.IsPaired(Client));
-    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).status, 200);
+    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).Status, 200);
     // Another client is not paired by the first one's hello.
-    EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").status, 401);
+    EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").Status, 401);
     EXPECT_EQ(tv.Volume(), 11);
 
     // A wrong key ends the pairing of that client only.
-    ASSERT_EQ(tv.Apply(Hello("123456"), "127.0.0.2").status, 200);
-    EXPECT_EQ(tv.Apply(Hello("000000"), Client).status, 401);
-    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).status, 401);
-    EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").status, 200);
+    ASSERT_EQ(tv.Apply(Hello("123456"), "127.0.0.2").Status, 200);
+    EXPECT_EQ(tv.Apply(Hello("000000"), Client).Status, 401);
+    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).Status, 401);
+    EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").Status, 200);
     EXPECT_NE(tv.StateFileText().find("\npaired=127.0.0.2\n"), std::string::npos);
 }
 
 TEST(TvState, PairingKeyIsComparedAsItIs)
 {
     TvState tv("12&<34");
-    EXPECT_EQ(tv.Apply(Hello("12&<34"), Client).status, 200);
+    EXPECT_EQ(tv.Apply(Hello("12&<34"), Client).Status, 200);
 }
 
 struct MoveCase {
-    std::vector<std::pair<std::int32_t, std::int32_t>> moves;
-    int x;
-    int y;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Moves;
+    int X;
+    int Y;
 };
 
 TEST(TvState, PointerMovesAndStaysOnTheScreen)
@@ -275,10 +275,10 @@ TEST(TvState, PointerMovesAndStaysOnTheScreen)
     };
     for (const MoveCase& c : cases) {
         TvState tv = PairedTv();
-        for (const auto& [x, y] : c.moves)
-            ASSERT_EQ(tv.Apply(Move(x, y), Client).status, 200);
-        EXPECT_EQ(tv.PointerX(), c.x) << c.moves.front().first << "," << c.moves.front().second;
-        EXPECT_EQ(tv.PointerY(), c.y) << c.moves.front().first << "," << c.moves.front().second;
+        for (const auto& [x, y] : c.Moves)
+            ASSERT_EQ(tv.Apply(Move(x, y), Client).Status, 200);
+        EXPECT_EQ(tv.PointerX(), c.X) << c.Moves.front().first << "," << c.Moves.front().second;
+        EXPECT_EQ(tv.PointerY(), c.Y) << c.Moves.front().first << "," << c.Moves.front().second;
     }
 }
 
@@ -304,8 +304,8 @@ TEST(TvState, SetThatIsOffIgnoresPointerEvents)
 {
     TvState tv = PairedTv();
     Press(tv, {1});
-    EXPECT_EQ(tv.Apply(Move(10, 10), Client).status, 200);
-    EXPECT_EQ(tv.Apply(Simple(RequestKind::TouchClick), Client).status, 200);
+    EXPECT_EQ(tv.Apply(Move(10, 10), Client).Status, 200);
+    EXPECT_EQ(tv.Apply(Simple(RequestKind::TouchClick), Client).Status, 200);
     EXPECT_EQ(tv.PointerX(), 960);
     EXPECT_EQ(tv.Clicks(), 0u);
 }
@@ -313,13 +313,13 @@ TEST(TvState, SetThatIsOffIgnoresPointerEvents)
 TEST(TvState, KeyTableHasEveryCodeOnce)
 {
     for (std::size_t i = 0; i < Keys.size(); ++i) {
-        EXPECT_GT(Keys[i].code, 0);
-        EXPECT_EQ(FindKey(Keys[i].code), &Keys[i]) << Keys[i].code;
+        EXPECT_GT(Keys[i].Code, 0);
+        EXPECT_EQ(FindKey(Keys[i].Code), &Keys[i]) << Keys[i].Code;
     }
     EXPECT_EQ(FindKey(0), nullptr);
     EXPECT_EQ(FindKey(16), nullptr);
-    EXPECT_EQ(FindKey(2)->name, "0");
-    EXPECT_EQ(FindKey(11)->name, "9");
+    EXPECT_EQ(FindKey(2)->Name, "0");
+    EXPECT_EQ(FindKey(11)->Name, "9");
 }
 
 }  // namespace

@@ -240,9 +240,9 @@ std::map<std::string, std::string> ReadState(const fs::path& path)
 }
 
 struct Frame {
-    int number;
-    long ms;
-    std::string bytes;
+    int Number;
+    long Ms;
+    std::string Bytes;
 };
 
 std::vector<Frame> ReadRecord(const fs::path& path)
@@ -258,9 +258,9 @@ std::vector<Frame> ReadRecord(const fs::path& path)
         std::string marker;
         Frame frame{};
         std::size_t count = 0;
-        header >> marker >> frame.number >> frame.ms >> count;
+        header >> marker >> frame.Number >> frame.Ms >> count;
         EXPECT_EQ(marker, "===");
-        frame.bytes = text.substr(lineEnd + 1, count);
+        frame.Bytes = text.substr(lineEnd + 1, count);
         EXPECT_EQ(text.substr(lineEnd + 1 + count, 1), "\n");
         frames.push_back(frame);
         at = lineEnd + 1 + count + 1;
@@ -302,10 +302,10 @@ TEST(TvsimProcess, ServesTheRemoteRecordsAndEndsOnSigterm)
     const std::vector<Frame> frames = ReadRecord(record);
     ASSERT_EQ(frames.size(), sent.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].number, static_cast<int>(i + 1));
-        EXPECT_EQ(frames[i].bytes, sent[i]) << i;
+        EXPECT_EQ(frames[i].Number, static_cast<int>(i + 1));
+        EXPECT_EQ(frames[i].Bytes, sent[i]) << i;
         if (i > 0) {
-            EXPECT_GE(frames[i].ms, frames[i - 1].ms);
+            EXPECT_GE(frames[i].Ms, frames[i - 1].Ms);
         }
     }
 
