@@ -20,13 +20,13 @@ namespace {
 
 // The signal handler only writes the signal's number into this pipe; the
 // poll loop sees it and ends in an orderly way.
-int gSignalPipe = -1;
+int signalPipe = -1;
 
 extern "C" void OnStopSignal(int signal)
 {
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const auto ignored = ::write(gSignalPipe, &byte, 1);
+    [[maybe_unused]] const auto ignored = ::write(signalPipe, &byte, 1);
     errno = saved;
 }
 
@@ -41,7 +41,7 @@ bool InstallSignals(tvsim::UniqueFd& readEnd, tvsim::UniqueFd& writeEnd)
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    gSignalPipe = writeEnd.get();
+    signalPipe = writeEnd.get();
 
     struct sigaction action{};
     action.sa_handler = OnStopSignal;

@@ -1,6 +1,8 @@
 // Starts the real tvsim binary on loopback addresses of its own and talks to
 // it over sockets, like the remote does. ctest runs inside a namespace that
 // has only loopback.
+#include "tools/tvsim/UniqueFd.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -136,11 +138,8 @@ public:
         to.sin_family = AF_INET;
         to.sin_port = htons(8080);
         ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        connected_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
     }
-    ~Client() { ::close(fd_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
 
     bool Connected() const { return connected_; }
 
@@ -148,7 +147,7 @@ public:
     {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t put = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            const ssize_t put = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (put <= 0)
                 return false;
             sent += static_cast<std::size_t>(put);
@@ -163,11 +162,11 @@ public:
         const auto end = Clock::now() + limit;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            pollfd polled{fd_, POLLIN, 0};
+            pollfd polled{fd_.get(), POLLIN, 0};
             if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0)
                 break;
             char buffer[4096];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
             if (n <= 0) {
                 if (closed != nullptr)
                     *closed = true;
@@ -181,7 +180,7 @@ public:
     }
 
 private:
-    int fd_;
+    tvsim::UniqueFd fd_;
     bool connected_ = false;
 };
 
