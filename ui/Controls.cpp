@@ -3,8 +3,6 @@
 #include "ui/Application.h"
 #include "ui/Form.h"
 
-#include <commctrl.h>
-
 #include <utility>
 
 namespace brisvane::ui {
@@ -12,9 +10,7 @@ namespace {
 
 constexpr const char* ButtonClass = "BrisvaneButton";
 constexpr const char* LabelClass = "BrisvaneLabel";
-constexpr UINT_PTR SubclassId = 1;
-
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+constexpr const char* EditClass = "BrisvaneEdit";
 
 int NextControlId()
 {
@@ -22,93 +18,39 @@ int NextControlId()
     return ++id;
 }
 
-// The system button's own procedure, which ours hands messages on to.
-WNDPROC buttonBaseProc = nullptr;
-
 // The system button without CS_DBLCLKS: two quick presses are two clicks, as a
-// user of a remote expects from pressing "Vol+" twice. Its procedure is ours,
-// so that a button needs no subclass: under Wine a subclassed window costs a
-// window-property lookup in the server on every message it receives.
+// user of a remote expects from pressing "Vol+" twice. Like every control, it
+// needs no subclass: under Wine a subclassed window costs a window-property
+// lookup in the server on every message it receives.
 void RegisterButtonClass()
 {
-    static bool done = false;
-    if (done) return;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExA(nullptr, "BUTTON", &wc)) return;
-    wc.cbSize = sizeof wc;
-    wc.style &= ~static_cast<UINT>(CS_DBLCLKS);
-    wc.hInstance = Instance();
-    wc.lpszClassName = ButtonClass;
-    buttonBaseProc = wc.lpfnWndProc;
-    wc.lpfnWndProc = &Button::WindowProc;
-    done = RegisterClassExA(&wc) != 0;
+    Window::RegisterSuperclass("BUTTON", ButtonClass, CS_DBLCLKS);
 }
 
 void RegisterLabelClass()
 {
-    static bool done = false;
-    if (done) return;
     WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &Label::WindowProc;
-    wc.hInstance = Instance();
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = LabelClass;
-    done = RegisterClassExA(&wc) != 0;
-}
-
-HWND CreateChild(Form& parent, DWORD exStyle, const char* className, const std::string& text, DWORD style,
-                 ControlPlace place)
-{
-    return CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                           place.width, place.height, parent.Handle(),
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())), Instance(), nullptr);
+    Window::RegisterOwnClass(wc);
 }
 
 } // namespace
 
 // ---- Control ----
 
-Control::Control(Form& parent, HWND hwnd) : parent_(parent), hwnd_(hwnd)
+void Control::CreateChild(const char* className, DWORD exStyle, const std::string& text, DWORD style,
+                          ControlPlace place)
 {
-    if (hwnd_ == nullptr) return;
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.Font()), FALSE);
-}
-
-// A control whose window has gone (its form destroyed it first) has nothing left
-// to do: the link was cut at WM_NCDESTROY.
-Control::~Control()
-{
-    if (hwnd_ == nullptr) return;
-    HWND hwnd = hwnd_;
-    Unlink();
-    DestroyWindow(hwnd);
-}
-
-void Control::Unlink() noexcept
-{
-    if (subclassed_) RemoveWindowSubclass(hwnd_, &Control::SubclassProc, SubclassId);
-    subclassed_ = false;
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
-    hwnd_ = nullptr;
-}
-
-void Control::Subclass()
-{
-    subclassed_ = SetWindowSubclass(hwnd_, &Control::SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+    Create({exStyle, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top, place.width, place.height,
+            parent_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId()))});
+    if (hwnd_ != nullptr) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font()), FALSE);
 }
 
 Control* Control::FromHandle(HWND hwnd)
 {
-    if (hwnd == nullptr) return nullptr;
-    char name[32] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    const std::string cls = name;
-    if (cls != ButtonClass && cls != LabelClass && lstrcmpiA(name, "Edit") != 0) return nullptr;
-    return reinterpret_cast<Control*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return dynamic_cast<Control*>(Window::FromHandle(hwnd));
 }
 
 std::string Control::Caption() const
@@ -134,58 +76,13 @@ RECT Control::Place() const
     return r;
 }
 
-LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                                       DWORD_PTR self)
-{
-    auto* control = reinterpret_cast<Control*>(self);
-    if (control == nullptr || control->hwnd_ != hwnd) return DefSubclassProc(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-        control->Unlink();
-        return result;
-    }
-    return control->HandleMessage(message, wParam, lParam);
-}
-
-// Until the object is linked (while the window is being created) and after it
-// is unlinked, messages go straight to the base procedure.
-LRESULT Control::RouteClassMessage(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (control == nullptr || control->hwnd_ != hwnd || control->baseProc_ != base)
-        return CallWindowProcA(base, hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        const LRESULT result = CallWindowProcA(base, hwnd, message, wParam, lParam);
-        control->Unlink();
-        return result;
-    }
-    return control->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT Control::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return Default(message, wParam, lParam);
-}
-
-LRESULT Control::Default(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (baseProc_ != nullptr) return CallWindowProcA(baseProc_, hwnd_, message, wParam, lParam);
-    return DefSubclassProc(hwnd_, message, wParam, lParam);
-}
-
 // ---- Button ----
 
-Button::Button(Form& parent, const std::string& caption, ControlPlace place, ButtonFont font)
-    : Control(parent, (RegisterButtonClass(),
-                       CreateChild(parent, 0, ButtonClass, caption, WS_TABSTOP | BS_OWNERDRAW, place)))
+Button::Button(Form& parent, const std::string& caption, ControlPlace place, ButtonFont font) : Control(parent)
 {
-    UseClassProc(buttonBaseProc);
+    RegisterButtonClass();
+    CreateChild(ButtonClass, 0, caption, WS_TABSTOP | BS_OWNERDRAW, place);
     SetFont(font);
-}
-
-LRESULT CALLBACK Button::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return RouteClassMessage(buttonBaseProc, hwnd, message, wParam, lParam);
 }
 
 void Button::SetFont(ButtonFont font)
@@ -242,20 +139,12 @@ LRESULT Button::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     auto& app = Application::Instance();
     switch (message) {
     case WM_KEYDOWN: {
-        // Our handler first; the key is not changed, so the button's own handling
-        // (the space bar presses it) still runs afterwards.
-        WORD key = static_cast<WORD>(wParam);
-        if (OnKeyDown) app.Guard([&] { OnKeyDown(key); });
+        // The key handler has had the key; the button's own handling (the space
+        // bar presses it) runs afterwards.
         const LRESULT result = Default(message, wParam, lParam);
         if (wParam == VK_RETURN) Click(); // Enter acts on the focused button
         return result;
     }
-    case WM_SYSKEYDOWN:
-        parent_.RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown);
-        return Default(message, wParam, lParam);
-    case WM_SYSCHAR:
-        if (parent_.TakeSystemChar()) return 0;
-        return Default(message, wParam, lParam);
     case WM_CONTEXTMENU: {
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (lParam == -1) { // from the keyboard: open at the button's centre
@@ -275,9 +164,10 @@ LRESULT Button::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Label ----
 
-Label::Label(Form& parent, const std::string& caption, ControlPlace place, bool autoSize)
-    : Control(parent, (RegisterLabelClass(), CreateChild(parent, 0, LabelClass, caption, 0, place)))
+Label::Label(Form& parent, const std::string& caption, ControlPlace place, bool autoSize) : Control(parent)
 {
+    RegisterLabelClass();
+    CreateChild(LabelClass, 0, caption, 0, place);
     if (autoSize) FitToText();
 }
 
@@ -316,71 +206,60 @@ void Label::Paint()
     EndPaint(hwnd_, &ps);
 }
 
-LRESULT CALLBACK Label::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* label = reinterpret_cast<Label*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (label == nullptr || label->hwnd_ != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
     auto& app = Application::Instance();
     switch (message) {
-    case WM_NCDESTROY:
-        label->Unlink();
-        return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_PAINT:
-        label->Paint();
+        Paint();
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
-        label->clickMark_ = true;
-        SetCapture(hwnd);
+        clickMark_ = true;
+        SetCapture(hwnd_);
         return 0;
     case WM_LBUTTONUP: {
-        const bool wasMarked = std::exchange(label->clickMark_, false);
-        if (GetCapture() == hwnd) ReleaseCapture();
+        const bool wasMarked = std::exchange(clickMark_, false);
+        if (GetCapture() == hwnd_) ReleaseCapture();
         RECT client{};
-        GetClientRect(hwnd, &client);
+        GetClientRect(hwnd_, &client);
         const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (wasMarked && PtInRect(&client, at) && label->OnClick) app.Guard(label->OnClick);
+        if (wasMarked && PtInRect(&client, at) && OnClick) app.Guard(OnClick);
         return 0;
     }
     case WM_LBUTTONDBLCLK:
-        label->clickMark_ = false;
-        if (label->OnDblClick) app.Guard(label->OnDblClick);
+        clickMark_ = false;
+        if (OnDblClick) app.Guard(OnDblClick);
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
         return 0; // presses over a label stay with the label
     case WM_SETTEXT: {
-        const LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, FALSE);
+        const LRESULT result = Default(message, wParam, lParam);
+        InvalidateRect(hwnd_, nullptr, FALSE);
         return result;
     }
     default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return Default(message, wParam, lParam);
     }
 }
 
 // ---- Edit ----
 
-Edit::Edit(Form& parent, ControlPlace place, bool masked)
-    : Control(parent, CreateChild(parent, WS_EX_CLIENTEDGE, "EDIT", "",
-                                  WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), place))
+// The system edit field under a class of ours, so that it takes the one
+// procedure as the button does.
+Edit::Edit(Form& parent, ControlPlace place, bool masked) : Control(parent)
 {
+    Window::RegisterSuperclass("EDIT", EditClass, 0);
+    CreateChild(EditClass, WS_EX_CLIENTEDGE, "", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), place);
     SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0); // no length limit
-    Subclass();
 }
 
 LRESULT Edit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_KEYDOWN) {
-        WORD key = static_cast<WORD>(wParam);
-        if (OnKeyDown) Application::Instance().Guard([&] { OnKeyDown(key); });
-    } else if (message == WM_SYSKEYDOWN) {
-        parent_.RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown);
-    } else if (message == WM_SYSCHAR && parent_.TakeSystemChar()) {
-        return 0;
-    } else if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B)) {
+    if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B)) {
         return 0; // Enter and Escape type nothing into the field
     }
     return Default(message, wParam, lParam);

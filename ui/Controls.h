@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ui/Handles.h"
+#include "ui/Window.h"
 
 #include <functional>
 #include <optional>
@@ -20,14 +21,10 @@ struct ControlPlace {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
-class Control {
+class Control : public Window {
 public:
-    virtual ~Control();
-    Control(const Control&) = delete;
-    Control& operator=(const Control&) = delete;
-
+    // The control of one of our windows; null for any other window.
     static Control* FromHandle(HWND hwnd);
-    [[nodiscard]] HWND Handle() const { return hwnd_; }
     [[nodiscard]] Form& Parent() const { return parent_; }
     [[nodiscard]] std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -37,27 +34,11 @@ public:
     virtual void Draw(const DRAWITEMSTRUCT& /*item*/) {}
 
 protected:
-    Control(Form& parent, HWND hwnd);
-    // Routes the window's messages to HandleMessage by a subclass (for system classes).
-    void Subclass();
-    // For a window whose class we registered with our own procedure over the
-    // system's `base`: messages reach HandleMessage without a subclass (the
-    // procedure calls RouteClassMessage), and Default hands them to `base`.
-    void UseClassProc(WNDPROC base) { baseProc_ = base; }
-    static LRESULT RouteClassMessage(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
-    // Cuts the tie to the window (at its WM_NCDESTROY, or before destroying it).
-    void Unlink() noexcept;
+    explicit Control(Form& parent) : Window(parent), parent_(parent) {}
+    // Makes the control's window, visible, on its form, in the form's font.
+    void CreateChild(const char* className, DWORD exStyle, const std::string& text, DWORD style, ControlPlace place);
 
     Form& parent_;
-    HWND hwnd_ = nullptr;
-
-private:
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
-    bool subclassed_ = false;
-    WNDPROC baseProc_ = nullptr;
 };
 
 struct ButtonFont {
@@ -79,14 +60,11 @@ public:
     void Click();
 
     std::function<void()> OnClick;
-    std::function<void(WORD& key)> OnKeyDown;
     std::function<void(POINT at, bool& handled)> OnContextPopup;
     PopupMenu* Popup = nullptr;
 
     void HandleCommand(WORD notification) override;
     void Draw(const DRAWITEMSTRUCT& item) override;
-
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -104,7 +82,8 @@ public:
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Paint();
@@ -118,8 +97,6 @@ public:
 
     [[nodiscard]] std::string Text() const { return Caption(); }
     void SetText(const std::string& text) { SetCaption(text); }
-
-    std::function<void(WORD& key)> OnKeyDown;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
