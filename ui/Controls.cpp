@@ -216,20 +216,13 @@ LRESULT Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
-        clickMark_ = true;
-        SetCapture(hwnd_);
+        clicks_.Press(hwnd_);
         return 0;
-    case WM_LBUTTONUP: {
-        const bool wasMarked = std::exchange(clickMark_, false);
-        if (GetCapture() == hwnd_) ReleaseCapture();
-        RECT client{};
-        GetClientRect(hwnd_, &client);
-        const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (wasMarked && PtInRect(&client, at) && OnClick) app.Guard(OnClick);
+    case WM_LBUTTONUP:
+        if (clicks_.Release(hwnd_, lParam) && OnClick) app.Guard(OnClick);
         return 0;
-    }
     case WM_LBUTTONDBLCLK:
-        clickMark_ = false;
+        clicks_.SecondPress();
         if (OnDblClick) app.Guard(OnDblClick);
         return 0;
     case WM_RBUTTONDOWN:

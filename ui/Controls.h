@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ui/ClickTracker.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
 
@@ -88,7 +89,7 @@ protected:
 private:
     void Paint();
     void FitToText();
-    bool clickMark_ = false;
+    ClickTracker clicks_;
 };
 
 class Edit : public Control {

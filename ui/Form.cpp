@@ -233,23 +233,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HandleTimer(wParam)) return 0;
         break;
     case WM_LBUTTONDOWN:
-        clickMark_ = true;
-        SetCapture(hwnd_);
+        clicks_.Press(hwnd_);
         fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
-    case WM_LBUTTONUP: {
-        const bool wasMarked = std::exchange(clickMark_, false);
-        if (GetCapture() == hwnd_) ReleaseCapture();
-        RECT client{};
-        GetClientRect(hwnd_, &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (wasMarked && PtInRect(&client, at)) fire(OnClick);
+    case WM_LBUTTONUP:
+        if (clicks_.Release(hwnd_, lParam)) fire(OnClick);
         return 0;
-    }
     case WM_LBUTTONDBLCLK:
-        // The second press of a double click: the double-click event fires here,
-        // and this press sets no click mark, so its release clicks nothing.
-        clickMark_ = false;
+        // The double-click event fires at the second press; its release clicks nothing.
+        clicks_.SecondPress();
         fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         fire(OnDblClick);
         return 0;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ui/ClickTracker.h"
 #include "ui/Fonts.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
@@ -126,7 +127,7 @@ private:
     bool modal_ = false;
     bool isMain_ = false;
     bool closing_ = false;
-    bool clickMark_ = false;
+    ClickTracker clicks_;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
     void DestroyHandle();
