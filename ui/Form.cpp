@@ -1,7 +1,7 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/Control.h"
 #include "ui/Fonts.h"
 #include "ui/SystemError.h"
 #include "ui/Timer.h"
@@ -26,19 +26,6 @@ void RegisterFormClass(const char* className)
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = className;
     Window::RegisterOwnClass(wc);
-}
-
-// Every other enabled top-level window of this thread, for the time of a modal run.
-struct DisabledWindows {
-    HWND except = nullptr;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM context)
-{
-    auto* list = reinterpret_cast<DisabledWindows*>(context);
-    if (hwnd != list->except && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->windows.push_back(hwnd);
-    return TRUE;
 }
 
 } // namespace
@@ -154,28 +141,6 @@ void Form::Close()
         return;
     }
     ShowWindow(hwnd_, SW_HIDE);
-}
-
-int Form::ShowModal()
-{
-    auto& app = Application::Instance();
-    DisabledWindows disabled{hwnd_, {}};
-    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
-    for (HWND w : disabled.windows) EnableWindow(w, FALSE);
-
-    modal_ = true;
-    modalResult_ = ModalResultNone;
-    Show();
-    app.RunModalLoop([this] { return modalResult_ != ModalResultNone || hwnd_ == nullptr; });
-    if (modalResult_ == ModalResultNone) modalResult_ = ModalResultCancel;
-
-    // Enable the others before hiding, so that the activation goes back to them.
-    for (HWND w : disabled.windows) {
-        if (IsWindow(w)) EnableWindow(w, TRUE);
-    }
-    if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
-    modal_ = false;
-    return modalResult_;
 }
 
 void Form::RemoveTimer(Timer* timer)
