@@ -7,17 +7,28 @@
 
 namespace brisvane::ui {
 
-OtherWindowsDisabled::OtherWindowsDisabled(HWND modal) : modal_(modal)
+namespace {
+
+struct EnabledWindows {
+    HWND except = nullptr;
+    std::vector<HWND> windows;
+};
+
+// A plain CALLBACK function: a lambda has no stdcall conversion in the 32-bit build.
+BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM context)
 {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM context) -> BOOL {
-            auto* self = reinterpret_cast<OtherWindowsDisabled*>(context);
-            if (hwnd != self->modal_ && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd))
-                self->windows_.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
+    auto* list = reinterpret_cast<EnabledWindows*>(context);
+    if (hwnd != list->except && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->windows.push_back(hwnd);
+    return TRUE;
+}
+
+} // namespace
+
+OtherWindowsDisabled::OtherWindowsDisabled(HWND modal)
+{
+    EnabledWindows enabled{modal, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&enabled));
+    windows_ = std::move(enabled.windows);
     for (HWND w : windows_) EnableWindow(w, FALSE);
 }
 
