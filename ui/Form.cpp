@@ -1,13 +1,12 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
-#include "ui/Controls.h"
+#include "ui/Control.h"
+#include "ui/Fonts.h"
+#include "ui/SystemError.h"
 #include "ui/Timer.h"
 
 #include <algorithm>
-#include <mutex>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -16,99 +15,31 @@ namespace {
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
-// The system's text for an error code, without its closing line break.
-std::string SystemMessage(DWORD error)
+// Forms report double clicks on their free area and show the program's icon.
+void RegisterFormClass(const char* className)
 {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    if (message.empty()) message = "System error " + std::to_string(error);
-    return message;
-}
-
-[[noreturn]] void ThrowSystemError(DWORD error, const std::string& what)
-{
-    throw std::runtime_error(what + ": " + SystemMessage(error));
-}
-
-// Every other enabled top-level window of this thread, for the time of a modal run.
-struct DisabledWindows {
-    HWND except = nullptr;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM context)
-{
-    auto* list = reinterpret_cast<DisabledWindows*>(context);
-    if (hwnd != list->except && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->windows.push_back(hwnd);
-    return TRUE;
-}
-
-} // namespace
-
-HFONT CreateSansSerifFont(int pixelHeight, bool bold)
-{
-    return CreateFontA(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       "MS Sans Serif");
-}
-
-HFONT SharedSansSerifFont(int pixelHeight, bool bold)
-{
-    struct Entry {
-        int pixelHeight;
-        bool bold;
-        UniqueFont font;
-    };
-    static std::mutex guard;
-    static std::vector<Entry> fonts; // a handful at most
-    const std::lock_guard lock(guard);
-    for (const Entry& entry : fonts) {
-        if (entry.pixelHeight == pixelHeight && entry.bold == bold) return entry.font.get();
-    }
-    HFONT font = CreateSansSerifFont(pixelHeight, bold);
-    if (font != nullptr) fonts.push_back({pixelHeight, bold, UniqueFont(font)});
-    return font;
-}
-
-void Form::RegisterClassOnce(const char* className)
-{
-    static std::set<std::string> registered;
-    if (registered.count(className) != 0) return;
     WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS; // the free area of a form reports double clicks
-    wc.lpfnWndProc = &Form::WindowProc;
-    wc.hInstance = Instance();
+    wc.style = CS_DBLCLKS;
     wc.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(1));
     if (wc.hIcon == nullptr) wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     wc.hIconSm = wc.hIcon;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = className;
-    if (RegisterClassExA(&wc) == 0) {
-        const DWORD error = GetLastError(); // read before anything else can change it
-        if (error != ERROR_CLASS_ALREADY_EXISTS)
-            ThrowSystemError(error, std::string("Cannot register the window class ") + className);
-    }
-    registered.insert(className);
+    Window::RegisterOwnClass(wc);
 }
 
-Form::Form(const FormOptions& options) : colour_(options.colour)
+} // namespace
+
+Form::Form(const FormOptions& options) : Window(*this), colour_(options.colour)
 {
-    RegisterClassOnce(options.className);
+    RegisterFormClass(options.className);
     font_ = SharedSansSerifFont(11, false);
     brush_.reset(CreateSolidBrush(colour_));
     RECT frame{0, 0, options.clientWidth, options.clientHeight};
     AdjustWindowRectEx(&frame, options.style, FALSE, options.exStyle);
-    hwnd_ = CreateWindowExA(options.exStyle, options.className, options.caption.c_str(), options.style, options.left,
-                            options.top, frame.right - frame.left, frame.bottom - frame.top, options.owner, nullptr,
-                            Instance(), this);
-    if (hwnd_ == nullptr) {
+    const HWND hwnd = Create({options.exStyle, options.className, options.caption, options.style, options.left,
+                              options.top, frame.right - frame.left, frame.bottom - frame.top, options.owner, nullptr});
+    if (hwnd == nullptr) {
         const DWORD error = GetLastError(); // read before anything else can change it
         ThrowSystemError(error, std::string("Cannot create the window ") + options.className);
     }
@@ -134,9 +65,7 @@ void Form::DestroyHandle()
 
 Form* Form::FromHandle(HWND hwnd)
 {
-    if (hwnd == nullptr) return nullptr;
-    if (GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Form::WindowProc)) return nullptr;
-    return reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return dynamic_cast<Form*>(Window::FromHandle(hwnd));
 }
 
 void Form::SetColour(COLORREF colour)
@@ -214,28 +143,6 @@ void Form::Close()
     ShowWindow(hwnd_, SW_HIDE);
 }
 
-int Form::ShowModal()
-{
-    auto& app = Application::Instance();
-    DisabledWindows disabled{hwnd_, {}};
-    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
-    for (HWND w : disabled.windows) EnableWindow(w, FALSE);
-
-    modal_ = true;
-    modalResult_ = ModalResultNone;
-    Show();
-    app.RunModalLoop([this] { return modalResult_ != ModalResultNone || hwnd_ == nullptr; });
-    if (modalResult_ == ModalResultNone) modalResult_ = ModalResultCancel;
-
-    // Enable the others before hiding, so that the activation goes back to them.
-    for (HWND w : disabled.windows) {
-        if (IsWindow(w)) EnableWindow(w, TRUE);
-    }
-    if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
-    modal_ = false;
-    return modalResult_;
-}
-
 void Form::RemoveTimer(Timer* timer)
 {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
@@ -249,24 +156,6 @@ bool Form::HandleTimer(UINT_PTR id)
     if (found == timers_.end()) return false;
     (*found)->Fire();
     return true;
-}
-
-LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* form = static_cast<Form*>(create->lpCreateParams);
-        form->hwnd_ = hwnd;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        if (form != nullptr) form->hwnd_ = nullptr;
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
-    if (form == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -309,23 +198,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HandleTimer(wParam)) return 0;
         break;
     case WM_LBUTTONDOWN:
-        clickMark_ = true;
-        SetCapture(hwnd_);
+        clicks_.Press(hwnd_);
         fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
-    case WM_LBUTTONUP: {
-        const bool wasMarked = std::exchange(clickMark_, false);
-        if (GetCapture() == hwnd_) ReleaseCapture();
-        RECT client{};
-        GetClientRect(hwnd_, &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (wasMarked && PtInRect(&client, at)) fire(OnClick);
+    case WM_LBUTTONUP:
+        if (clicks_.Release(hwnd_, lParam)) fire(OnClick);
         return 0;
-    }
     case WM_LBUTTONDBLCLK:
-        // The second press of a double click: the double-click event fires here,
-        // and this press sets no click mark, so its release clicks nothing.
-        clickMark_ = false;
+        // The double-click event fires at the second press; its release clicks nothing.
+        clicks_.SecondPress();
         fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         fire(OnDblClick);
         return 0;
@@ -337,17 +218,6 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MBUTTONDBLCLK:
         fire(OnMouseDown, MouseButton::Middle, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
-    case WM_KEYDOWN: {
-        WORD key = static_cast<WORD>(wParam);
-        fire(OnKeyDown, std::ref(key));
-        break;
-    }
-    case WM_SYSKEYDOWN:
-        RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown);
-        break; // the system still sees the key: Alt+F4 closes, and Alt alone is no menu key
-    case WM_SYSCHAR:
-        if (TakeSystemChar()) return 0;
-        break;
     case WM_SYSCOLORCHANGE:
         RepaintAll(); // captions and labels take the new text colour
         break;
@@ -374,7 +244,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcA(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
 } // namespace brisvane::ui

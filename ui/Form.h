@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include "ui/ClickTracker.h"
+#include "ui/Fonts.h"
 #include "ui/Handles.h"
+#include "ui/Window.h"
 
 #include <windowsx.h>
 
@@ -40,15 +43,13 @@ struct FormOptions {
     COLORREF colour = ColourSilver;
 };
 
-class Form {
+class Form : public Window {
 public:
     explicit Form(const FormOptions& options);
-    virtual ~Form();
-    Form(const Form&) = delete;
-    Form& operator=(const Form&) = delete;
+    ~Form() override;
 
+    // The form of one of our windows; null for any other window.
     static Form* FromHandle(HWND hwnd);
-    [[nodiscard]] HWND Handle() const { return hwnd_; }
     [[nodiscard]] HFONT Font() const { return font_; }
 
     void SetColour(COLORREF colour);
@@ -74,7 +75,8 @@ public:
     std::function<void()> OnShow;
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
-    std::function<void(WORD& key)> OnKeyDown;
+    // OnKeyDown (of Window): the form's keys, and those of its controls that
+    // have no handler of their own.
     std::function<void(MouseButton button, int x, int y)> OnMouseDown;
     // Returns true when the system command is refused.
     std::function<bool(WPARAM commandType)> OnSysCommand;
@@ -112,15 +114,12 @@ public:
     [[nodiscard]] HBRUSH BackgroundBrush() const { return brush_.get(); }
 
 protected:
-    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static void RegisterClassOnce(const char* className);
     void FocusFirstControl();
     bool HandleTimer(UINT_PTR id);
 
-    HWND hwnd_ = nullptr;
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont
     UniqueBrush brush_;
     COLORREF colour_ = ColourSilver;
@@ -128,7 +127,7 @@ private:
     bool modal_ = false;
     bool isMain_ = false;
     bool closing_ = false;
-    bool clickMark_ = false;
+    ClickTracker clicks_;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
     void DestroyHandle();
@@ -138,12 +137,5 @@ private:
     std::vector<std::unique_ptr<Timer>> ownedTimers_;
     std::vector<std::unique_ptr<Control>> ownedControls_;
 };
-
-// "MS Sans Serif" at the given pixel height: 11 is 8 point at 96 dpi.
-HFONT CreateSansSerifFont(int pixelHeight, bool bold);
-// The same font, made once per height and weight and shared by every window
-// and button of the program (the main window alone has 53 buttons in three
-// styles); it lives until the program ends. Never delete what it returns.
-HFONT SharedSansSerifFont(int pixelHeight, bool bold);
 
 } // namespace brisvane::ui

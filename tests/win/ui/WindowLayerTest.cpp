@@ -1,0 +1,476 @@
+// The window layer on real windows under Wine: keys reach one handler once
+// without any wiring of the form's handler into its controls, clicks and double
+// clicks go through one tracker, only our own windows are taken for ours, and
+// a control lets go of its window at the window's last message.
+#include "window/WindowHarness.h"
+
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brisvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A key nobody in these tests uses: once it has arrived, every key sent before
+// it has been handled, so a late second delivery would already show.
+constexpr WORD Sentinel = VK_F9;
+
+void Pump()
+{
+    ui::Application::Instance().ProcessMessages();
+}
+
+// Pumps this thread's messages until `condition` holds; false after `bound`.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5000ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        Pump();
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+ui::FormOptions TestFormOptions()
+{
+    ui::FormOptions options;
+    options.className = "BrisvaneTestLayerForm";
+    options.caption = "Layer";
+    options.style = WS_POPUP | WS_CAPTION;
+    options.left = 100;
+    options.top = 100;
+    options.clientWidth = 240;
+    options.clientHeight = 160;
+    return options;
+}
+
+// A form with a button, an edit field and a label, as the program's dialogs
+// have them; the form's key handler records every key it is handed.
+class LayerForm : public ui::Form {
+public:
+    LayerForm() : ui::Form(TestFormOptions())
+    {
+        button = &Make<ui::Button>("Button", ui::ControlPlace{10, 10, 80, 25});
+        edit = &Make<ui::Edit>(ui::ControlPlace{10, 50, 120, 21}, false);
+        label = &Make<ui::Label>("Label", ui::ControlPlace{10, 90, 120, 30}, false);
+        button->OnClick = [this] { ++buttonClicks; };
+        OnKeyDown = [this](WORD& key) { formKeys.push_back(key); };
+    }
+
+    ui::Button* button = nullptr;
+    ui::Edit* edit = nullptr;
+    ui::Label* label = nullptr;
+    std::vector<WORD> formKeys;
+    int buttonClicks = 0;
+};
+
+class WindowLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::Application::Instance().ResetForTests();
+        form_ = std::make_unique<LayerForm>();
+        form_->Show();
+        Pump();
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        Pump();
+    }
+
+    // The form in front with the focus on `control`, as after a click on it.
+    void FocusOn(HWND control)
+    {
+        SetForegroundWindow(form_->Handle());
+        SetFocus(control);
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle() && GetFocus() == control; }))
+            << "the form does not come to the front with the focus on its control";
+    }
+
+    // Real key strokes through the system's input queue, to the focused window,
+    // then the sentinel; returns once one more sentinel has reached `handled`.
+    void Type(std::initializer_list<WORD> keys, const std::vector<WORD>& handled)
+    {
+        const auto sentinels = [&handled] { return std::count(handled.begin(), handled.end(), Sentinel); };
+        const auto before = sentinels();
+        std::vector<INPUT> inputs;
+        auto stroke = [&inputs](WORD vk) {
+            for (const bool up : {false, true}) {
+                INPUT input{};
+                input.type = INPUT_KEYBOARD;
+                input.ki.wVk = vk;
+                input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+                inputs.push_back(input);
+            }
+        };
+        for (const WORD vk : keys) stroke(vk);
+        stroke(Sentinel);
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+        ASSERT_TRUE(PumpUntil([&] { return sentinels() > before; })) << "the keys did not arrive";
+    }
+
+    std::unique_ptr<LayerForm> form_;
+};
+
+std::vector<WORD> Keys(std::initializer_list<WORD> keys)
+{
+    return std::vector<WORD>(keys);
+}
+
+TEST_F(WindowLayerTest, KeysOnControlsWithoutTheirOwnHandlerReachTheFormsHandlerOnce)
+{
+    LayerForm& f = *form_;
+    ASSERT_FALSE(f.button->OnKeyDown);
+    ASSERT_FALSE(f.edit->OnKeyDown);
+
+    FocusOn(f.button->Handle());
+    Type({'A', VK_UP}, f.formKeys);
+    EXPECT_EQ(f.formKeys, Keys({'A', VK_UP, Sentinel})) << "on the button";
+
+    f.formKeys.clear();
+    FocusOn(f.edit->Handle());
+    Type({'B', VK_DOWN}, f.formKeys);
+    EXPECT_EQ(f.formKeys, Keys({'B', VK_DOWN, Sentinel})) << "on the edit field";
+    EXPECT_EQ(f.edit->Text(), "b") << "the field still types what it gets";
+    EXPECT_EQ(f.buttonClicks, 0);
+}
+
+TEST_F(WindowLayerTest, TabMovesTheFocusAndReachesNoHandler)
+{
+    LayerForm& f = *form_;
+    FocusOn(f.button->Handle());
+    Type({VK_TAB}, f.formKeys);
+    EXPECT_EQ(GetFocus(), f.edit->Handle());
+    Type({VK_TAB}, f.formKeys);
+    EXPECT_EQ(GetFocus(), f.button->Handle()) << "the label is no tab stop; the focus wraps";
+    EXPECT_EQ(f.formKeys, Keys({Sentinel, Sentinel}));
+}
+
+TEST_F(WindowLayerTest, SpaceAndEnterPressTheFocusedButtonOnceAndReachTheHandlerOnce)
+{
+    LayerForm& f = *form_;
+    FocusOn(f.button->Handle());
+    Type({VK_SPACE}, f.formKeys);
+    EXPECT_EQ(f.buttonClicks, 1);
+    EXPECT_EQ(f.formKeys, Keys({VK_SPACE, Sentinel}));
+
+    f.formKeys.clear();
+    Type({VK_RETURN}, f.formKeys);
+    EXPECT_EQ(f.buttonClicks, 2);
+    EXPECT_EQ(f.formKeys, Keys({VK_RETURN, Sentinel}));
+
+    f.formKeys.clear();
+    FocusOn(f.edit->Handle());
+    Type({VK_SPACE, VK_RETURN}, f.formKeys);
+    EXPECT_EQ(f.buttonClicks, 2) << "keys on the field press no button";
+    EXPECT_EQ(f.formKeys, Keys({VK_SPACE, VK_RETURN, Sentinel}));
+}
+
+// A form that still hands its own handler to a control (as the program's forms
+// did before) sees each key once, not once from the control and once more.
+TEST_F(WindowLayerTest, AControlsOwnHandlerTakesItsKeysAlone)
+{
+    LayerForm& f = *form_;
+    std::vector<WORD> buttonKeys;
+    f.button->OnKeyDown = [&buttonKeys](WORD& key) { buttonKeys.push_back(key); };
+
+    struct Case {
+        const char* name;
+        HWND target;
+        std::vector<WORD> expectedButton, expectedForm;
+    };
+    const std::vector<Case> cases{
+        {"button with its own handler", f.button->Handle(), Keys({'C', Sentinel}), Keys({})},
+        {"field without one", f.edit->Handle(), Keys({}), Keys({'C', Sentinel})},
+    };
+    for (const Case& c : cases) {
+        buttonKeys.clear();
+        f.formKeys.clear();
+        PostKeyPress(c.target, 'C');
+        PostKeyPress(c.target, Sentinel);
+        ASSERT_TRUE(PumpUntil([&] {
+            return (!buttonKeys.empty() && buttonKeys.back() == Sentinel) ||
+                   (!f.formKeys.empty() && f.formKeys.back() == Sentinel);
+        })) << c.name;
+        EXPECT_EQ(buttonKeys, c.expectedButton) << c.name;
+        EXPECT_EQ(f.formKeys, c.expectedForm) << c.name;
+    }
+
+    // The form's handler, wired into the button as well: still once.
+    f.button->OnKeyDown = f.OnKeyDown;
+    f.formKeys.clear();
+    PostKeyPress(f.button->Handle(), 'D');
+    PostKeyPress(f.button->Handle(), Sentinel);
+    ASSERT_TRUE(PumpUntil([&] { return !f.formKeys.empty() && f.formKeys.back() == Sentinel; }));
+    EXPECT_EQ(f.formKeys, Keys({'D', Sentinel}));
+}
+
+// Keys pressed with Alt reach the handler as plain keys, from a control without
+// its own handler too; the character after a key the form takes is dropped
+// there, whichever window had the key. Sent, not posted: a posted key would be
+// translated into its character before the test could look between the two.
+TEST_F(WindowLayerTest, SystemKeysOnAControlReachTheFormsHandlerAsPlainKeys)
+{
+    LayerForm& f = *form_;
+    f.TakesSystemKey = [](WORD key) { return key == '1'; };
+    const auto sendAlt = [](HWND target, UINT message, WORD key) {
+        const UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+        SendMessageA(target, message, key, 1 | (static_cast<LPARAM>(scan) << 16) | (LPARAM{1} << 29));
+    };
+    struct Case {
+        WORD key;
+        bool taken;
+    };
+    for (const Case c : {Case{'1', true}, Case{'2', false}}) {
+        for (HWND target : {f.edit->Handle(), f.button->Handle(), f.Handle()}) {
+            f.formKeys.clear();
+            sendAlt(target, WM_SYSKEYDOWN, c.key);
+            EXPECT_EQ(f.formKeys, Keys({c.key})) << static_cast<char>(c.key);
+            // The character that follows is to be dropped for a key the form takes.
+            EXPECT_EQ(f.TakeSystemChar(), c.taken) << static_cast<char>(c.key);
+            EXPECT_FALSE(f.TakeSystemChar()) << "once";
+            if (!c.taken) continue; // its character goes on to the system's menu keys
+            sendAlt(target, WM_SYSKEYDOWN, c.key);
+            sendAlt(target, WM_SYSCHAR, c.key);
+            EXPECT_FALSE(f.TakeSystemChar()) << "the character took the mark down";
+            EXPECT_EQ(f.formKeys, Keys({c.key, c.key})) << "the character reaches no handler";
+        }
+    }
+}
+
+// ---- clicks ----
+
+// One left-button message to a window, at a client point.
+struct Press {
+    UINT message;
+    POINT at;
+};
+
+struct ClickCase {
+    const char* name;
+    std::vector<Press> presses;
+    int clicks, doubleClicks;
+};
+
+std::vector<ClickCase> ClickCases(SIZE size)
+{
+    const POINT inside{size.cx / 2, size.cy / 2};
+    const POINT outside{size.cx + 20, size.cy / 2};
+    return {
+        {"press and release inside", {{WM_LBUTTONDOWN, inside}, {WM_LBUTTONUP, inside}}, 1, 0},
+        {"release outside", {{WM_LBUTTONDOWN, inside}, {WM_LBUTTONUP, outside}}, 0, 0},
+        {"release without a press", {{WM_LBUTTONUP, inside}}, 0, 0},
+        {"double click",
+         {{WM_LBUTTONDOWN, inside}, {WM_LBUTTONUP, inside}, {WM_LBUTTONDBLCLK, inside}, {WM_LBUTTONUP, inside}},
+         1,
+         1},
+        {"double click, then a press",
+         {{WM_LBUTTONDOWN, inside},
+          {WM_LBUTTONUP, inside},
+          {WM_LBUTTONDBLCLK, inside},
+          {WM_LBUTTONUP, inside},
+          {WM_LBUTTONDOWN, inside},
+          {WM_LBUTTONUP, inside}},
+         2,
+         1},
+    };
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT r{};
+    GetClientRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+template <typename Target>
+void CheckClicks(Target& target, HWND window, const char* what)
+{
+    int clicks = 0;
+    int doubleClicks = 0;
+    target.OnClick = [&clicks] { ++clicks; };
+    target.OnDblClick = [&doubleClicks] { ++doubleClicks; };
+    for (const ClickCase& c : ClickCases(ClientSize(window))) {
+        clicks = 0;
+        doubleClicks = 0;
+        for (const Press& press : c.presses) SendMessageA(window, press.message, MK_LBUTTON, At(press.at));
+        EXPECT_EQ(clicks, c.clicks) << what << ": " << c.name;
+        EXPECT_EQ(doubleClicks, c.doubleClicks) << what << ": " << c.name;
+        EXPECT_EQ(GetCapture(), nullptr) << what << ": " << c.name << " leaves the mouse free";
+    }
+    target.OnClick = nullptr;
+    target.OnDblClick = nullptr;
+}
+
+TEST_F(WindowLayerTest, ALabelAndAFormClickAndDoubleClickAlike)
+{
+    CheckClicks(*form_->label, form_->label->Handle(), "label");
+    CheckClicks(static_cast<ui::Form&>(*form_), form_->Handle(), "form");
+}
+
+// Real presses on the label: the system turns the second into a double click
+// (the label's class reports them), and the label reports one click and one
+// double click, not two clicks.
+TEST_F(WindowLayerTest, ARealDoubleClickOnTheLabelIsOneClickAndOneDoubleClick)
+{
+    ui::Label& label = *form_->label;
+    int clicks = 0;
+    int doubleClicks = 0;
+    label.OnClick = [&clicks] { ++clicks; };
+    label.OnDblClick = [&doubleClicks] { ++doubleClicks; };
+    SetForegroundWindow(form_->Handle());
+    const RECT place = label.Place();
+    POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    ClientToScreen(form_->Handle(), &centre);
+    int steady = 0;
+    for (int i = 0; i < 300 && steady < 3; ++i) {
+        SetCursorPos(centre.x, centre.y);
+        Pump();
+        POINT now{};
+        GetCursorPos(&now);
+        steady = (now.x == centre.x && now.y == centre.y && WindowFromPoint(now) == label.Handle()) ? steady + 1 : 0;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_EQ(steady, 3) << "the pointer does not rest on the label";
+    std::vector<INPUT> inputs;
+    for (int i = 0; i < 2; ++i) {
+        for (const DWORD flags : {DWORD{MOUSEEVENTF_LEFTDOWN}, DWORD{MOUSEEVENTF_LEFTUP}}) {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dwFlags = flags;
+            inputs.push_back(input);
+        }
+    }
+    ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+    ASSERT_TRUE(PumpUntil([&] { return doubleClicks == 1 && GetCapture() == nullptr; }));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubleClicks, 1);
+}
+
+// ---- which windows are ours ----
+
+LRESULT CALLBACK ForeignProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A window of another module's class that happens to carry our class's name.
+HWND MakeForeignWindow(const char* className, HWND parent)
+{
+    static HINSTANCE other = GetModuleHandleA("kernel32.dll");
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &ForeignProc;
+    wc.hInstance = other;
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc); // once per name; a second time fails harmlessly
+    return CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, other, nullptr);
+}
+
+TEST_F(WindowLayerTest, OurWindowsAreKnownByTheirProcedureWhateverTheirClassIsCalled)
+{
+    LayerForm& f = *form_;
+    EXPECT_EQ(ui::Form::FromHandle(f.Handle()), &f);
+    EXPECT_EQ(ui::Control::FromHandle(f.button->Handle()), f.button);
+    EXPECT_EQ(ui::Control::FromHandle(f.edit->Handle()), f.edit);
+    EXPECT_EQ(ui::Control::FromHandle(f.label->Handle()), f.label);
+    EXPECT_EQ(ui::Control::FromHandle(f.Handle()), nullptr) << "a form is no control";
+    EXPECT_EQ(ui::Form::FromHandle(f.button->Handle()), nullptr) << "a control is no form";
+
+    char name[64] = {};
+    GetClassNameA(f.button->Handle(), name, sizeof name);
+    const HWND foreignButton = MakeForeignWindow(name, f.Handle());
+    ASSERT_NE(foreignButton, nullptr) << "a class of the same name from another module";
+    GetClassNameA(f.edit->Handle(), name, sizeof name);
+    const HWND foreignEdit = MakeForeignWindow(name, f.Handle());
+    ASSERT_NE(foreignEdit, nullptr);
+    const HWND systemEdit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, f.Handle(), nullptr,
+                                            GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(systemEdit, nullptr);
+    const HWND systemButton = CreateWindowExA(0, "BUTTON", "", WS_CHILD, 0, 0, 10, 10, f.Handle(), nullptr,
+                                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(systemButton, nullptr);
+
+    for (const HWND foreign : {foreignButton, foreignEdit, systemEdit, systemButton}) {
+        // Even carrying a pointer to one of our objects, it is not ours.
+        SetWindowLongPtrA(foreign, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(f.button));
+        EXPECT_EQ(ui::Control::FromHandle(foreign), nullptr);
+        EXPECT_EQ(ui::Window::FromHandle(foreign), nullptr);
+        // Its notification clicks nothing of ours.
+        SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(foreign));
+        EXPECT_EQ(f.buttonClicks, 0);
+        DestroyWindow(foreign);
+    }
+    SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(f.button->Handle()), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(f.button->Handle()));
+    EXPECT_EQ(f.buttonClicks, 1) << "our own button's notification clicks it";
+}
+
+// ---- the tie between object and window ----
+
+// Records, at the window's last messages, whether the object is still its window's.
+template <typename Base>
+class Watched : public Base {
+public:
+    using Base::Base;
+    bool linkedAtDestroy = false;
+    int messagesAfterLastOne = 0;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DESTROY) linkedAtDestroy = ui::Control::FromHandle(this->Handle()) == this;
+        if (sawNcDestroy_) ++messagesAfterLastOne;
+        if (message == WM_NCDESTROY) sawNcDestroy_ = true;
+        return Base::HandleMessage(message, wParam, lParam);
+    }
+
+private:
+    bool sawNcDestroy_ = false;
+};
+
+template <typename Control>
+void CheckUnlinkedAtItsLastMessage(Control& control, const char* what)
+{
+    const HWND window = control.Handle();
+    ASSERT_NE(window, nullptr) << what;
+    ASSERT_EQ(ui::Control::FromHandle(window), &control) << what << " is tied from its creation on";
+    DestroyWindow(window);
+    EXPECT_TRUE(control.linkedAtDestroy) << what;
+    EXPECT_EQ(control.Handle(), nullptr) << what << " let go of its window";
+    EXPECT_EQ(control.messagesAfterLastOne, 0) << what;
+    EXPECT_FALSE(IsWindow(window)) << what;
+}
+
+TEST_F(WindowLayerTest, AControlLetsGoOfItsWindowAtItsLastMessage)
+{
+    LayerForm& f = *form_;
+    auto& button = f.Make<Watched<ui::Button>>("Watched", ui::ControlPlace{100, 10, 60, 25});
+    auto& edit = f.Make<Watched<ui::Edit>>(ui::ControlPlace{140, 50, 60, 21}, true);
+    auto& label = f.Make<Watched<ui::Label>>("Watched", ui::ControlPlace{140, 90, 60, 20}, false);
+    CheckUnlinkedAtItsLastMessage(button, "button");
+    CheckUnlinkedAtItsLastMessage(edit, "edit field");
+    CheckUnlinkedAtItsLastMessage(label, "label");
+
+    // The form goes on; its own controls still answer.
+    FocusOn(f.edit->Handle());
+    Type({'E'}, f.formKeys);
+    EXPECT_EQ(f.formKeys, Keys({'E', Sentinel}));
+}
+
+} // namespace
+} // namespace brisvane::test

@@ -1,0 +1,27 @@
+#include "ui/Edit.h"
+
+namespace brisvane::ui {
+namespace {
+
+constexpr const char* EditClass = "BrisvaneEdit";
+
+} // namespace
+
+// The system edit field under a class of ours, so that it takes the one
+// procedure as the button does.
+Edit::Edit(Form& parent, ControlPlace place, bool masked) : Control(parent)
+{
+    Window::RegisterSuperclass("EDIT", EditClass, 0);
+    CreateChild(EditClass, WS_EX_CLIENTEDGE, "", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), place);
+    SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0); // no length limit
+}
+
+LRESULT Edit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B)) {
+        return 0; // Enter and Escape type nothing into the field
+    }
+    return Default(message, wParam, lParam);
+}
+
+} // namespace brisvane::ui

@@ -1,0 +1,23 @@
+// An edit field of a form, masked or plain; Enter and Escape type nothing into it.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/Control.h"
+
+#include <string>
+
+namespace brisvane::ui {
+
+class Edit : public Control {
+public:
+    Edit(Form& parent, ControlPlace place, bool masked);
+
+    [[nodiscard]] std::string Text() const { return Caption(); }
+    void SetText(const std::string& text) { SetCaption(text); }
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+} // namespace brisvane::ui

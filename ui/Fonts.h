@@ -1,0 +1,18 @@
+// The program's one typeface, "MS Sans Serif", in the few sizes and weights its
+// windows use.
+#pragma once
+
+#include <windows.h>
+
+namespace brisvane::ui {
+
+// "MS Sans Serif" at the given pixel height: 11 is 8 point at 96 dpi. The
+// caller owns the font.
+HFONT CreateSansSerifFont(int pixelHeight, bool bold);
+
+// The same font, made once per height and weight and shared by every window
+// and button of the program (the main window alone has 53 buttons in three
+// styles); it lives until the program ends. Never delete what it returns.
+HFONT SharedSansSerifFont(int pixelHeight, bool bold);
+
+} // namespace brisvane::ui

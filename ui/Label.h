@@ -1,0 +1,30 @@
+// A label of a form: text centred across and down, wrapped, on the form's colour.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/ClickTracker.h"
+#include "ui/Control.h"
+
+#include <functional>
+#include <string>
+
+namespace brisvane::ui {
+
+class Label : public Control {
+public:
+    Label(Form& parent, const std::string& caption, ControlPlace place, bool autoSize);
+
+    std::function<void()> OnClick;
+    std::function<void()> OnDblClick;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Paint();
+    void FitToText();
+    ClickTracker clicks_;
+};
+
+} // namespace brisvane::ui

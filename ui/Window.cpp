@@ -1,0 +1,194 @@
+#include "ui/Window.h"
+
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "ui/SystemError.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace brisvane::ui {
+namespace {
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+// Every class registered with the one procedure; `base` is the system class's
+// procedure for a superclass, null for a class of our own.
+struct OwnClass {
+    std::string name;
+    ATOM atom = 0;
+    WNDPROC base = nullptr;
+};
+
+std::vector<OwnClass>& OwnClasses()
+{
+    static std::vector<OwnClass> classes; // a handful, registered on the GUI thread
+    return classes;
+}
+
+const OwnClass* ClassNamed(const char* name)
+{
+    const auto& classes = OwnClasses();
+    const auto found = std::find_if(classes.begin(), classes.end(), [name](const OwnClass& c) { return c.name == name; });
+    return found == classes.end() ? nullptr : &*found;
+}
+
+// For a window without an object (before the tie, after it is cut).
+WNDPROC BaseProcOf(HWND hwnd)
+{
+    const auto atom = static_cast<ATOM>(GetClassWord(hwnd, GCW_ATOM));
+    for (const OwnClass& c : OwnClasses()) {
+        if (c.atom == atom) return c.base;
+    }
+    return nullptr;
+}
+
+LRESULT CallBase(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (base != nullptr) return CallWindowProcA(base, hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The object of a superclassed control while its window is being made: the
+// creation parameter belongs to the system class, so the object comes this way.
+thread_local Window* superclassedBeingMade = nullptr;
+
+} // namespace
+
+void Window::RegisterOwnClass(WNDCLASSEXA wc)
+{
+    if (ClassNamed(wc.lpszClassName) != nullptr) return;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &Window::Procedure;
+    wc.hInstance = Instance();
+    const ATOM atom = RegisterClassExA(&wc);
+    if (atom == 0) {
+        const DWORD error = GetLastError(); // read before anything else can change it
+        if (error != ERROR_CLASS_ALREADY_EXISTS)
+            ThrowSystemError(error, std::string("Cannot register the window class ") + wc.lpszClassName);
+    }
+    OwnClasses().push_back({wc.lpszClassName, atom, nullptr});
+}
+
+void Window::RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles)
+{
+    if (ClassNamed(className) != nullptr) return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExA(nullptr, systemClass, &wc)) {
+        const DWORD error = GetLastError();
+        ThrowSystemError(error, std::string("Cannot find the window class ") + systemClass);
+    }
+    wc.cbSize = sizeof wc;
+    wc.style &= ~dropStyles;
+    wc.hInstance = Instance();
+    wc.lpszClassName = className;
+    const WNDPROC base = wc.lpfnWndProc;
+    wc.lpfnWndProc = &Window::Procedure;
+    const ATOM atom = RegisterClassExA(&wc);
+    if (atom == 0) {
+        const DWORD error = GetLastError();
+        ThrowSystemError(error, std::string("Cannot register the window class ") + className);
+    }
+    OwnClasses().push_back({className, atom, base});
+}
+
+// A window whose object has gone first (a control whose form destroyed it
+// before) has nothing left to do; otherwise the object takes its window along.
+Window::~Window()
+{
+    if (hwnd_ == nullptr) return;
+    HWND hwnd = hwnd_;
+    Unlink();
+    DestroyWindow(hwnd);
+}
+
+HWND Window::Create(const WindowPlan& plan)
+{
+    const OwnClass* own = ClassNamed(plan.className);
+    const bool superclassed = own != nullptr && own->base != nullptr;
+    baseProc_ = superclassed ? own->base : nullptr;
+    Window* const outer = std::exchange(superclassedBeingMade, superclassed ? this : nullptr);
+    const HWND hwnd =
+        CreateWindowExA(plan.exStyle, plan.className, plan.text.c_str(), plan.style, plan.left, plan.top, plan.width,
+                        plan.height, plan.parent, plan.menu, Instance(), superclassed ? nullptr : this);
+    const DWORD error = GetLastError();
+    superclassedBeingMade = outer;
+    SetLastError(error);
+    return hwnd;
+}
+
+Window* Window::FromHandle(HWND hwnd)
+{
+    if (hwnd == nullptr) return nullptr;
+    if (GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::Procedure)) return nullptr;
+    auto* window = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return window != nullptr && window->hwnd_ == hwnd ? window : nullptr;
+}
+
+void Window::LinkAtCreation(HWND hwnd, const CREATESTRUCTA& create)
+{
+    Window* window = BaseProcOf(hwnd) != nullptr ? std::exchange(superclassedBeingMade, nullptr)
+                                                 : static_cast<Window*>(create.lpCreateParams);
+    if (window == nullptr) return;
+    window->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+}
+
+void Window::Unlink() noexcept
+{
+    if (hwnd_ != nullptr) SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    hwnd_ = nullptr;
+}
+
+// Messages before the tie (a top-level window's WM_GETMINMAXINFO comes before
+// WM_NCCREATE) and after it is cut go to the class's own handling.
+LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) LinkAtCreation(hwnd, *reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    auto* window = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (window == nullptr || window->hwnd_ != hwnd) return CallBase(BaseProcOf(hwnd), hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        const LRESULT result = window->Default(message, wParam, lParam);
+        window->Unlink();
+        return result;
+    }
+    if (window->RouteKey(message, wParam)) return 0;
+    return window->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Default(message, wParam, lParam);
+}
+
+LRESULT Window::Default(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallBase(baseProc_, hwnd_, message, wParam, lParam);
+}
+
+// Before the window's own handling, which still sees every key: the space bar
+// presses a button, Alt+F4 closes a form.
+bool Window::RouteKey(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_KEYDOWN: {
+        const KeyHandler& handler = OnKeyDown ? OnKeyDown : form_.OnKeyDown;
+        if (handler) Application::Instance().Guard([&] {
+            WORD key = static_cast<WORD>(wParam);
+            handler(key);
+        });
+        return false;
+    }
+    case WM_SYSKEYDOWN:
+        form_.RouteSystemKey(static_cast<WORD>(wParam), OnKeyDown ? OnKeyDown : form_.OnKeyDown);
+        return false;
+    case WM_SYSCHAR:
+        return form_.TakeSystemChar();
+    default:
+        return false;
+    }
+}
+
+} // namespace brisvane::ui

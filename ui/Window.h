@@ -1,0 +1,79 @@
+// The base of every window of the program, forms and controls alike: one
+// window procedure for all of them, the tie between a window and its object
+// from WM_NCCREATE to WM_NCDESTROY, the window classes, and the routing of keys.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace brisvane::ui {
+
+class Form;
+
+using KeyHandler = std::function<void(WORD& key)>;
+
+// What CreateWindowEx needs besides the object, the class's procedure and the instance.
+struct WindowPlan {
+    DWORD exStyle = 0;
+    const char* className = nullptr;
+    std::string text;
+    DWORD style = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+    HWND parent = nullptr;
+    HMENU menu = nullptr; // a child's id
+};
+
+class Window {
+public:
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The object of one of our windows, known by its window procedure; null for
+    // any other window, whatever its class is called, and once the tie is cut.
+    static Window* FromHandle(HWND hwnd);
+    [[nodiscard]] HWND Handle() const { return hwnd_; }
+
+    // Keys that reach this window go to this handler when it is set, otherwise
+    // to the handler of the window's form (the form's own for a form). Each key
+    // reaches one handler once. Tab moves the focus and reaches none.
+    KeyHandler OnKeyDown;
+
+    // Registers a class of our own whose procedure is the one procedure. Once
+    // per name; `wc` brings everything else.
+    static void RegisterOwnClass(WNDCLASSEXA wc);
+    // Registers `className` over the system class `systemClass`, with the one
+    // procedure and without the styles in `dropStyles`. Once per name.
+    static void RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles);
+
+protected:
+    // `form` is the window's form (the object itself for a form); a window
+    // whose own key handler is unset hands its keys to the form's.
+    explicit Window(Form& form) : form_(form) {}
+
+    // Makes this object's window; the tie is made at its WM_NCCREATE. Null
+    // when the system refused it (GetLastError says why).
+    HWND Create(const WindowPlan& plan);
+
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The class's own handling: the system class's procedure under a
+    // superclass, DefWindowProc for a class of our own.
+    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
+    // Cuts the tie to the window (at its WM_NCDESTROY, or before destroying it).
+    void Unlink() noexcept;
+
+    HWND hwnd_ = nullptr;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static void LinkAtCreation(HWND hwnd, const CREATESTRUCTA& create);
+    // True when the key message is used up here.
+    bool RouteKey(UINT message, WPARAM wParam);
+
+    Form& form_;
+    WNDPROC baseProc_ = nullptr; // the system class's procedure under a superclass
+};
+
+} // namespace brisvane::ui
