@@ -1,8 +1,25 @@
 #include "keypad/DoubleClick.h"
 
+#include "keypad/Keyboard.h"
+
 #include <cstdlib>
 
 namespace brisvane {
+
+std::optional<PressedButton> PressedButtonOf(std::uint32_t message)
+{
+    switch (message) {
+    case winmsg::LeftButtonDown:
+    case winmsg::LeftButtonDoubleClick: return PressedButton::Left;
+    case winmsg::RightButtonDown:
+    case winmsg::RightButtonDoubleClick: return PressedButton::Right;
+    case winmsg::MiddleButtonDown:
+    case winmsg::MiddleButtonDoubleClick: return PressedButton::Middle;
+    case winmsg::OtherButtonDown:
+    case winmsg::OtherButtonDoubleClick: return PressedButton::Other;
+    default: return std::nullopt;
+    }
+}
 
 bool DoubleClickRule::IsSecondPress(const ButtonPress& press, const DoubleClickLimits& limits)
 {

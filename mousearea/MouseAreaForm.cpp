@@ -88,7 +88,7 @@ bool TFormMouseArea::WMSysCommand(WPARAM commandType)
 
 void TFormMouseArea::tmrCheckMousePosTimer()
 {
-    TrackingTick(*this, host_.PadLink(), LastCursorPos);
+    TrackingTick(*this, host_.PadPaired(), LastCursorPos);
 }
 
 void TFormMouseArea::FormClick()
@@ -143,7 +143,7 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    host_.PostPadCommand(0, CommandKind::Move, dx, dy);
+    host_.PostPadCommand({0, CommandKind::Move, dx, dy});
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)
@@ -158,12 +158,12 @@ void TFormMouseArea::EnableTrackingTimer(bool enabled)
 
 void TFormMouseArea::SendClick()
 {
-    host_.PostPadCommand(0, CommandKind::Click, 0, 0);
+    host_.PostPadCommand({0, CommandKind::Click});
 }
 
 void TFormMouseArea::SendDrag()
 {
-    host_.PostPadCommand(1, CommandKind::Drag, 0, 0);
+    host_.PostPadCommand({1, CommandKind::Drag});
 }
 
 } // namespace brisvane

@@ -20,18 +20,18 @@ using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
 
-// Stands in for the main window: its link state, and a list of the commands
-// the pad posted ("kind code x,y"), read on the GUI thread.
+// Stands in for the remote: whether its link is paired, and a list of the
+// commands the pad posted ("kind code x,y"), read on the GUI thread.
 class FakePadHost final : public PadHost {
 public:
-    [[nodiscard]] const LinkState& PadLink() const override { return Link; }
-    void PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) override
+    [[nodiscard]] bool PadPaired() const override { return Paired; }
+    void PostPadCommand(const TvCommand& command) override
     {
-        Commands.push_back(std::string(NameOf(kind)) + " " + std::to_string(code) + " " + std::to_string(x) + "," +
-                           std::to_string(y));
+        Commands.push_back(std::string(NameOf(command.Kind)) + " " + std::to_string(command.Code) + " " +
+                           std::to_string(command.X) + "," + std::to_string(command.Y));
     }
 
-    LinkState Link;
+    bool Paired = false;
     Strings Commands;
 };
 
@@ -40,8 +40,7 @@ protected:
     void SetUp() override
     {
         ui::Application::Instance().ResetForTests();
-        host_.Link.Paired = true;
-        host_.Link.ActiveTv = 1;
+        host_.Paired = true;
     }
 
     // Makes a pad of `colour`, puts it at a known place and runs it modally while
@@ -142,7 +141,7 @@ TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired
         EXPECT_TRUE(WaitUntil([&] { return !Commands().empty(); }));
         pairedMoves = Commands();
         gui_.Run([this] {
-            host_.Link.Paired = false;
+            host_.Paired = false;
             host_.Commands.clear();
         });
         MovePointer(centre.x - 5, centre.y + 8);
