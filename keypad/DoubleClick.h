@@ -1,8 +1,9 @@
 // The system's double-click rule, for windows whose class does not report
 // double clicks (the keypad buttons, so that two quick presses of "Vol+" stay two
-// clicks): a press of the same mouse button in the same window, within the
-// double-click time and rectangle of the press before it, is the second press of
-// a double click, and the press after that starts a new one.
+// clicks): a press of the same mouse button in the same window, with the same
+// Shift and Ctrl state, less than the double-click time after the press before
+// it and inside the double-click rectangle around it, is the second press of a
+// double click, and the press after that starts a new one.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,14 @@ struct ButtonPress {
     std::uint32_t TimeMs = 0;  // the message time: a 32-bit tick count
     std::int32_t X = 0;        // screen pixels
     std::int32_t Y = 0;
+    std::uint32_t Modifiers = 0; // the press's Shift and Ctrl state (see ModifiersOf)
 };
+
+// The Shift and Ctrl flags (MK_SHIFT, MK_CONTROL) of a press message's wParam.
+constexpr std::uint32_t ModifiersOf(std::uint64_t wParam)
+{
+    return static_cast<std::uint32_t>(wParam & 0x000Cu);
+}
 
 // The system's settings: the double-click time, and the size of the rectangle
 // around the first press in which the second must fall.

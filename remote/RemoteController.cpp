@@ -88,7 +88,7 @@ void RemoteController::MarkDoubleClick(QueuedMessage& msg, const DoubleClickLimi
 {
     const std::optional<PressedButton> button = PressedButtonOf(msg.Message);
     if (!button) return;
-    const ButtonPress press{msg.Window, *button, msg.TimeMs, msg.X, msg.Y};
+    const ButtonPress press{msg.Window, *button, msg.TimeMs, msg.X, msg.Y, ModifiersOf(msg.WParam)};
     if (doubleClicks_.IsSecondPress(press, limits) && msg.Message == winmsg::MiddleButtonDown) {
         msg.Message = winmsg::MiddleButtonDoubleClick;
     }

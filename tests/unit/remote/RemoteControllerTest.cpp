@@ -396,6 +396,9 @@ TEST(MiddleButton, AQuickSecondPressBecomesADoubleClickAndMutesNoMore)
         {"a third quick press starts anew", {{1, 1000, 10}, {1, 1100, 10}, {1, 1200, 10}},
          {Middle, MiddleDouble, Middle}},
         {"too late", {{1, 1000, 10}, {1, 1600, 10}}, {Middle, Middle}},
+        {"at the double-click time", {{1, 1000, 10}, {1, 1500, 10}}, {Middle, Middle}},
+        {"Shift held for the second press", {{1, 1000, 10}, {1, 1100, 10, 0x14}}, {Middle, Middle}},
+        {"Ctrl held for both", {{1, 1000, 10, 0x18}, {1, 1100, 10, 0x18}}, {Middle, MiddleDouble}},
         {"too far", {{1, 1000, 10}, {1, 1100, 20}}, {Middle, Middle}},
         {"another window", {{1, 1000, 10}, {2, 1100, 10}}, {Middle, Middle}},
     };
