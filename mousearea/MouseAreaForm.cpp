@@ -28,6 +28,9 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     : ui::Form(PadOptions(owner, colour)), host_(host)
 {
     ReadFrameMetrics(); // before the tracking timer can tick
+    // A tick can run before the pad is shown (inside a failing cursor request):
+    // it measures from where the pointer is now, not from the screen's corner.
+    LastCursorPos = GetCursorPos();
     tmrCheckMousePos_ = &Make<ui::Timer>(TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
     lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area",
                                                 ui::ControlPlace{0, 0, 167, 13}, true);

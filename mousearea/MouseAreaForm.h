@@ -32,7 +32,8 @@ public:
     [[nodiscard]] ui::Timer& TrackingTimer() { return *tmrCheckMousePos_; }
     [[nodiscard]] ui::Timer& ClickTimer() { return *tmrClick_; }
 
-    // The pointer position seen at the previous tracking tick.
+    // The pointer position seen at the previous tracking tick; where the pointer
+    // was when the pad was made until the first tick.
     ScreenPoint LastCursorPos{};
 
 protected:

@@ -156,5 +156,30 @@ TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired
     EXPECT_EQ(unpairedMoves, Strings{}) << "an unpaired link sends no movement";
 }
 
+// A tick can run before the pad is shown (inside a failing cursor request, when
+// pending messages run): it must measure from where the pointer was when the
+// pad was made, not from the screen's corner.
+TEST_F(PadFormTest, ATickBeforeThePadIsShownMeasuresFromWhereThePointerWasWhenItWasMade)
+{
+    const POINT centre{(Place.left + Place.right) / 2, (Place.top + Place.bottom) / 2};
+    ASSERT_TRUE(MovePointer(centre.x, centre.y));
+    struct Seen {
+        ScreenPoint Last;
+        Strings Commands;
+    };
+    const std::optional<Seen> seen = gui_.Get([this] {
+        TFormMouseArea pad(nullptr, ui::ColourSilver, host_);
+        pad.SetBounds(Place.left, Place.top, Place.right - Place.left, Place.bottom - Place.top);
+        Seen s;
+        s.Last = pad.LastCursorPos;
+        pad.tmrCheckMousePosTimer(); // the pointer has not moved since
+        s.Commands = host_.Commands;
+        return s;
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->Last, (ScreenPoint{centre.x, centre.y}));
+    EXPECT_EQ(seen->Commands, Strings{}) << "no move from (0,0) to where the pointer rests";
+}
+
 } // namespace
 } // namespace brisvane::test
