@@ -166,6 +166,11 @@ TEST(EscapeRule, BackWithinTwoSecondsOfAMenuKeyElseClose)
         {"wrap boundary exactly 2000", 0xFFFFFFFFu - 999u, 1000u, true},
         {"no menu key, system up for long", 0, 5000000, false},
         {"no menu key, just over 2000", 0, 2001, false},
+        // No menu key yet, and the system up for less than 2 s: the difference
+        // from a tick of 0 is within the window, so Escape goes back.
+        {"no menu key, 1999 ms of uptime", 0, 1999, true},
+        {"no menu key, 2000 ms of uptime", 0, 2000, true},
+        {"no menu key, tick count 0", 0, 0, true},
         {"menu key in the future", 5000, 4000, false},
     };
     for (const EscapeCase& c : cases) {

@@ -304,6 +304,27 @@ TEST(Keys, EscapeGoesBackWithinTwoSecondsOfAMenuKeyAndClosesOtherwise)
     }
 }
 
+// The rule compares the tick count with the last menu key's tick, 0 when there
+// was none: while the system has been up for less than 2 s, Escape goes back.
+TEST(Keys, EscapeBeforeAnyMenuKeyInTheFirstTwoSecondsOfUptimeSendsBack)
+{
+    for (const std::uint32_t uptime : {0u, 1999u, 2000u}) {
+        Rig rig;
+        rig.clock.Tick = 0;
+        rig.Start();
+        rig.clock.Tick = uptime;
+        rig.AnswerOk(1);
+        rig.remote.btKeyDown(vkey::Escape);
+        EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 key 23"}) << uptime;
+        EXPECT_EQ(rig.view.Closes, 0) << uptime;
+    }
+    Rig late;
+    late.clock.Tick = 2001;
+    late.Start();
+    late.remote.btKeyDown(vkey::Escape);
+    EXPECT_EQ(late.view.Closes, 1);
+}
+
 TEST(Keys, TheMenuTickIsTheTickCountAfterTheAnswer)
 {
     Rig rig;
