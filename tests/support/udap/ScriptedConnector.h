@@ -42,14 +42,14 @@ struct ConnectionLog {
 
 class ScriptedConnection final : public Connection {
 public:
-    ScriptedConnection(Script steps, ConnectionLog& log, ManualClock& clock)
-        : steps_(std::move(steps)), log_(log), clock_(clock)
+    ScriptedConnection(Script steps, ConnectionLog& log, ManualClock& clock, NetStatus sendStatus)
+        : steps_(std::move(steps)), log_(log), clock_(clock), sendStatus_(sendStatus)
     {
     }
     NetStatus Send(std::string_view bytes, std::uint32_t) override
     {
         log_.Sent.emplace_back(bytes);
-        return NetStatus::Ok;
+        return sendStatus_;
     }
     ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
@@ -79,6 +79,7 @@ private:
     Script steps_;
     ConnectionLog& log_;
     ManualClock& clock_;
+    NetStatus sendStatus_;
 };
 
 // Hands out one scripted answer per connection, in order; a connection with no
@@ -92,11 +93,12 @@ public:
         if (answers.empty()) return nullptr;
         Script steps = std::move(answers.front());
         answers.pop_front();
-        return std::make_unique<ScriptedConnection>(std::move(steps), log, clock_);
+        return std::make_unique<ScriptedConnection>(std::move(steps), log, clock_, SendStatus);
     }
 
     std::deque<Script> answers;
     ConnectionLog log;
+    NetStatus SendStatus = NetStatus::Ok; // what every write reports
 
 private:
     ManualClock& clock_;
