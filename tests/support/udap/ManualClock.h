@@ -1,5 +1,6 @@
 // The tests' clock: time stands still until a test, a sleep or a scripted
 // wait moves it on. Every sleep is recorded; none blocks unless asked to.
+// Against a real socket, "now" can follow the steady clock instead.
 #pragma once
 
 #include "base/Clock.h"
@@ -19,7 +20,7 @@ public:
         ++TickReads;
         return Tick;
     }
-    std::chrono::milliseconds Now() override { return Steady; }
+    std::chrono::milliseconds Now() override { return RealNow ? SystemSteadyClock().Now() : Steady; }
     void Sleep(std::uint32_t ms) override
     {
         Sleeps.push_back(ms);
@@ -41,6 +42,7 @@ public:
     std::vector<std::uint32_t> Sleeps;
     std::function<void(std::uint32_t)> OnSleep; // runs inside Sleep, before time moves on
     bool RealSleep = false;                     // also wait for real (gaps measured at a television)
+    bool RealNow = false; // "now" from the steady clock: limits over real sockets run on real time
 };
 
 } // namespace brisvane::test

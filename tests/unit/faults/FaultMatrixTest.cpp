@@ -195,6 +195,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
         registry.SetString(SettingsKeyPath, "TV1_IP", address);
         test::FakeRemoteView view;
         test::ManualClock clock; // sleeps are recorded, not taken: the time measured is the exchange's
+        clock.RealNow = true;    // the whole-answer limit runs on real time
         const std::unique_ptr<Connector> connector = MakeSocketConnector();
         RemoteController remote(view, {registry, protection, *connector, keys, clock});
         // Paired first, so that the one request of the command meets the fault.

@@ -35,6 +35,7 @@ struct Rig {
     explicit Rig(const std::string& address, LinkLimits limits = {}) : target{address, "4711"}, link(connector, clock, limits)
     {
         clock.RealSleep = true;
+        clock.RealNow = true; // the whole-answer limit on real time, as in the program
         clock.OnSleep = [this](std::uint32_t) { PairedWhileSleeping.push_back(link.Paired()); };
     }
     // Posts one command and records its outcome.
