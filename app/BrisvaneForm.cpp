@@ -29,16 +29,25 @@ ui::FormOptions MainWindowOptions()
 ui::ButtonFont FontFor(CaptionFont font)
 {
     switch (font) {
-    case CaptionFont::Bold: return {true, 11, std::nullopt};
-    case CaptionFont::Power: return {true, 13, ui::ColourRed};
-    case CaptionFont::Regular: break;
+    case CaptionFont::Bold:
+        return {true, 11, std::nullopt};
+    case CaptionFont::Power:
+        return {true, 13, ui::ColourRed};
+    case CaptionFont::Regular:
+        break;
     }
     return {};
 }
 
-ui::ButtonFont TvButtonFont(bool active) { return {active, 11, std::nullopt}; }
+ui::ButtonFont TvButtonFont(bool active)
+{
+    return {active, 11, std::nullopt};
+}
 
-COLORREF ColourOf(LinkColour colour) { return colour == LinkColour::Silver ? ui::ColourSilver : ui::ColourRed; }
+COLORREF ColourOf(LinkColour colour)
+{
+    return colour == LinkColour::Silver ? ui::ColourSilver : ui::ColourRed;
+}
 
 // The touch pad over the main window, in its colour.
 class PadOverForm final : public RemotePad {
@@ -94,8 +103,8 @@ void TFormBrisvane::CreateControls()
     for (const auto& layout : MainButtons) byTab[static_cast<std::size_t>(layout.TabOrder)] = &layout;
     for (const ButtonLayout* layout : byTab) {
         ui::Button* button = &Make<ui::Button>(
-            layout->Caption,
-            ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height}, FontFor(layout->Font));
+            layout->Caption, ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height},
+            FontFor(layout->Font));
         const ButtonId id = layout->Id;
         button->OnKeyDown = [this](WORD& key) { btKeyDown(key); };
         if (IsTvButton(id)) {
@@ -107,10 +116,10 @@ void TFormBrisvane::CreateControls()
         if (IsTvButton(id) || id == ButtonId::Pow) button->Popup = &pmTV_;
         buttons_[static_cast<std::size_t>(id)] = button;
     }
-    lblMouseArea_ = &Make<ui::Label>(
-        MouseAreaLabelLayout.Caption,
-        ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top, MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
-        false);
+    lblMouseArea_ = &Make<ui::Label>(MouseAreaLabelLayout.Caption,
+                                     ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top,
+                                                      MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
+                                     false);
     lblMouseArea_->OnClick = [this] { lblMouseAreaClick(); };
     lblMouseArea_->OnDblClick = [this] { lblMouseAreaClick(); };
 }
@@ -157,35 +166,26 @@ void TFormBrisvane::KeepOffSmallMonitors()
     if (info.rcMonitor.bottom - info.rcMonitor.top <= SmallMonitorMaxHeight) SetTop(SmallMonitorTop);
 }
 
-void TFormBrisvane::FormClose() { controller_.FormClose(); }
-void TFormBrisvane::FormDblClick() { lblMouseAreaClick(); }
-void TFormBrisvane::btChooseTV(ButtonId sender) { controller_.btChooseTV(sender); }
-
 void TFormBrisvane::btTVContextPopup(ButtonId sender, bool& handled)
 {
     btChooseTV(sender);
     handled = false; // the menu opens after the choice
 }
 
-void TFormBrisvane::btClick(ButtonId sender) { controller_.btClick(sender, Button(sender).Caption()); }
-void TFormBrisvane::btKeyDown(WORD& key) { controller_.btKeyDown(key); }
-
 bool TFormBrisvane::AppMessage(MSG& msg)
 {
-    QueuedMessage queued{msg.message, static_cast<std::uint64_t>(msg.wParam),
-                         reinterpret_cast<std::uintptr_t>(msg.hwnd), static_cast<std::uint32_t>(msg.time),
-                         msg.pt.x, msg.pt.y};
+    QueuedMessage queued{msg.message,
+                         static_cast<std::uint64_t>(msg.wParam),
+                         reinterpret_cast<std::uintptr_t>(msg.hwnd),
+                         static_cast<std::uint32_t>(msg.time),
+                         msg.pt.x,
+                         msg.pt.y};
     const DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
                                    GetSystemMetrics(SM_CYDOUBLECLK)};
     const bool handled = controller_.AppMessage(queued, limits);
     msg.message = queued.Message; // a quick second middle press arrives as a double click
     return handled;
 }
-
-void TFormBrisvane::pmInputClick(MenuItem sender) { controller_.pmInputClick(InputOf(sender)); }
-void TFormBrisvane::GetTVpassClick() { controller_.GetTVpassClick(); }
-void TFormBrisvane::OpenSettings() { controller_.OpenSettings(); }
-void TFormBrisvane::lblMouseAreaClick() { controller_.lblMouseAreaClick(); }
 
 // The only pad and dialog the controller gets are the ones made below.
 TFormSettings* TFormBrisvane::FormSettings() const
@@ -202,7 +202,15 @@ TFormMouseArea* TFormBrisvane::FormMouseArea() const
 
 // ---- what the controller shows ----
 
-void TFormBrisvane::ShowColour(LinkColour colour) { SetColour(ColourOf(colour)); }
+void TFormBrisvane::ShowColour(LinkColour colour)
+{
+    SetColour(ColourOf(colour));
+}
+
+void TFormBrisvane::ProcessPendingMessages()
+{
+    ui::Application::Instance().ProcessMessages();
+}
 
 void TFormBrisvane::ShowTvNames(const std::string& tv1, const std::string& tv2)
 {
@@ -215,9 +223,6 @@ void TFormBrisvane::ShowActiveTv(int tv)
     Button(ButtonId::TV1).SetFont(TvButtonFont(tv == 1));
     Button(ButtonId::TV2).SetFont(TvButtonFont(tv == 2));
 }
-
-void TFormBrisvane::ProcessPendingMessages() { ui::Application::Instance().ProcessMessages(); }
-void TFormBrisvane::CloseRemote() { Close(); }
 
 std::unique_ptr<RemotePad> TFormBrisvane::MakePad(PadHost& host)
 {

@@ -23,19 +23,19 @@ public:
     explicit TFormBrisvane(const BrisvaneServices& services);
     ~TFormBrisvane() override;
 
-    // Handlers, bound to the controls in the constructor.
+    // Handlers, bound to the controls in the constructor; each forwards to the controller.
     void FormCreate();
-    void FormClose();
-    void FormDblClick();
-    void btChooseTV(ButtonId sender);
+    void FormClose() { controller_.FormClose(); }
+    void FormDblClick() { lblMouseAreaClick(); }
+    void btChooseTV(ButtonId sender) { controller_.btChooseTV(sender); }
     void btTVContextPopup(ButtonId sender, bool& handled);
-    void btClick(ButtonId sender);
-    void btKeyDown(WORD& key);
+    void btClick(ButtonId sender) { controller_.btClick(sender, Button(sender).Caption()); }
+    void btKeyDown(WORD& key) { controller_.btKeyDown(key); }
     bool AppMessage(MSG& msg);
-    void pmInputClick(MenuItem sender);
-    void GetTVpassClick();
-    void OpenSettings();
-    void lblMouseAreaClick();
+    void pmInputClick(MenuItem sender) { controller_.pmInputClick(InputOf(sender)); }
+    void GetTVpassClick() { controller_.GetTVpassClick(); }
+    void OpenSettings() { controller_.OpenSettings(); }
+    void lblMouseAreaClick() { controller_.lblMouseAreaClick(); }
 
     [[nodiscard]] RemoteController& Controller() { return controller_; }
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }
@@ -51,7 +51,7 @@ private:
     void ShowTvNames(const std::string& tv1, const std::string& tv2) override;
     void ShowActiveTv(int tv) override;
     void ProcessPendingMessages() override;
-    void CloseRemote() override;
+    void CloseRemote() override { Close(); }
     std::unique_ptr<RemotePad> MakePad(PadHost& host) override;
     std::unique_ptr<RemoteDialog> MakeSettings(SettingsHost& host) override;
 

@@ -26,12 +26,18 @@ struct Step {
 using Script = std::deque<Step>;
 
 inline const std::string OkAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-inline Script AnswersOk() { return {{Step::Bytes, OkAnswer, 3}}; }
+inline Script AnswersOk()
+{
+    return {{Step::Bytes, OkAnswer, 3}};
+}
 inline Script AnswersStatus(int status)
 {
     return {{Step::Bytes, "HTTP/1.1 " + std::to_string(status) + " No\r\nContent-Length: 0\r\n\r\n", 3}};
 }
-inline Script StaysSilent() { return {{Step::Timeout, "", 0}}; }
+inline Script StaysSilent()
+{
+    return {{Step::Timeout, "", 0}};
+}
 
 // Everything the connections saw, in order.
 struct ConnectionLog {

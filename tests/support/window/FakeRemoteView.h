@@ -13,7 +13,10 @@
 
 namespace brisvane::test {
 
-inline std::string NameOf(LinkColour colour) { return colour == LinkColour::Silver ? "silver" : "red"; }
+inline std::string NameOf(LinkColour colour)
+{
+    return colour == LinkColour::Silver ? "silver" : "red";
+}
 
 class FakeRemoteView final : public RemoteView {
 public:
@@ -23,9 +26,9 @@ public:
     int PendingRuns = 0;
     int Closes = 0;
 
-    std::function<void()> Pending;                // runs once, inside the next ProcessPendingMessages
-    std::function<void()> OnClose;                // what the close handler does
-    std::function<void(PadHost&)> OnPadShown;     // inside the pad's modal loop
+    std::function<void()> Pending;               // runs once, inside the next ProcessPendingMessages
+    std::function<void()> OnClose;               // what the close handler does
+    std::function<void(PadHost&)> OnPadShown;    // inside the pad's modal loop
     std::function<bool(SettingsHost&)> OnDialog; // inside the dialog's modal loop: true for Ok
 
     void ShowColour(LinkColour colour) override

@@ -207,9 +207,9 @@ TEST(Buttons, EachClickSendsItsCodeToTheActiveTv)
         {ButtonId::VolUp, "Vol+", {"127.0.0.1 key 24"}},
         {ButtonId::B5, "5", {"127.0.0.1 key 7"}},
         {ButtonId::Exit, "Exit", {"127.0.0.1 key 412"}},
-        {ButtonId::Hlp, "Help", {}},          // a button without a code
+        {ButtonId::Hlp, "Help", {}},               // a button without a code
         {ButtonId::Hlp, "7", {"127.0.0.1 key 9"}}, // a one-digit caption gives that digit
-        {ButtonId::TV1, "1", {}},             // a TV button is no keypad button
+        {ButtonId::TV1, "1", {}},                  // a TV button is no keypad button
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -250,11 +250,11 @@ TEST(Keys, KeysSendByTheirNumLockState)
         int Toggles;
     };
     const Case cases[] = {
-        {38, true, {"127.0.0.1 key 24"}, 0},  {38, false, {"127.0.0.1 key 12"}, 0},
-        {37, true, {"127.0.0.1 key 28"}, 0},  {37, false, {"127.0.0.1 key 14"}, 0},
-        {8, true, {"127.0.0.1 key 403"}, 0},  {8, false, {"127.0.0.1 key 23"}, 0},
+        {38, true, {"127.0.0.1 key 24"}, 0},   {38, false, {"127.0.0.1 key 12"}, 0},
+        {37, true, {"127.0.0.1 key 28"}, 0},   {37, false, {"127.0.0.1 key 14"}, 0},
+        {8, true, {"127.0.0.1 key 403"}, 0},   {8, false, {"127.0.0.1 key 23"}, 0},
         {35, false, {"127.0.0.1 key 412"}, 1}, {35, true, {"127.0.0.1 key 412"}, 0},
-        {13, false, {"127.0.0.1 key 20"}, 0}, {65, false, {}, 0},
+        {13, false, {"127.0.0.1 key 20"}, 0},  {65, false, {}, 0},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -277,10 +277,8 @@ TEST(Keys, EscapeGoesBackWithinTwoSecondsOfAMenuKeyAndClosesOtherwise)
         bool TickKept; // a close leaves the menu tick; Back clears it
     };
     const Case cases[] = {
-        {"menu key, 2000 ms later", 21, 2000, true, false},
-        {"menu key, 2001 ms later", 21, 2001, false, true},
-        {"menu key, at once", 22, 0, true, false},
-        {"a key that leaves the menus alone", 24, 10, false, false},
+        {"menu key, 2000 ms later", 21, 2000, true, false}, {"menu key, 2001 ms later", 21, 2001, false, true},
+        {"menu key, at once", 22, 0, true, false},          {"a key that leaves the menus alone", 24, 10, false, false},
         {"no key since start-up", 0, 10, false, false},
     };
     for (const Case& c : cases) {
@@ -414,7 +412,8 @@ TEST(MiddleButton, AQuickSecondPressBecomesADoubleClickAndMutesNoMore)
     const DoubleClickLimits limits{500, 4, 4};
     const Case cases[] = {
         {"quick, same place", {{1, 1000, 10}, {1, 1300, 11}}, {Middle, MiddleDouble}},
-        {"a third quick press starts anew", {{1, 1000, 10}, {1, 1100, 10}, {1, 1200, 10}},
+        {"a third quick press starts anew",
+         {{1, 1000, 10}, {1, 1100, 10}, {1, 1200, 10}},
          {Middle, MiddleDouble, Middle}},
         {"too late", {{1, 1000, 10}, {1, 1600, 10}}, {Middle, Middle}},
         {"at the double-click time", {{1, 1000, 10}, {1, 1500, 10}}, {Middle, Middle}},
@@ -459,11 +458,11 @@ TEST(TvMenu, AFailedKeyDoesNotStopTheMacroAndTheNextKeyPairsAgain)
 {
     Rig rig;
     rig.Start();
-    rig.connector.answers = {AnswersStatus(500), AnswersOk(), AnswersOk(), AnswersOk(), AnswersOk(), AnswersOk(),
-                             AnswersOk()};
+    rig.connector.answers = {AnswersStatus(500), AnswersOk(), AnswersOk(), AnswersOk(),
+                             AnswersOk(),        AnswersOk(), AnswersOk()};
     rig.remote.pmInputClick(InputSource::Tv);
-    EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.1 key 412", "127.0.0.1 hello 111", "127.0.0.1 key 47",
-                                   "127.0.0.1 key 27", "127.0.0.1 key 47", "127.0.0.1 key 20"}));
+    EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.1 key 412", "127.0.0.1 hello 111", "127.0.0.1 key 47", "127.0.0.1 key 27",
+                                   "127.0.0.1 key 47", "127.0.0.1 key 20"}));
     EXPECT_EQ(rig.clock.Sleeps, (std::vector<std::uint32_t>{100, 1200, 10, 2200, 700, 1200}));
 }
 
@@ -494,8 +493,8 @@ TEST(Settings, OkTakesTheEditedProfilesShowsTheNamesAndSavesThem)
         return true;
     };
     rig.remote.OpenSettings();
-    EXPECT_EQ(rig.view.Log, (Strings{"dialog made Lounge|Kitchen", "dialog shown", "names Den|Hall", "dialog ok",
-                                     "dialog gone"}));
+    EXPECT_EQ(rig.view.Log,
+              (Strings{"dialog made Lounge|Kitchen", "dialog shown", "names Den|Hall", "dialog ok", "dialog gone"}));
     EXPECT_EQ(rig.remote.OpenDialog(), nullptr);
     TvProfiles stored;
     LoadSettings(rig.registry, rig.protection, stored);
@@ -591,7 +590,8 @@ TEST(Pad, ItsCommandsGoToTheActiveTvAndAtMostOnePadOpens)
     };
     rig.remote.lblMouseAreaClick();
     EXPECT_EQ(rig.view.Lines("pad made").size(), 1u);
-    EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.2 cursor", "127.0.0.2 move -3,4", "127.0.0.2 click", "127.0.0.2 drag true"}));
+    EXPECT_EQ(rig.Sent(),
+              (Strings{"127.0.0.2 cursor", "127.0.0.2 move -3,4", "127.0.0.2 click", "127.0.0.2 drag true"}));
     EXPECT_EQ(pairedSeen, (std::vector<bool>{true, false}));
 }
 
