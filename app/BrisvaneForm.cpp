@@ -29,35 +29,56 @@ ui::FormOptions MainWindowOptions()
 ui::ButtonFont FontFor(CaptionFont font)
 {
     switch (font) {
-    case CaptionFont::Bold: return {true, 11, std::nullopt};
-    case CaptionFont::Power: return {true, 13, ui::ColourRed};
-    case CaptionFont::Regular: break;
+    case CaptionFont::Bold:
+        return {true, 11, std::nullopt};
+    case CaptionFont::Power:
+        return {true, 13, ui::ColourRed};
+    case CaptionFont::Regular:
+        break;
     }
     return {};
 }
 
-ui::ButtonFont TvButtonFont(bool active) { return {active, 11, std::nullopt}; }
-
-std::optional<PressedButton> PressedButtonOf(UINT message)
+ui::ButtonFont TvButtonFont(bool active)
 {
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return PressedButton::Left;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: return PressedButton::Right;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK: return PressedButton::Middle;
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONDBLCLK: return PressedButton::Other;
-    default: return std::nullopt;
-    }
+    return {active, 11, std::nullopt};
 }
+
+COLORREF ColourOf(LinkColour colour)
+{
+    return colour == LinkColour::Silver ? ui::ColourSilver : ui::ColourRed;
+}
+
+// The touch pad over the main window, in its colour.
+class PadOverForm final : public RemotePad {
+public:
+    PadOverForm(ui::Form& owner, PadHost& host) : pad_(owner.Handle(), owner.Colour(), host)
+    {
+        const RECT bounds = owner.Bounds();
+        pad_.SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    }
+    void TakeColour(LinkColour colour) override { pad_.SetColour(ColourOf(colour)); }
+    void ShowModal() override { pad_.ShowModal(); }
+    TFormMouseArea& Pad() { return pad_; }
+
+private:
+    TFormMouseArea pad_;
+};
+
+class SettingsOverForm final : public RemoteDialog {
+public:
+    SettingsOverForm(ui::Form& owner, SettingsHost& host) : dialog_(owner.Handle(), host) {}
+    bool ShowModalOk() override { return dialog_.ShowModal() == ui::ModalResultOk; }
+    TFormSettings& Dialog() { return dialog_; }
+
+private:
+    TFormSettings dialog_;
+};
 
 } // namespace
 
 TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
-    : ui::Form(MainWindowOptions()), services_(services),
-      link_(Link, Profiles, *this, services.TvConnector)
+    : ui::Form(MainWindowOptions()), controller_(*this, services)
 {
     SetMainForm(true);
     CreateControls();
@@ -82,8 +103,8 @@ void TFormBrisvane::CreateControls()
     for (const auto& layout : MainButtons) byTab[static_cast<std::size_t>(layout.TabOrder)] = &layout;
     for (const ButtonLayout* layout : byTab) {
         ui::Button* button = &Make<ui::Button>(
-            layout->Caption,
-            ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height}, FontFor(layout->Font));
+            layout->Caption, ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height},
+            FontFor(layout->Font));
         const ButtonId id = layout->Id;
         button->OnKeyDown = [this](WORD& key) { btKeyDown(key); };
         if (IsTvButton(id)) {
@@ -95,10 +116,10 @@ void TFormBrisvane::CreateControls()
         if (IsTvButton(id) || id == ButtonId::Pow) button->Popup = &pmTV_;
         buttons_[static_cast<std::size_t>(id)] = button;
     }
-    lblMouseArea_ = &Make<ui::Label>(
-        MouseAreaLabelLayout.Caption,
-        ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top, MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
-        false);
+    lblMouseArea_ = &Make<ui::Label>(MouseAreaLabelLayout.Caption,
+                                     ui::ControlPlace{MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top,
+                                                      MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height},
+                                     false);
     lblMouseArea_->OnClick = [this] { lblMouseAreaClick(); };
     lblMouseArea_->OnDblClick = [this] { lblMouseAreaClick(); };
 }
@@ -127,14 +148,12 @@ void TFormBrisvane::CreateTvMenu()
     }
 }
 
-// ---- creation, close, choice of TV ----
+// ---- handlers: each forwards to the controller ----
 
 void TFormBrisvane::FormCreate()
 {
     ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
-    LoadSettings(); // an error here skips the rest: the window comes up with its design
-    ShowTvNames();
-    btChooseTV(ButtonId::TV1);
+    controller_.FormCreate(); // an error here skips the rest: the window comes up with its design
     KeepOffSmallMonitors();
 }
 
@@ -147,154 +166,45 @@ void TFormBrisvane::KeepOffSmallMonitors()
     if (info.rcMonitor.bottom - info.rcMonitor.top <= SmallMonitorMaxHeight) SetTop(SmallMonitorTop);
 }
 
-void TFormBrisvane::FormClose()
-{
-    EnsureNumLockOnAtClose(*this);
-}
-
-void TFormBrisvane::FormDblClick()
-{
-    lblMouseAreaClick();
-}
-
-void TFormBrisvane::btChooseTV(ButtonId sender)
-{
-    Link.Paired = false;
-    if (sender == ButtonId::TV1) {
-        Button(ButtonId::TV1).SetFont(TvButtonFont(true));
-        Button(ButtonId::TV2).SetFont(TvButtonFont(false));
-        Link.ActiveTv = 1;
-    } else if (sender == ButtonId::TV2) {
-        Button(ButtonId::TV1).SetFont(TvButtonFont(false));
-        Button(ButtonId::TV2).SetFont(TvButtonFont(true));
-        Link.ActiveTv = 2;
-    }
-    PostCmdToTv(Link.ActiveTv, 0, CommandKind::Key, 0, 0);
-}
-
 void TFormBrisvane::btTVContextPopup(ButtonId sender, bool& handled)
 {
     btChooseTV(sender);
     handled = false; // the menu opens after the choice
 }
 
-// ---- keypad, keyboard, wheel ----
-
-void TFormBrisvane::btClick(ButtonId sender)
-{
-    const std::optional<int> code = KeyCodeForClick(sender, Button(sender).Caption());
-    if (!code) return;
-    if (IsPowerButton(sender) && *code == 1) {
-        Sleep(PowerCloseDelayMs);
-        Close(); // runs the close handler; the program ends once this click is handled
-    }
-    PostCmdToTv(Link.ActiveTv, *code, CommandKind::Key, 0, 0);
-}
-
-void TFormBrisvane::btKeyDown(WORD& key)
-{
-    HandleKeyDown(key, *this, Link);
-}
-
 bool TFormBrisvane::AppMessage(MSG& msg)
 {
-    MarkDoubleClick(msg);
-    return HandleAppMessage(msg.message, static_cast<std::uint64_t>(msg.wParam), formSettings_ != nullptr, *this,
-                            Link);
-}
-
-// The keypad buttons report no double clicks, so that two quick left presses are
-// two clicks; the system gives them a quick second middle press as a plain press.
-// Such a press becomes the double-click message here, as a window that reports
-// double clicks gets it, so the middle button acts the same over a button as over
-// the free area: the second press of a double click does not mute again.
-void TFormBrisvane::MarkDoubleClick(MSG& msg)
-{
-    const std::optional<PressedButton> button = PressedButtonOf(msg.message);
-    if (!button) return;
-    const ButtonPress press{reinterpret_cast<std::uintptr_t>(msg.hwnd), *button, static_cast<std::uint32_t>(msg.time),
-                            msg.pt.x, msg.pt.y};
+    QueuedMessage queued{msg.message,
+                         static_cast<std::uint64_t>(msg.wParam),
+                         reinterpret_cast<std::uintptr_t>(msg.hwnd),
+                         static_cast<std::uint32_t>(msg.time),
+                         msg.pt.x,
+                         msg.pt.y};
     const DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
                                    GetSystemMetrics(SM_CYDOUBLECLK)};
-    if (doubleClicks_.IsSecondPress(press, limits) && msg.message == WM_MBUTTONDOWN) msg.message = WM_MBUTTONDBLCLK;
+    const bool handled = controller_.AppMessage(queued, limits);
+    msg.message = queued.Message; // a quick second middle press arrives as a double click
+    return handled;
 }
 
-// ---- the TV menu ----
-
-void TFormBrisvane::pmInputClick(MenuItem sender)
+// The only pad and dialog the controller gets are the ones made below.
+TFormSettings* TFormBrisvane::FormSettings() const
 {
-    const std::vector<MacroStep> steps = InputMacro(InputOf(sender));
-    PlayMacro(steps, *this);
+    auto* open = static_cast<SettingsOverForm*>(controller_.OpenDialog());
+    return open != nullptr ? &open->Dialog() : nullptr;
 }
 
-void TFormBrisvane::GetTVpassClick()
+TFormMouseArea* TFormBrisvane::FormMouseArea() const
 {
-    PostCmdToTv(Link.ActiveTv, 0, CommandKind::Pass, 0, 0);
+    auto* open = static_cast<PadOverForm*>(controller_.OpenPad());
+    return open != nullptr ? &open->Pad() : nullptr;
 }
 
-void TFormBrisvane::OpenSettings()
+// ---- what the controller shows ----
+
+void TFormBrisvane::ShowColour(LinkColour colour)
 {
-    if (formSettings_ != nullptr) return; // already open further up this thread's stack
-    struct Release {
-        TFormSettings*& open;
-        std::unique_ptr<TFormSettings>& dialog;
-        ~Release()
-        {
-            open = nullptr; // emptied first, then the dialog goes
-            dialog.reset();
-        }
-    };
-    std::unique_ptr<TFormSettings> dialog;
-    Release release{formSettings_, dialog};
-    dialog = std::make_unique<TFormSettings>(Handle(), static_cast<SettingsHost&>(*this));
-    formSettings_ = dialog.get();
-    if (dialog->ShowModal() == ui::ModalResultOk) SaveSettings();
-}
-
-void TFormBrisvane::lblMouseAreaClick()
-{
-    if (formMouseArea_ != nullptr) return; // at most one pad, even from a nested handler
-    auto pad = std::make_unique<TFormMouseArea>(Handle(), Colour(), static_cast<PadHost&>(*this));
-    formMouseArea_ = pad.get();
-    struct Release {
-        TFormMouseArea*& open;
-        std::unique_ptr<TFormMouseArea>& pad;
-        ~Release()
-        {
-            open = nullptr;
-            pad.reset();
-        }
-    } release{formMouseArea_, pad};
-    const RECT bounds = Bounds();
-    pad->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    PostCmdToTv(Link.ActiveTv, 0, CommandKind::Cursor, 0, 0); // never throws: the pad opens whatever became of it
-    pad->SetColour(Colour()); // the request may have turned the remote red
-    pad->ShowModal();
-}
-
-// ---- settings ----
-
-void TFormBrisvane::LoadSettings()
-{
-    brisvane::LoadSettings(services_.Registry, services_.Protection, Profiles);
-}
-
-void TFormBrisvane::SaveSettings()
-{
-    brisvane::SaveSettings(services_.Registry, services_.Protection, Profiles);
-}
-
-// ---- the link ----
-
-void TFormBrisvane::PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x,
-                                std::int32_t y) noexcept
-{
-    link_.PostCmdToTv(tv, code, kind, x, y);
-}
-
-void TFormBrisvane::SetWindowColour(LinkColour colour)
-{
-    SetColour(colour == LinkColour::Silver ? ui::ColourSilver : ui::ColourRed);
+    SetColour(ColourOf(colour));
 }
 
 void TFormBrisvane::ProcessPendingMessages()
@@ -302,55 +212,26 @@ void TFormBrisvane::ProcessPendingMessages()
     ui::Application::Instance().ProcessMessages();
 }
 
-std::uint32_t TFormBrisvane::TickCount()
+void TFormBrisvane::ShowTvNames(const std::string& tv1, const std::string& tv2)
 {
-    return GetTickCount();
+    Button(ButtonId::TV1).SetCaption(tv1);
+    Button(ButtonId::TV2).SetCaption(tv2);
 }
 
-void TFormBrisvane::Sleep(std::uint32_t ms)
+void TFormBrisvane::ShowActiveTv(int tv)
 {
-    ::Sleep(ms);
+    Button(ButtonId::TV1).SetFont(TvButtonFont(tv == 1));
+    Button(ButtonId::TV2).SetFont(TvButtonFont(tv == 2));
 }
 
-bool TFormBrisvane::IsNumLockOn()
+std::unique_ptr<RemotePad> TFormBrisvane::MakePad(PadHost& host)
 {
-    return services_.Keys.IsNumLockOn();
+    return std::make_unique<PadOverForm>(*this, host);
 }
 
-void TFormBrisvane::ToggleNumLock()
+std::unique_ptr<RemoteDialog> TFormBrisvane::MakeSettings(SettingsHost& host)
 {
-    services_.Keys.ToggleNumLock();
-}
-
-void TFormBrisvane::SendKey(int code)
-{
-    PostCmdToTv(Link.ActiveTv, code, CommandKind::Key, 0, 0);
-}
-
-void TFormBrisvane::CloseMainWindow()
-{
-    Close();
-}
-
-const LinkState& TFormBrisvane::PadLink() const
-{
-    return Link;
-}
-
-void TFormBrisvane::PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y)
-{
-    PostCmdToTv(Link.ActiveTv, code, kind, x, y);
-}
-
-TvProfiles& TFormBrisvane::EditedProfiles()
-{
-    return Profiles;
-}
-
-void TFormBrisvane::ShowTvNames()
-{
-    Button(ButtonId::TV1).SetCaption(Profiles[1].Name);
-    Button(ButtonId::TV2).SetCaption(Profiles[2].Name);
+    return std::make_unique<SettingsOverForm>(*this, host);
 }
 
 } // namespace brisvane

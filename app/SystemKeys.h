@@ -1,7 +1,8 @@
-// The real NumLock toggle of the system.
+// The system's own NumLock toggle and clock.
 #pragma once
 
-#include "app/BrisvaneForm.h"
+#include "base/Clock.h"
+#include "keypad/SystemKeys.h"
 
 namespace brisvane {
 
@@ -9,6 +10,14 @@ class Win32SystemKeys final : public SystemKeys {
 public:
     bool IsNumLockOn() override;
     void ToggleNumLock() override;
+};
+
+// GetTickCount for the tick count, the steady clock for "now", ::Sleep for the sleep.
+class Win32Clock final : public Clock {
+public:
+    std::uint32_t TickCount() override;
+    std::chrono::milliseconds Now() override;
+    void Sleep(std::uint32_t ms) override;
 };
 
 } // namespace brisvane

@@ -25,8 +25,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     auto protection = MakeWin32DataProtection();
     auto connector = MakeSocketConnector();
     Win32SystemKeys keys;
+    Win32Clock clock;
     {
-        TFormBrisvane form({*registry, *protection, *connector, keys});
+        TFormBrisvane form({*registry, *protection, *connector, keys, clock});
         ui::Application::Instance().Run(form);
     } // the main window goes with its client; nothing is saved at exit
     return 0;

@@ -89,32 +89,21 @@ bool RawExchange(const std::string& address, const std::string& bytes)
     return answer.compare(0, 12, "HTTP/1.1 200") == 0;
 }
 
-class BenchHost final : public LinkHost {
-public:
-    void SetWindowColour(LinkColour colour) override { Colour = colour; }
-    void ProcessPendingMessages() override {}
-    std::uint32_t TickCount() override
-    {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-    }
-    void Sleep(std::uint32_t ms) override { SleepMs(ms); }
-
-    LinkColour Colour = LinkColour::Silver;
-};
-
-// The remote's command client as the program builds it, aimed at one address.
+// The remote's command client as the program builds it, aimed at one address,
+// on the steady clock (its sleeps are real). It pairs when made, so that a
+// command that follows meets a paired link.
 struct Remote {
-    explicit Remote(const std::string& address) : connector(MakeSocketConnector())
+    explicit Remote(const std::string& address)
+        : connector(MakeSocketConnector()), target{address, kPairingKey},
+          link(std::make_unique<TvLink>(*connector, clock))
     {
-        profiles[1] = {"TV1", address, kPairingKey};
-        state.ActiveTv = 1;
-        link = std::make_unique<TvLink>(state, profiles, host, *connector);
+        (void)Post({0, CommandKind::Key});
     }
-    LinkState state;
-    TvProfiles profiles;
-    BenchHost host;
+    bool Post(const TvCommand& command) { return link->Post(target, command); }
+
+    SteadyClock clock;
     std::unique_ptr<Connector> connector;
+    TvTarget target;
     std::unique_ptr<TvLink> link;
 };
 
@@ -160,9 +149,7 @@ void KeyInputFigures(const std::string& label, int rounds)
     Remote remote(kCommandTv);
     const std::string bytes = WireRequest(kCommandTv, MakeKeyInput(24));
     Contender link{"PostCmdToTv", [&remote] {
-                       remote.state.Paired = true;
-                       remote.link->PostCmdToTv(1, 24, CommandKind::Key, 0, 0);
-                       return remote.state.Paired && remote.host.Colour == LinkColour::Silver;
+                       return remote.Post({24, CommandKind::Key}) && remote.link->Paired();
                    }};
     Contender raw{"raw socket", [&bytes] { return RawExchange(kCommandTv, bytes); }};
     std::vector<Contender*> all{&link, &raw};
@@ -194,9 +181,8 @@ void PairingFigure(const std::string& label, int rounds)
     const std::string hello = WireRequest(kCommandTv, MakePairingHello(kPairingKey));
     const std::string key = WireRequest(kCommandTv, MakeKeyInput(24));
     Contender link{"PostCmdToTv", [&remote] {
-                       remote.state.Paired = false;
-                       remote.link->PostCmdToTv(1, 24, CommandKind::Key, 0, 0);
-                       return remote.state.Paired && remote.host.Colour == LinkColour::Silver;
+                       remote.link->Unpair();
+                       return remote.Post({24, CommandKind::Key}) && remote.link->Paired();
                    }};
     Contender raw{"raw", [&] {
                       if (!RawExchange(kCommandTv, hello)) return false;
@@ -229,9 +215,8 @@ public:
     bool ClickTimerEnabled() override { return false; }
     void SendMove(std::int32_t dx, std::int32_t dy) override
     {
-        remote_.link->PostCmdToTv(remote_.state.ActiveTv, 0, CommandKind::Move, dx, dy);
         ++Moves;
-        if (!remote_.state.Paired) ++Failures;
+        if (!remote_.Post({0, CommandKind::Move, dx, dy})) ++Failures;
     }
 
     std::uint64_t Moves = 0;
@@ -275,8 +260,7 @@ void TouchMoveFigures(const std::string& label, double seconds)
             const std::uint64_t before = pointer.Moves;
             start = Clock::now();
             while (pointer.Moves - before < kPerSlice && Clock::now() - start < slice) {
-                remote.state.Paired = true;  // a failure must not silence the rest
-                TrackingTick(pointer, remote.state, last);
+                TrackingTick(pointer, true, last); // a failure must not silence the rest
             }
             tracked.Micros += MicrosSince(start);
             tracked.Count += pointer.Moves - before;

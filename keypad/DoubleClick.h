@@ -1,8 +1,9 @@
 // The system's double-click rule, for windows whose class does not report
 // double clicks (the keypad buttons, so that two quick presses of "Vol+" stay two
-// clicks): a press of the same mouse button in the same window, within the
-// double-click time and rectangle of the press before it, is the second press of
-// a double click, and the press after that starts a new one.
+// clicks): a press of the same mouse button in the same window, with the same
+// Shift and Ctrl state, less than the double-click time after the press before
+// it and inside the double-click rectangle around it, is the second press of a
+// double click, and the press after that starts a new one.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,35 @@ namespace brisvane {
 
 enum class PressedButton { Left, Right, Middle, Other };
 
+// The press and double-click messages of the mouse buttons (the values of WM_*);
+// the middle button's press is winmsg::MiddleButtonDown of keypad/Keyboard.h.
+namespace winmsg {
+inline constexpr std::uint32_t LeftButtonDown = 0x201;
+inline constexpr std::uint32_t LeftButtonDoubleClick = 0x203;
+inline constexpr std::uint32_t RightButtonDown = 0x204;
+inline constexpr std::uint32_t RightButtonDoubleClick = 0x206;
+inline constexpr std::uint32_t MiddleButtonDoubleClick = 0x209;
+inline constexpr std::uint32_t OtherButtonDown = 0x20B;
+inline constexpr std::uint32_t OtherButtonDoubleClick = 0x20D;
+} // namespace winmsg
+
+// Which button a press or double-click message is about; none for any other message.
+std::optional<PressedButton> PressedButtonOf(std::uint32_t message);
+
 struct ButtonPress {
     std::uintptr_t Window = 0; // which window took the press
     PressedButton Button = PressedButton::Left;
     std::uint32_t TimeMs = 0;  // the message time: a 32-bit tick count
     std::int32_t X = 0;        // screen pixels
     std::int32_t Y = 0;
+    std::uint32_t Modifiers = 0; // the press's Shift and Ctrl state (see ModifiersOf)
 };
+
+// The Shift and Ctrl flags (MK_SHIFT, MK_CONTROL) of a press message's wParam.
+constexpr std::uint32_t ModifiersOf(std::uint64_t wParam)
+{
+    return static_cast<std::uint32_t>(wParam & 0x000Cu);
+}
 
 // The system's settings: the double-click time, and the size of the rectangle
 // around the first press in which the second must fall.

@@ -34,12 +34,12 @@ std::vector<MacroStep> InputMacro(int inputIndex)
     return steps;
 }
 
-void PlayMacro(std::span<const MacroStep> steps, MacroHost& host)
+void PlayMacro(std::span<const MacroStep> steps, KeySender& keys, Clock& clock)
 {
     for (const MacroStep& step : steps) {
         if (step.WaitBeforeMs > 0)
-            host.Sleep(step.WaitBeforeMs);
-        host.SendKey(step.Code);
+            clock.Sleep(step.WaitBeforeMs);
+        keys.SendKey(step.Code);
     }
 }
 

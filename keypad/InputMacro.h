@@ -1,6 +1,9 @@
 // The input macro: switching the TV's input source by a timed run of key presses.
 #pragma once
 
+#include "base/Clock.h"
+#include "keypad/KeySender.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,15 +24,9 @@ struct MacroStep {
 std::vector<MacroStep> InputMacro(int inputIndex);
 inline std::vector<MacroStep> InputMacro(InputSource source) { return InputMacro(static_cast<int>(source)); }
 
-class MacroHost {
-public:
-    virtual ~MacroHost() = default;
-    virtual void Sleep(std::uint32_t milliseconds) = 0; // blocks the GUI thread
-    virtual void SendKey(int code) = 0;                 // one "key" command to the active TV
-};
-
 // Plays every step in order; a failed request does not stop the run, the
 // command client pairs again before the next key.
-void PlayMacro(std::span<const MacroStep> steps, MacroHost& host);
+// The waits block the calling thread on `clock`.
+void PlayMacro(std::span<const MacroStep> steps, KeySender& keys, Clock& clock);
 
 } // namespace brisvane

@@ -53,14 +53,12 @@ const KeyRule* FindKeyRule(std::uint16_t key, bool numLockOn)
 }
 
 // Escape soon after a menu key steps back in the TV's menu; otherwise it quits.
-void HandleEscape(KeyboardHost& host, LinkState& link)
+void HandleEscape(KeyboardHost& host, EscapeRule& escape)
 {
-    // Unsigned difference: a wrap of the 32-bit tick count does no harm.
-    const std::uint32_t sinceMenuKey = host.TickCount() - link.LastMenuKeyTick;
-    if (sinceMenuKey <= EscapeBackWindowMs) {
+    if (escape.StepsBack()) {
         host.SendKey(CodeOf(ButtonId::Back));
         // Cleared even when the send failed, so a second Escape always quits.
-        link.LastMenuKeyTick = 0;
+        escape.Clear();
     } else {
         host.CloseMainWindow();
     }
@@ -106,6 +104,17 @@ std::int16_t WheelDelta(std::uint64_t wParam)
 
 } // namespace
 
+void EscapeRule::KeySent(int code)
+{
+    lastMenuKeyTick_ = ClearsMenuTick(code) ? 0 : clock_.TickCount();
+}
+
+bool EscapeRule::StepsBack()
+{
+    // Unsigned difference: a wrap of the 32-bit tick count does no harm.
+    return clock_.TickCount() - lastMenuKeyTick_ <= EscapeBackWindowMs;
+}
+
 std::optional<int> KeyCodeForKey(std::uint16_t virtualKey, bool numLockOn)
 {
     const KeyRule* rule = FindKeyRule(virtualKey, numLockOn);
@@ -120,12 +129,12 @@ bool KeyHasCommand(std::uint16_t virtualKey)
            FindKeyRule(virtualKey, false) != nullptr;
 }
 
-void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, LinkState& link)
+void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, EscapeRule& escape)
 {
     // Read once: every NumLock condition below uses this value.
     const bool numLockOn = host.IsNumLockOn();
     if (virtualKey == vkey::Escape) {
-        HandleEscape(host, link);
+        HandleEscape(host, escape);
         return;
     }
     const KeyRule* rule = FindKeyRule(virtualKey, numLockOn);
@@ -168,7 +177,7 @@ HookDecision DecideAppMessage(std::uint32_t message, std::uint64_t wParam, bool 
 }
 
 bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen,
-                      KeyboardHost& host, LinkState& link)
+                      KeyboardHost& host, EscapeRule& escape)
 {
     const HookDecision decision = DecideAppMessage(message, wParam, settingsDialogOpen);
     switch (decision.Action) {
@@ -176,7 +185,7 @@ bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settings
         host.SendKey(decision.Value);
         break;
     case HookAction::KeyDown:
-        HandleKeyDown(static_cast<std::uint16_t>(decision.Value), host, link);
+        HandleKeyDown(static_cast<std::uint16_t>(decision.Value), host, escape);
         break;
     case HookAction::None:
         break;

@@ -2,7 +2,8 @@
 // the program's care for the system-wide NumLock state.
 #pragma once
 
-#include "udap/LinkState.h"
+#include "base/Clock.h"
+#include "keypad/KeySender.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,14 +28,31 @@ inline constexpr std::uint16_t NumLock = 144;
 // A key command comes this soon after a menu key is taken as "go back", not "quit".
 inline constexpr std::uint32_t EscapeBackWindowMs = 2000;
 
-// What the keyboard logic needs of the system and of the command client.
-class KeyboardHost {
+// The Escape rule's memory: when the last menu key went to the television. A
+// key command that succeeded sets it (a menu key) or clears it (a key that
+// leaves the menus alone, see ClearsMenuTick); the times are the clock's tick count.
+class EscapeRule {
 public:
-    virtual ~KeyboardHost() = default;
+    explicit EscapeRule(Clock& clock) : clock_(clock) {}
+
+    // A key command with this code has succeeded.
+    void KeySent(int code);
+    // Escape now steps back in the TV's menu rather than quitting.
+    [[nodiscard]] bool StepsBack();
+    void Clear() { lastMenuKeyTick_ = 0; }
+    // Tick of the last menu key, or 0.
+    [[nodiscard]] std::uint32_t LastMenuKeyTick() const { return lastMenuKeyTick_; }
+
+private:
+    Clock& clock_;
+    std::uint32_t lastMenuKeyTick_ = 0;
+};
+
+// What the keyboard logic needs of the system and of the remote.
+class KeyboardHost : public KeySender {
+public:
     virtual bool IsNumLockOn() = 0;
     virtual void ToggleNumLock() = 0;
-    virtual std::uint32_t TickCount() = 0;
-    virtual void SendKey(int code) = 0; // one "key" command to the active TV
     virtual void CloseMainWindow() = 0;
 };
 
@@ -47,7 +65,7 @@ std::optional<int> KeyCodeForKey(std::uint16_t virtualKey, bool numLockOn);
 bool KeyHasCommand(std::uint16_t virtualKey);
 
 // One key press on the main window or its buttons (also reached through the hook).
-void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, LinkState& link);
+void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, EscapeRule& escape);
 
 // However the main window closes, NumLock is left on.
 void EnsureNumLockOnAtClose(KeyboardHost& host);
@@ -71,6 +89,6 @@ HookDecision DecideAppMessage(std::uint32_t message, std::uint64_t wParam, bool 
 
 // Decides and carries out; returns whether the message is handled.
 bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen,
-                      KeyboardHost& host, LinkState& link);
+                      KeyboardHost& host, EscapeRule& escape);
 
 } // namespace brisvane

@@ -28,6 +28,9 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     : ui::Form(PadOptions(owner, colour)), host_(host)
 {
     ReadFrameMetrics(); // before the tracking timer can tick
+    // A tick can run before the pad is shown (inside a failing cursor request):
+    // it measures from where the pointer is now, not from the screen's corner.
+    LastCursorPos = GetCursorPos();
     tmrCheckMousePos_ = &Make<ui::Timer>(TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
     lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area",
                                                 ui::ControlPlace{0, 0, 167, 13}, true);
@@ -88,7 +91,7 @@ bool TFormMouseArea::WMSysCommand(WPARAM commandType)
 
 void TFormMouseArea::tmrCheckMousePosTimer()
 {
-    TrackingTick(*this, host_.PadLink(), LastCursorPos);
+    TrackingTick(*this, host_.PadPaired(), LastCursorPos);
 }
 
 void TFormMouseArea::FormClick()
@@ -143,7 +146,7 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    host_.PostPadCommand(0, CommandKind::Move, dx, dy);
+    host_.PostPadCommand({0, CommandKind::Move, dx, dy});
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)
@@ -158,12 +161,12 @@ void TFormMouseArea::EnableTrackingTimer(bool enabled)
 
 void TFormMouseArea::SendClick()
 {
-    host_.PostPadCommand(0, CommandKind::Click, 0, 0);
+    host_.PostPadCommand({0, CommandKind::Click});
 }
 
 void TFormMouseArea::SendDrag()
 {
-    host_.PostPadCommand(1, CommandKind::Drag, 0, 0);
+    host_.PostPadCommand({1, CommandKind::Drag});
 }
 
 } // namespace brisvane

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "mousearea/ClickGestures.h"
+#include "mousearea/PadHost.h"
 #include "mousearea/Tracking.h"
-#include "udap/CommandKind.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
@@ -13,15 +13,6 @@
 #include <memory>
 
 namespace brisvane {
-
-// What the pad needs of the window that opens it: the link whose state decides
-// whether a movement is sent, and the road to the active television.
-class PadHost {
-public:
-    virtual ~PadHost() = default;
-    [[nodiscard]] virtual const LinkState& PadLink() const = 0;
-    virtual void PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) = 0;
-};
 
 class TFormMouseArea : public ui::Form, private TrackingHost, private GestureHost {
 public:
@@ -41,7 +32,8 @@ public:
     [[nodiscard]] ui::Timer& TrackingTimer() { return *tmrCheckMousePos_; }
     [[nodiscard]] ui::Timer& ClickTimer() { return *tmrClick_; }
 
-    // The pointer position seen at the previous tracking tick.
+    // The pointer position seen at the previous tracking tick; where the pointer
+    // was when the pad was made until the first tick.
     ScreenPoint LastCursorPos{};
 
 protected:

@@ -60,7 +60,7 @@ TrackingLimits ComputeTrackingLimits(WindowBounds b, std::int32_t border, std::i
     };
 }
 
-void TrackingTick(TrackingHost& host, const LinkState& link, ScreenPoint& lastCursorPos)
+void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos)
 {
     ScreenPoint p = host.GetCursorPos();
     if (WrapAtEdge(host, p, lastCursorPos))
@@ -69,7 +69,7 @@ void TrackingTick(TrackingHost& host, const LinkState& link, ScreenPoint& lastCu
     // Recorded before the send: a failing send processes pending messages, and a
     // tick nested there must measure from here and keep what it records.
     lastCursorPos = p;
-    if (!host.ClickTimerEnabled() && link.Paired && p != last)
+    if (!host.ClickTimerEnabled() && paired && p != last)
         host.SendMove(p.X - last.X, p.Y - last.Y);
 }
 

@@ -2,8 +2,6 @@
 // the pointer wraps at the pad's edges so the pad never runs out.
 #pragma once
 
-#include "udap/LinkState.h"
-
 #include <cstdint>
 
 namespace brisvane {
@@ -52,6 +50,7 @@ public:
 
 // One tick of the tracking timer. lastCursorPos is where the previous tick saw
 // the pointer; a wrap resets the wrapped coordinate so that the jump is not sent.
-void TrackingTick(TrackingHost& host, const LinkState& link, ScreenPoint& lastCursorPos);
+// A movement is sent only while the link is paired.
+void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos);
 
 } // namespace brisvane

@@ -1,6 +1,7 @@
 // The settings dialog: names, addresses and (masked) pairing keys of both TVs.
 #pragma once
 
+#include "settings/SettingsHost.h"
 #include "settings/TvProfile.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace brisvane {
-
-// What the dialog needs of the window that opens it.
-class SettingsHost {
-public:
-    virtual ~SettingsHost() = default;
-    // The profiles the dialog shows, and changes on Ok.
-    virtual TvProfiles& EditedProfiles() = 0;
-    // Ok has changed the profiles: the names go onto the TV buttons.
-    virtual void ShowTvNames() = 0;
-};
 
 class TFormSettings : public ui::Form {
 public:

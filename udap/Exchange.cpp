@@ -10,17 +10,8 @@
 namespace brisvane {
 namespace {
 
-class SystemSteadyClock final : public MonotonicClock {
-public:
-    std::chrono::milliseconds Now() override
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-    }
-};
-
 // Milliseconds left until the deadline; 0 once it has passed.
-std::uint32_t MsLeft(MonotonicClock& clock, std::chrono::milliseconds deadline)
+std::uint32_t MsLeft(Clock& clock, std::chrono::milliseconds deadline)
 {
     const auto left = (deadline - clock.Now()).count();
     if (left <= 0) return 0;
@@ -29,14 +20,8 @@ std::uint32_t MsLeft(MonotonicClock& clock, std::chrono::milliseconds deadline)
 
 } // namespace
 
-MonotonicClock& SteadyClock()
-{
-    static SystemSteadyClock clock;
-    return clock;
-}
-
 ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
-                         std::string_view request, const ExchangeLimits& limits, MonotonicClock& clock)
+                         std::string_view request, const ExchangeLimits& limits, Clock& clock)
 {
     const std::unique_ptr<Connection> connection = connector.Connect(host, port, limits.ConnectMs);
     if (!connection) return ExchangeOutcome::ConnectFailed;

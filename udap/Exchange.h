@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "udap/Clock.h"
+#include "base/Clock.h"
 #include "udap/Connector.h"
 
 namespace brisvane {
@@ -32,6 +32,6 @@ enum class ExchangeOutcome {
 // been judged. The whole-answer limit is measured on `clock`.
 ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
                          std::string_view request, const ExchangeLimits& limits,
-                         MonotonicClock& clock = SteadyClock());
+                         Clock& clock = SystemSteadyClock());
 
 } // namespace brisvane

@@ -1,7 +1,5 @@
 #include "udap/TvLink.h"
 
-#include "keypad/KeyCodes.h" // the key table: which codes clear the menu tick
-
 #include <optional>
 
 namespace brisvane {
@@ -9,15 +7,15 @@ namespace {
 
 // The touch-pad kinds: each sends one request with the touch limits; any
 // other kind has none.
-std::optional<UdapRequest> TouchRequest(CommandKind kind, std::int32_t code, std::int32_t x, std::int32_t y)
+std::optional<UdapRequest> TouchRequest(const TvCommand& command)
 {
-    switch (kind) {
+    switch (command.Kind) {
     case CommandKind::Cursor:
         return MakeCursor();
     case CommandKind::Drag:
-        return MakeDragMode(code);
+        return MakeDragMode(command.Code);
     case CommandKind::Move:
-        return MakeTouchMove(x, y);
+        return MakeTouchMove(command.X, command.Y);
     case CommandKind::Click:
         return MakeTouchClick();
     case CommandKind::Key:
@@ -29,72 +27,46 @@ std::optional<UdapRequest> TouchRequest(CommandKind kind, std::int32_t code, std
 
 } // namespace
 
-TvLink::TvLink(LinkState& state, const TvProfiles& profiles, LinkHost& host, Connector& connector,
-               LinkLimits limits, MonotonicClock& clock)
-    : state_(state), profiles_(profiles), host_(host), connector_(connector), limits_(limits), clock_(clock)
+TvLink::TvLink(Connector& connector, Clock& clock, LinkLimits limits)
+    : connector_(connector), clock_(clock), limits_(limits)
 {
 }
 
-void TvLink::PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x,
-                         std::int32_t y) noexcept
+bool TvLink::Post(const TvTarget& target, const TvCommand& command) noexcept
 {
     bool succeeded = false;
     try {
-        succeeded = RunCommand(tv, code, kind, x, y);
-        if (succeeded) host_.SetWindowColour(LinkColour::Silver);
+        succeeded = RunCommand(target, command);
     } catch (...) {
-        succeeded = false;  // whatever went wrong, the command failed
+        succeeded = false; // whatever went wrong, the command failed
     }
-    if (!succeeded) TakeFailurePath();
+    if (!succeeded) paired_ = false;
+    return succeeded;
 }
 
 // Returns false at the first request that fails; what was done before stays done.
-bool TvLink::RunCommand(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y)
+bool TvLink::RunCommand(const TvTarget& target, const TvCommand& command)
 {
-    // Copies, taken now: a nested call may change the profiles while this one runs.
-    const TvProfile profile = TvProfiles::IsValidNumber(tv) ? profiles_[tv] : TvProfile{};
+    if (command.Kind == CommandKind::Pass) return Send(target.IpAddress, MakeShowKey(), limits_.Paced);
 
-    if (kind == CommandKind::Pass) return Send(profile.IpAddress, MakeShowKey(), limits_.Paced);
-
-    if (!state_.Paired) {
-        if (!Send(profile.IpAddress, MakePairingHello(profile.PairingKey), limits_.Paced)) return false;
-        host_.Sleep(10);
-        state_.Paired = true;
+    if (!paired_) {
+        if (!Send(target.IpAddress, MakePairingHello(target.PairingKey), limits_.Paced)) return false;
+        clock_.Sleep(10);
+        paired_ = true;
     }
 
-    if (kind == CommandKind::Key) {
-        if (code <= 0) return true;
-        if (!Send(profile.IpAddress, MakeKeyInput(code), limits_.Paced)) return false;
-        state_.LastMenuKeyTick = ClearsMenuTick(code) ? 0 : host_.TickCount();
-        return true;
+    if (command.Kind == CommandKind::Key) {
+        if (command.Code <= 0) return true;
+        return Send(target.IpAddress, MakeKeyInput(command.Code), limits_.Paced);
     }
-    if (const auto touch = TouchRequest(kind, code, x, y)) return Send(profile.IpAddress, *touch, limits_.Touch);
+    if (const auto touch = TouchRequest(command)) return Send(target.IpAddress, *touch, limits_.Touch);
     return true; // a value outside the kinds only pairs
 }
 
 bool TvLink::Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits)
 {
-    if (!IsUsableHostText(host)) return false;  // it would break the request head
+    if (!IsUsableHostText(host)) return false; // it would break the request head
     return Exchange(connector_, host, TvPort, WireRequest(host, request), limits, clock_) == ExchangeOutcome::Success;
-}
-
-// Each step runs even when the one before threw: the link must end unpaired
-// and the thread must still rest, whatever the window does.
-void TvLink::TakeFailurePath() noexcept
-{
-    state_.Paired = false;
-    try {
-        host_.SetWindowColour(LinkColour::Red);
-    } catch (...) {
-    }
-    try {
-        host_.ProcessPendingMessages();
-    } catch (...) {
-    }
-    try {
-        host_.Sleep(100);
-    } catch (...) {
-    }
 }
 
 } // namespace brisvane

@@ -1,30 +1,18 @@
-// The command client: turns one remote command into UDAP requests to the active
-// television, pairs on demand and keeps the link state.
+// The command client: turns one remote command into UDAP requests to a
+// television, pairs on demand and knows whether it is paired.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
-#include "settings/TvProfile.h"
-#include "udap/Clock.h"
+#include "base/Clock.h"
 #include "udap/CommandKind.h"
 #include "udap/Connector.h"
 #include "udap/Envelopes.h"
 #include "udap/Exchange.h"
-#include "udap/LinkState.h"
+#include "udap/TvCommand.h"
 
 namespace brisvane {
-
-// What the command client needs of the main window and of the system.
-class LinkHost {
-public:
-    virtual ~LinkHost() = default;
-    virtual void SetWindowColour(LinkColour colour) = 0;  // paint the main window
-    virtual void ProcessPendingMessages() = 0;            // failure path: let queued messages run once
-    virtual std::uint32_t TickCount() = 0;                // GetTickCount
-    virtual void Sleep(std::uint32_t ms) = 0;
-};
 
 // Time limits by request group.
 struct LinkLimits {
@@ -36,27 +24,29 @@ class TvLink {
 public:
     static constexpr std::uint16_t TvPort = 8080;
 
-    // The host gives the tick count and the sleep; `clock` measures each
-    // answer's whole-answer limit.
-    TvLink(LinkState& state, const TvProfiles& profiles, LinkHost& host, Connector& connector,
-           LinkLimits limits = {}, MonotonicClock& clock = SteadyClock());
+    // `clock` gives the rest after a pairing hello and measures each answer's
+    // whole-answer limit.
+    TvLink(Connector& connector, Clock& clock, LinkLimits limits = {});
 
-    // Never throws; the outcome shows in state.Paired, state.LastMenuKeyTick and
-    // the window colour. May be re-entered from the host's ProcessPendingMessages.
-    void PostCmdToTv(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) noexcept;
+    // Sends one command to `target`, pairing first when the link is not paired
+    // (a Pass never pairs). True when every request succeeded; false at the
+    // first that failed, and the link is then unpaired. Never throws. May be
+    // re-entered while a request's caller lets pending messages run: a nested
+    // call shares the pairing, nothing else.
+    [[nodiscard]] bool Post(const TvTarget& target, const TvCommand& command) noexcept;
+
+    [[nodiscard]] bool Paired() const noexcept { return paired_; }
+    // The next command pairs again (a new choice of TV, or a failure seen by the caller).
+    void Unpair() noexcept { paired_ = false; }
 
 private:
-    bool RunCommand(int tv, std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y);
+    bool RunCommand(const TvTarget& target, const TvCommand& command);
     bool Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits);
-    void TakeFailurePath() noexcept;
 
-    // References only: a nested call shares them but no state of the outer call.
-    LinkState& state_;
-    const TvProfiles& profiles_;
-    LinkHost& host_;
     Connector& connector_;
+    Clock& clock_;
     const LinkLimits limits_;
-    MonotonicClock& clock_;
+    bool paired_ = false; // true after a pairing hello that succeeded
 };
 
 } // namespace brisvane

@@ -94,14 +94,12 @@ std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback)
     return std::strtoull(text, nullptr, 10);
 }
 
-class Host final : public LinkHost {
+// Sleeps are not taken: the soak is about leaks, not pacing.
+class NoWaitClock final : public brisvane::Clock {
 public:
-    LinkColour Colour = LinkColour::Silver;
-    void SetWindowColour(LinkColour colour) override { Colour = colour; }
-    void ProcessPendingMessages() override { ++PendingRuns; }
     std::uint32_t TickCount() override { return ++tick_; }
-    void Sleep(std::uint32_t) override {}  // the soak is about leaks, not pacing
-    std::uint64_t PendingRuns = 0;
+    std::chrono::milliseconds Now() override { return SystemSteadyClock().Now(); }
+    void Sleep(std::uint32_t) override {}
 
 private:
     std::uint32_t tick_ = 1;
@@ -119,9 +117,8 @@ class Soak {
 public:
     explicit Soak(std::uint32_t seed) : rng_(seed)
     {
-        state_.ActiveTv = 1;
-        profiles_[1] = {"TV1", TvAddresses[0], "111111"};
-        profiles_[2] = {"TV2", TvAddresses[1], "222222"};
+        targets_[1] = {TvAddresses[0], "111111"};
+        targets_[2] = {TvAddresses[1], "222222"};
     }
 
     bool Ready() const { return tv1_.Listening() && tv2_.Listening(); }
@@ -131,25 +128,25 @@ public:
         const Action action = Pick(ActionWeights, rng_);
         const Injected fault = Pick(FaultWeights, rng_);
         const Command command = Make(action);
-        const bool pairedBefore = state_.Paired;
+        const bool pairedBefore = link_.Paired();
 
         tv1_.SetFault(ServedAs(fault));
         tv2_.SetFault(ServedAs(fault));
-        std::string& address = profiles_[command.Tv].IpAddress;
+        std::string& address = targets_[static_cast<std::size_t>(command.Tv)].IpAddress;
         const std::string kept = address;
         if (fault == Injected::Refused) address = Nowhere;
 
         const std::uint64_t connectsBefore = connector_.Connects();
-        link_.PostCmdToTv(command.Tv, command.Code, command.Kind, command.X, command.Y);
+        const bool succeeded =
+            link_.Post(targets_[static_cast<std::size_t>(command.Tv)], {command.Code, command.Kind, command.X, command.Y});
         address = kept;
 
         ++Commands;
         const Expectation want = Expect(command, pairedBefore, fault != Injected::None && fault != Injected::Slow);
-        const bool succeeded = host_.Colour == LinkColour::Silver;
         if (want.Connects > 0 && fault != Injected::None) ++Faults[static_cast<std::size_t>(fault)];
         if (!succeeded) ++Failures;
         if (connector_.Connects() - connectsBefore != want.Connects || succeeded != want.Succeeds ||
-            state_.Paired != want.PairedAfter) {
+            link_.Paired() != want.PairedAfter) {
             if (Mismatches++ == 0) {
                 std::printf("first mismatch at command %llu: kind %s code %d fault %s: connects %llu (want %llu), "
                             "%s (want %s), paired %d (want %d)\n",
@@ -157,7 +154,7 @@ public:
                             FaultNames[static_cast<std::size_t>(fault)],
                             static_cast<unsigned long long>(connector_.Connects() - connectsBefore),
                             static_cast<unsigned long long>(want.Connects), succeeded ? "ok" : "failed",
-                            want.Succeeds ? "ok" : "failed", state_.Paired, want.PairedAfter);
+                            want.Succeeds ? "ok" : "failed", link_.Paired(), want.PairedAfter);
             }
         }
     }
@@ -185,7 +182,7 @@ private:
     Command Make(Action action)
     {
         Command command;
-        command.Tv = state_.ActiveTv;
+        command.Tv = activeTv_;
         switch (action) {
         case Action::Key:
             command.Kind = CommandKind::Key;
@@ -204,9 +201,9 @@ private:
             break;
         case Action::Click: command.Kind = CommandKind::Click; break;
         case Action::ChooseTv:
-            state_.Paired = false;
-            state_.ActiveTv = 3 - state_.ActiveTv;
-            command.Tv = state_.ActiveTv;
+            link_.Unpair();
+            activeTv_ = 3 - activeTv_;
+            command.Tv = activeTv_;
             command.Kind = CommandKind::Key;
             break;
         }
@@ -239,11 +236,11 @@ private:
     std::mt19937 rng_;
     FaultTv tv1_{TvAddresses[0]};
     FaultTv tv2_{TvAddresses[1]};
-    LinkState state_;
-    TvProfiles profiles_;
-    Host host_;
+    int activeTv_ = 1;
+    std::array<TvTarget, 3> targets_{}; // by TV number
+    NoWaitClock clock_;
     CountingConnector connector_;
-    TvLink link_{state_, profiles_, host_, connector_};
+    TvLink link_{connector_, clock_, LinkLimits{}};
 };
 
 double Mb(std::uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }

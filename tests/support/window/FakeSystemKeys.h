@@ -1,9 +1,9 @@
-// NumLock as a plain flag: window tests never touch the real keyboard state,
-// and Wine's own NumLock is not to be trusted.
+// NumLock as a plain flag: tests never touch the real keyboard state, and
+// Wine's own NumLock is not to be trusted. Portable: the controller's tests use it too.
 #pragma once
 
-#include "app/BrisvaneForm.h"
 #include "faketv/FakeTv.h"
+#include "keypad/SystemKeys.h"
 
 namespace brisvane::test {
 

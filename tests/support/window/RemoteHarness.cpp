@@ -75,7 +75,7 @@ void Remote::Restart()
 
 void Remote::CreateForm()
 {
-    form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, *connector_, keys_});
+    form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, *connector_, keys_, clock_});
     form_->Show();
     ui::Application::Instance().ProcessMessages();
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/BrisvaneForm.h"
+#include "app/SystemKeys.h"
 #include "faketv/FakeTv.h"
 #include "settings/testing/FakeDataProtection.h"
 #include "settings/testing/InMemoryRegistry.h"
@@ -82,6 +83,7 @@ private:
     brisvane::testing::InMemoryRegistry registry_;
     brisvane::testing::FakeDataProtection protection_;
     FakeSystemKeys keys_;
+    Win32Clock clock_;
     std::unique_ptr<Connector> connector_;
     std::unique_ptr<FakeTv> tv_;
     std::unique_ptr<GuiThread> gui_;

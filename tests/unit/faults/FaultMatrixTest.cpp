@@ -15,7 +15,13 @@
 
 #include "faketv/FakeTv.h"
 #include "udap/SocketConnector.h"
-#include "udap/TvLink.h"
+#include "keypad/SystemKeys.h"
+#include "remote/RemoteController.h"
+#include "settings/SettingsStore.h"
+#include "settings/testing/FakeDataProtection.h"
+#include "settings/testing/InMemoryRegistry.h"
+#include "udap/ManualClock.h"
+#include "window/FakeRemoteView.h"
 
 // Bytes allocated by the test thread while counting is on: reading an answer
 // must not keep it, so a 10 MB body must not show up here.
@@ -47,24 +53,6 @@ using test::FakeClock;
 using test::FakeTv;
 
 constexpr std::int32_t OrdinaryKey = 21;  // an ordinary key (not one that clears the menu tick)
-
-// The window and the system: records what the link does; sleeps are not taken,
-// so the measured time is the exchange alone.
-class RecordingHost final : public LinkHost {
-public:
-    std::vector<LinkColour> Colours;
-    int PendingRuns = 0;
-    std::vector<std::uint32_t> Sleeps;
-
-    void SetWindowColour(LinkColour colour) override { Colours.push_back(colour); }
-    void ProcessPendingMessages() override { ++PendingRuns; }
-    std::uint32_t TickCount() override
-    {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(FakeClock::now().time_since_epoch()).count());
-    }
-    void Sleep(std::uint32_t ms) override { Sleeps.push_back(ms); }
-};
 
 std::string Head(const std::string& status, const std::string& headers)
 {
@@ -197,19 +185,36 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             tv->SetDefaultAnswer(c.Script());
         }
 
-        LinkState state;
-        state.ActiveTv = 1;
-        state.Paired = true;  // so that the one request of the command meets the fault
-        TvProfiles profiles;
-        profiles[1] = {"TV1", address, "1234"};
-        RecordingHost host;
+        // TV 1 at the address, as the registry holds it; NumLock is not touched.
+        struct NoKeys final : SystemKeys {
+            bool IsNumLockOn() override { return true; }
+            void ToggleNumLock() override {}
+        } keys;
+        brisvane::testing::InMemoryRegistry registry;
+        brisvane::testing::FakeDataProtection protection;
+        registry.SetString(SettingsKeyPath, "TV1_IP", address);
+        test::FakeRemoteView view;
+        test::ManualClock clock; // sleeps are recorded, not taken: the time measured is the exchange's
+        clock.RealNow = true;    // the whole-answer limit runs on real time
         const std::unique_ptr<Connector> connector = MakeSocketConnector();
-        TvLink link(state, profiles, host, *connector);
+        RemoteController remote(view, {registry, protection, *connector, keys, clock});
+        // Paired first, so that the one request of the command meets the fault.
+        if (tv) tv->QueueAnswer(Answer::Ok());
+        remote.FormCreate();
+        const std::size_t before = tv ? 1 : 0;
+        ASSERT_EQ(remote.Paired(), tv != nullptr);
+        if (tv) {
+            ASSERT_TRUE(tv->WaitForRequests(1));
+        }
+        view.Colours.clear();
+        view.PendingRuns = 0;
+        clock.Sleeps.clear();
+        clock.Tick = 5000;
 
         const FakeClock::time_point start = FakeClock::now();
         tAllocated = 0;
         tCounting = c.CheckMemory;
-        link.PostCmdToTv(1, OrdinaryKey, c.Kind, 0, 0);
+        remote.PostCmdToTv({OrdinaryKey, c.Kind});
         tCounting = false;
         const long long took = MsOf(FakeClock::now() - start);
 
@@ -219,27 +224,27 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             EXPECT_LT(tAllocated, 256u * 1024) << "the answer's body was kept";
         }
 
-        ASSERT_EQ(host.Colours.size(), 1u);
+        ASSERT_EQ(view.Colours.size(), 1u);
         if (c.Succeeds) {
-            EXPECT_EQ(host.Colours[0], LinkColour::Silver);
-            EXPECT_TRUE(state.Paired);
-            EXPECT_EQ(host.PendingRuns, 0);
-            EXPECT_TRUE(host.Sleeps.empty());
+            EXPECT_EQ(view.Colours[0], LinkColour::Silver);
+            EXPECT_TRUE(remote.Paired());
+            EXPECT_EQ(view.PendingRuns, 0);
+            EXPECT_TRUE(clock.Sleeps.empty());
             if (c.Kind == CommandKind::Key) {
-                EXPECT_NE(state.LastMenuKeyTick, 0u);
+                EXPECT_EQ(remote.LastMenuKeyTick(), 5000u);
             }
         } else {
-            EXPECT_EQ(host.Colours[0], LinkColour::Red);
-            EXPECT_FALSE(state.Paired);
-            EXPECT_EQ(host.PendingRuns, 1);
-            EXPECT_EQ(host.Sleeps, std::vector<std::uint32_t>{100});
-            EXPECT_EQ(state.LastMenuKeyTick, 0u);
+            EXPECT_EQ(view.Colours[0], LinkColour::Red);
+            EXPECT_FALSE(remote.Paired());
+            EXPECT_EQ(view.PendingRuns, 1);
+            EXPECT_EQ(clock.Sleeps, std::vector<std::uint32_t>{100});
+            EXPECT_EQ(remote.LastMenuKeyTick(), 0u);
         }
 
         if (tv) {
             const std::vector<test::RecordedRequest> seen = tv->Finish();
-            ASSERT_EQ(seen.size(), 1u) << "one request, no retry";
-            EXPECT_TRUE(seen[0].Complete);
+            ASSERT_EQ(seen.size(), before + 1) << "one request, no retry";
+            EXPECT_TRUE(seen.back().Complete);
         }
     }
 }

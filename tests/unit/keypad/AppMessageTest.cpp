@@ -1,4 +1,5 @@
 #include "FakeKeyboardHost.h"
+#include "udap/ManualClock.h"
 #include "keypad/KeyCodes.h"
 #include "keypad/Keyboard.h"
 
@@ -137,8 +138,9 @@ TEST(AppMessage, HandleCarriesOutTheDecision)
     for (const RunCase& c : cases) {
         FakeKeyboardHost host;
         host.NumLock = c.NumLock;
-        LinkState link;
-        EXPECT_EQ(HandleAppMessage(c.Message, c.WParam, c.SettingsOpen, host, link), c.Handled) << c.Name;
+        test::ManualClock clock;
+        EscapeRule escape(clock);
+        EXPECT_EQ(HandleAppMessage(c.Message, c.WParam, c.SettingsOpen, host, escape), c.Handled) << c.Name;
         EXPECT_EQ(host.SentCodes(), c.Sent) << c.Name;
         EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "close"), 0) << c.Name;
     }

@@ -13,7 +13,6 @@ namespace brisvane::test {
 class FakeKeyboardHost : public KeyboardHost {
 public:
     bool NumLock = false;
-    std::uint32_t Now = 100000;
     int NumLockReads = 0;
     std::vector<std::string> Log;             // "send N", "toggle", "close"
     std::function<void(int)> OnSend;          // runs inside SendKey (a failing send, a nested message)
@@ -33,7 +32,6 @@ public:
         NumLock = !NumLock;
         Log.push_back("toggle");
     }
-    std::uint32_t TickCount() override { return Now; }
     void SendKey(int code) override
     {
         Log.push_back("send " + std::to_string(code));

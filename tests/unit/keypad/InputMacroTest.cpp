@@ -1,5 +1,6 @@
 #include "keypad/InputMacro.h"
 #include "keypad/KeyCodes.h"
+#include "udap/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,17 @@ namespace brisvane {
 namespace {
 
 // A clock that only moves when the macro sleeps; each send is stamped with it.
-class FakeMacroHost : public MacroHost {
+class FakeMacroHost : public KeySender {
 public:
-    std::uint64_t Now = 0;
     std::vector<std::pair<std::uint64_t, int>> Sent; // (time, code)
-    int Sleeps = 0;
+    test::ManualClock Clock;
+    std::uint64_t Now() const { return Clock.Steady.count() - Start; }
+    std::size_t Sleeps() const { return Clock.Sleeps.size(); }
 
-    void Sleep(std::uint32_t milliseconds) override
-    {
-        Now += milliseconds;
-        ++Sleeps;
-    }
-    void SendKey(int code) override { Sent.emplace_back(Now, code); }
+    void SendKey(int code) override { Sent.emplace_back(Now(), code); }
+
+private:
+    const std::uint64_t Start = static_cast<std::uint64_t>(test::ManualClock().Steady.count());
 };
 
 struct MacroCase {
@@ -47,13 +47,13 @@ TEST(InputMacro, SequencesAndTotalWaits)
     for (const MacroCase& c : MacroCases()) {
         FakeMacroHost host;
         const std::vector<MacroStep> steps = InputMacro(c.Source);
-        PlayMacro(steps, host);
+        PlayMacro(steps, host, host.Clock);
 
         std::vector<int> codes;
         for (const auto& [time, code] : host.Sent)
             codes.push_back(code);
         EXPECT_EQ(codes, c.Codes) << static_cast<int>(c.Source);
-        EXPECT_EQ(host.Now, c.TotalWaitMs) << static_cast<int>(c.Source);
+        EXPECT_EQ(host.Now(), c.TotalWaitMs) << static_cast<int>(c.Source);
         // The last key goes out after the last wait: nothing is left to sleep.
         ASSERT_FALSE(host.Sent.empty());
         EXPECT_EQ(host.Sent.back().first, c.TotalWaitMs);
@@ -64,11 +64,11 @@ TEST(InputMacro, SequencesAndTotalWaits)
 TEST(InputMacro, KeysGoOutAtTheirTimes)
 {
     FakeMacroHost host;
-    PlayMacro(InputMacro(InputSource::Hdmi1), host);
+    PlayMacro(InputMacro(InputSource::Hdmi1), host, host.Clock);
     const std::vector<std::pair<std::uint64_t, int>> expected{
         {0, 412}, {1200, 47}, {3400, 27}, {4100, 47}, {4800, 47}, {5500, 47}, {6700, 20}};
     EXPECT_EQ(host.Sent, expected);
-    EXPECT_EQ(host.Sleeps, 6); // no zero-length sleep before the first key
+    EXPECT_EQ(host.Sleeps(), 6u); // no zero-length sleep before the first key
 }
 
 TEST(InputMacro, EveryCodeIsAKeypadCode)
@@ -84,9 +84,9 @@ TEST(InputMacro, UnknownIndexGivesNoSteps)
     for (const int index : {-2, -1, 4, 5, 1000000}) {
         EXPECT_TRUE(InputMacro(index).empty()) << index;
         FakeMacroHost host;
-        PlayMacro(InputMacro(index), host);
+        PlayMacro(InputMacro(index), host, host.Clock);
         EXPECT_TRUE(host.Sent.empty());
-        EXPECT_EQ(host.Now, 0u);
+        EXPECT_EQ(host.Now(), 0u);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FakeKeyboardHost.h"
 #include "keypad/KeyCodes.h"
 #include "keypad/Keyboard.h"
+#include "udap/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace brisvane {
 namespace {
 
 using test::FakeKeyboardHost;
+using test::ManualClock;
 using Log = std::vector<std::string>;
 
 struct KeyCase {
@@ -53,8 +55,9 @@ TEST(KeyTable, ListedKeysSendTheirCodeInBothNumLockStates)
 
             FakeKeyboardHost host;
             host.NumLock = on;
-            LinkState link;
-            HandleKeyDown(c.Key, host, link);
+            ManualClock clock;
+            EscapeRule escape(clock);
+            HandleKeyDown(c.Key, host, escape);
             EXPECT_EQ(host.SentCodes(), std::vector<int>{*expected}) << c.Key << " numlock " << on;
             EXPECT_TRUE(IsKnownKeyCode(*expected));
         }
@@ -76,8 +79,9 @@ TEST(KeyTable, EveryOtherKeySendsNothing)
             ASSERT_EQ(KeyCodeForKey(vk, on), std::nullopt) << key;
             FakeKeyboardHost host;
             host.NumLock = on;
-            LinkState link;
-            HandleKeyDown(vk, host, link);
+            ManualClock clock;
+            EscapeRule escape(clock);
+            HandleKeyDown(vk, host, escape);
             ASSERT_TRUE(host.Log.empty()) << key;
         }
     }
@@ -95,8 +99,9 @@ TEST(KeyTable, KeypadDecimalPointSendsNothingWithNumLockOn)
 {
     FakeKeyboardHost host;
     host.NumLock = true;
-    LinkState link;
-    HandleKeyDown(110, host, link); // VK_DECIMAL
+    ManualClock clock;
+    EscapeRule escape(clock);
+    HandleKeyDown(110, host, escape); // VK_DECIMAL
     EXPECT_TRUE(host.Log.empty());
 }
 
@@ -109,8 +114,9 @@ TEST(KeyTable, EndSwitchesNumLockOnOnlyWhenItWasOff)
     for (const Case& c : {Case{false, {"send 412", "toggle"}}, Case{true, {"send 412"}}}) {
         FakeKeyboardHost host;
         host.NumLock = c.NumLockBefore;
-        LinkState link;
-        HandleKeyDown(vkey::End, host, link);
+        ManualClock clock;
+        EscapeRule escape(clock);
+        HandleKeyDown(vkey::End, host, escape);
         EXPECT_EQ(host.Log, c.Expected);
         EXPECT_TRUE(host.NumLock);
     }
@@ -122,16 +128,24 @@ TEST(KeyTable, NumLockIsReadOnceAndThatValueRules)
     FakeKeyboardHost host;
     host.NumLock = false;
     host.NumLockFlipsOnRead = true;
-    LinkState link;
-    HandleKeyDown(vkey::End, host, link);
+    ManualClock clock;
+    EscapeRule escape(clock);
+    HandleKeyDown(vkey::End, host, escape);
     EXPECT_EQ(host.NumLockReads, 1);
     EXPECT_EQ(host.Log, (Log{"send 412", "toggle"}));
 
     for (const std::uint16_t key : {std::uint16_t{8}, std::uint16_t{38}, vkey::Escape, std::uint16_t{65}}) {
         FakeKeyboardHost other;
-        HandleKeyDown(key, other, link);
+        HandleKeyDown(key, other, escape);
         EXPECT_EQ(other.NumLockReads, 1) << key;
     }
+}
+
+// A menu key (Home) went out at `tick`.
+void MenuKeyAt(ManualClock& clock, EscapeRule& escape, std::uint32_t tick)
+{
+    clock.Tick = tick;
+    escape.KeySent(CodeOf(ButtonId::Home));
 }
 
 struct EscapeCase {
@@ -152,22 +166,28 @@ TEST(EscapeRule, BackWithinTwoSecondsOfAMenuKeyElseClose)
         {"wrap boundary exactly 2000", 0xFFFFFFFFu - 999u, 1000u, true},
         {"no menu key, system up for long", 0, 5000000, false},
         {"no menu key, just over 2000", 0, 2001, false},
+        // No menu key yet, and the system up for less than 2 s: the difference
+        // from a tick of 0 is within the window, so Escape goes back.
+        {"no menu key, 1999 ms of uptime", 0, 1999, true},
+        {"no menu key, 2000 ms of uptime", 0, 2000, true},
+        {"no menu key, tick count 0", 0, 0, true},
         {"menu key in the future", 5000, 4000, false},
     };
     for (const EscapeCase& c : cases) {
         for (const bool numLock : {true, false}) {
             FakeKeyboardHost host;
             host.NumLock = numLock;
-            host.Now = c.Now;
-            LinkState link;
-            link.LastMenuKeyTick = c.LastMenuKeyTick;
-            HandleKeyDown(vkey::Escape, host, link);
+            ManualClock clock;
+            EscapeRule escape(clock);
+            if (c.LastMenuKeyTick != 0) MenuKeyAt(clock, escape, c.LastMenuKeyTick);
+            clock.Tick = c.Now;
+            HandleKeyDown(vkey::Escape, host, escape);
             if (c.SendsBack) {
                 EXPECT_EQ(host.Log, Log{"send 23"}) << c.Name;
-                EXPECT_EQ(link.LastMenuKeyTick, 0u) << c.Name;
+                EXPECT_EQ(escape.LastMenuKeyTick(), 0u) << c.Name;
             } else {
                 EXPECT_EQ(host.Log, Log{"close"}) << c.Name;
-                EXPECT_EQ(link.LastMenuKeyTick, c.LastMenuKeyTick) << c.Name;
+                EXPECT_EQ(escape.LastMenuKeyTick(), c.LastMenuKeyTick) << c.Name;
             }
         }
     }
@@ -176,18 +196,17 @@ TEST(EscapeRule, BackWithinTwoSecondsOfAMenuKeyElseClose)
 TEST(EscapeRule, TickIsClearedEvenWhenTheBackRequestFails)
 {
     FakeKeyboardHost host;
-    host.Now = 10000;
-    LinkState link;
-    link.Paired = true;
-    link.LastMenuKeyTick = 9000;
-    // A failed request leaves the tick as it was and clears the pairing.
-    host.OnSend = [&](int) { link.Paired = false; };
-    HandleKeyDown(vkey::Escape, host, link);
+    ManualClock clock;
+    EscapeRule escape(clock);
+    MenuKeyAt(clock, escape, 9000);
+    clock.Tick = 10000;
+    // A failed request leaves the tick as it was.
+    HandleKeyDown(vkey::Escape, host, escape);
     EXPECT_EQ(host.Log, Log{"send 23"});
-    EXPECT_EQ(link.LastMenuKeyTick, 0u);
+    EXPECT_EQ(escape.LastMenuKeyTick(), 0u);
 
     // So the next Escape, however soon, closes.
-    HandleKeyDown(vkey::Escape, host, link);
+    HandleKeyDown(vkey::Escape, host, escape);
     EXPECT_EQ(host.Log, (Log{"send 23", "close"}));
 }
 
@@ -195,15 +214,35 @@ TEST(EscapeRule, TickSetByANestedCommandIsStillCleared)
 {
     // A failing send lets pending input run; a menu key there sets the tick anew.
     FakeKeyboardHost host;
-    host.Now = 10000;
-    LinkState link;
-    link.LastMenuKeyTick = 9500;
+    ManualClock clock;
+    EscapeRule escape(clock);
+    MenuKeyAt(clock, escape, 9500);
+    clock.Tick = 10000;
     host.OnSend = [&](int code) {
-        if (code == 23)
-            link.LastMenuKeyTick = host.Now;
+        if (code == 23) escape.KeySent(CodeOf(ButtonId::Home));
     };
-    HandleKeyDown(vkey::Escape, host, link);
-    EXPECT_EQ(link.LastMenuKeyTick, 0u);
+    HandleKeyDown(vkey::Escape, host, escape);
+    EXPECT_EQ(escape.LastMenuKeyTick(), 0u);
+}
+
+// Which keys set the menu tick and which clear it, by the key-code table.
+TEST(EscapeRule, MenuTickFollowsTheKeyCodeTable)
+{
+    const std::pair<std::int32_t, bool> cases[] = { // code, clears the tick
+        {12, true},  {13, true},  {14, true},  {15, true},   {20, true},   {23, true},   {24, true},
+        {25, true},  {26, true},  {27, true},  {28, true},   {33, true},   {34, true},   {35, true},
+        {400, true}, {403, true}, {412, true}, {1, false},   {11, false},  {16, false},  {19, false},
+        {21, false}, {22, false}, {29, false}, {32, false},  {36, false},  {399, false}, {401, false},
+        {402, false}, {404, false}, {411, false}, {413, false}, {2147483647, false},
+    };
+    ManualClock clock;
+    EscapeRule escape(clock);
+    for (const auto& [code, clears] : cases) {
+        MenuKeyAt(clock, escape, 777);
+        clock.Tick = 5000 + static_cast<std::uint32_t>(code % 1000);
+        escape.KeySent(code);
+        EXPECT_EQ(escape.LastMenuKeyTick(), clears ? 0u : clock.Tick) << "code " << code;
+    }
 }
 
 // The main window's close handler runs the NumLock rule, whoever closes it.
@@ -225,30 +264,31 @@ TEST(NumLockAtClose, TogglesOnlyWhenOff)
 
 TEST(NumLockAtClose, EveryWayOfClosingLeavesNumLockOn)
 {
-    using Way = std::pair<const char*, std::function<void(FakeKeyboardHost&, LinkState&)>>;
+    using Way = std::pair<const char*, std::function<void(FakeKeyboardHost&, EscapeRule&)>>;
     const std::vector<Way> ways{
-        {"Escape", [](FakeKeyboardHost& h, LinkState& l) { HandleKeyDown(vkey::Escape, h, l); }},
+        {"Escape", [](FakeKeyboardHost& h, EscapeRule& l) { HandleKeyDown(vkey::Escape, h, l); }},
         {"Escape through the hook",
-         [](FakeKeyboardHost& h, LinkState& l) {
+         [](FakeKeyboardHost& h, EscapeRule& l) {
              // Escape is not taken by the hook: it reaches the focused control.
              if (!HandleAppMessage(winmsg::KeyDown, vkey::Escape, false, h, l))
                  HandleKeyDown(vkey::Escape, h, l);
          }},
         {"End, then Escape",
-         [](FakeKeyboardHost& h, LinkState& l) {
+         [](FakeKeyboardHost& h, EscapeRule& l) {
              HandleKeyDown(vkey::End, h, l);
              HandleKeyDown(vkey::Escape, h, l);
          }},
-        {"power button or close box", [](FakeKeyboardHost& h, LinkState&) { h.CloseMainWindow(); }},
+        {"power button or close box", [](FakeKeyboardHost& h, EscapeRule&) { h.CloseMainWindow(); }},
     };
     for (const auto& [name, close] : ways) {
         for (const bool before : {true, false}) {
             FakeKeyboardHost host;
             WireCloseHandler(host);
             host.NumLock = before;
-            host.Now = 1000000;
-            LinkState link;
-            close(host, link);
+            ManualClock clock;
+            clock.Tick = 1000000;
+            EscapeRule escape(clock);
+            close(host, escape);
             EXPECT_TRUE(host.NumLock) << name << " numlock before " << before;
             int toggles = 0;
             int closes = 0;

@@ -140,10 +140,9 @@ TEST(TrackingTick, EdgeCases)
         host.Cursor = c.Cursor;
         host.ClickPending = c.ClickPending;
         host.Screen = c.Screen;
-        LinkState link;
-        link.Paired = c.Paired;
+        bool paired = c.Paired;
         ScreenPoint last = c.Last;
-        TrackingTick(host, link, last);
+        TrackingTick(host, paired, last);
         EXPECT_EQ(host.SetCalls, c.ExpectedSet) << c.Name;
         EXPECT_EQ(host.Moves, c.ExpectedMoves) << c.Name;
         EXPECT_EQ(last, c.ExpectedLast) << c.Name;
@@ -154,10 +153,9 @@ TEST(TrackingTick, WrapReadsThePointerAgainBeforeSending)
 {
     FakeTracking host;
     host.Cursor = {227, 402};
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{230, 400};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.Calls, (std::vector<std::string>{"get", "set", "get", "send"}));
 }
 
@@ -165,16 +163,15 @@ TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
 {
     FakeTracking host;
     host.Cursor = {220, 800}; // beyond the left and the bottom limit
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{230, 786};
 
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}}));
     EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}}));
     EXPECT_EQ(last, (ScreenPoint{430, 800}));
 
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}, {430, 111}}));
     EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}})); // the jump is not sent
     EXPECT_EQ(last, (ScreenPoint{430, 111}));
@@ -182,7 +179,7 @@ TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
 
     // Inside now: no bounce back, and the next movement is measured from there.
     host.Cursor = {428, 113};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls.size(), 2u);
     EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}, {-2, 2}}));
 }
@@ -190,61 +187,58 @@ TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
 TEST(TrackingTick, DroppedMovementIsNeverSentLater)
 {
     FakeTracking host;
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{300, 400};
 
     host.ClickPending = true;
     host.Cursor = {305, 410};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     host.ClickPending = false;
-    TrackingTick(host, link, last); // pointer at rest since
+    TrackingTick(host, paired, last); // pointer at rest since
     EXPECT_TRUE(host.Moves.empty());
 
-    link.Paired = false;
+    paired = false;
     host.Cursor = {315, 420};
-    TrackingTick(host, link, last);
-    link.Paired = true;
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
+    paired = true;
+    TrackingTick(host, paired, last);
     EXPECT_TRUE(host.Moves.empty());
 
     host.Cursor = {316, 420};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.Moves, (std::vector<Move>{{1, 0}}));
 }
 
 TEST(TrackingTick, LimitsFollowThePadAndTheMetricsAtEveryTick)
 {
     FakeTracking host;
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{300, 400};
     host.Cursor = {300, 400};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
 
     // A thicker border moves the left limit from 229 to 234.
     host.BorderValue = 6;
     host.Cursor = {232, 400};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{425, 400}}));
 
     // The pad moved right by 100: 425 is now inside, 320 is past the left limit 329.
     host.BorderValue = Border;
     host.Bounds.Left += 100;
     host.Cursor = {320, 400};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls.back(), (ScreenPoint{530, 400}));
 }
 
 TEST(TrackingTick, LateTickSendsTheWholeMovementOnce)
 {
     FakeTracking host;
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{300, 400};
     host.Cursor = {340, 380}; // many ticks' worth while the thread was blocked
-    TrackingTick(host, link, last);
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.Moves, (std::vector<Move>{{40, -20}}));
 }
 
@@ -255,8 +249,7 @@ TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
     // command among those messages pairs again. The outer tick must not bring
     // back its older position, or the next tick would send the wrap's jump.
     FakeTracking host;
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{300, 400};
     host.Cursor = {310, 400};
     bool nested = false;
@@ -264,17 +257,17 @@ TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
         if (nested)
             return;
         nested = true;
-        link.Paired = false;
+        paired = false;
         host.Cursor = {220, 400};
-        TrackingTick(host, link, last);
-        link.Paired = true;
+        TrackingTick(host, paired, last);
+        paired = true;
     };
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 400}}));
     EXPECT_EQ(last, (ScreenPoint{430, 400}));
 
     host.Cursor = {428, 401};
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.Moves, (std::vector<Move>{{10, 0}, {-2, 1}}));
 }
 
@@ -283,8 +276,7 @@ TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
     // A nested tick that finds the link paired again measures from where the
     // outer tick saw the pointer, so no movement is sent twice.
     FakeTracking host;
-    LinkState link;
-    link.Paired = true;
+    bool paired = true;
     ScreenPoint last{300, 400};
     host.Cursor = {310, 400};
     bool nested = false;
@@ -293,9 +285,9 @@ TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
             return;
         nested = true;
         host.Cursor = {313, 404};
-        TrackingTick(host, link, last);
+        TrackingTick(host, paired, last);
     };
-    TrackingTick(host, link, last);
+    TrackingTick(host, paired, last);
     EXPECT_EQ(host.Moves, (std::vector<Move>{{10, 0}, {3, 4}}));
     EXPECT_EQ(last, (ScreenPoint{313, 404}));
 }

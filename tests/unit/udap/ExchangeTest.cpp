@@ -11,6 +11,7 @@
 
 #include "faketv/FakeTv.h"
 #include "udap/Exchange.h"
+#include "udap/ScriptedConnector.h"
 #include "udap/SocketConnector.h"
 
 namespace brisvane {
@@ -28,105 +29,48 @@ long long MsSince(FakeClock::time_point start)
 
 // ---- A scripted connection: no sockets, every wait limit recorded ----
 
-struct Script {
-    std::deque<ReceiveResult> Results;  // Ok results take their bytes from Pieces
-    std::deque<std::string> Pieces;
-    NetStatus SendStatus = NetStatus::Ok;
-    bool Refuse = false;
+using test::ManualClock;
+using test::ScriptedConnector;
+using test::Step;
 
-    // Filled by the connection.
-    std::vector<std::uint32_t> Waits;
-    std::vector<std::string> Sent;
-    std::string Host;
-    std::uint16_t Port = 0;
-    std::uint32_t ConnectMs = 0;
-
-    void Add(std::string bytes)
-    {
-        Results.push_back({NetStatus::Ok, bytes.size()});
-        Pieces.push_back(std::move(bytes));
-    }
-    void Add(NetStatus status) { Results.push_back({status, 0}); }
-};
-
-class ScriptedConnection final : public Connection {
-public:
-    explicit ScriptedConnection(Script& script) : script_(script) {}
-    NetStatus Send(std::string_view bytes, std::uint32_t) override
-    {
-        script_.Sent.emplace_back(bytes);
-        return script_.SendStatus;
-    }
-    ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
-    {
-        script_.Waits.push_back(waitMs);
-        if (script_.Results.empty()) return {NetStatus::TimedOut, 0};
-        const ReceiveResult next = script_.Results.front();
-        script_.Results.pop_front();
-        if (next.Status != NetStatus::Ok) return next;
-        const std::string piece = std::move(script_.Pieces.front());
-        script_.Pieces.pop_front();
-        std::memcpy(buffer.data(), piece.data(), piece.size());
-        return next;
-    }
-
-private:
-    Script& script_;
-};
-
-class ScriptedConnector final : public Connector {
-public:
-    explicit ScriptedConnector(Script& script) : script_(script) {}
-    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
-    {
-        script_.Host = std::string(host);
-        script_.Port = port;
-        script_.ConnectMs = connectMs;
-        if (script_.Refuse) return nullptr;
-        return std::make_unique<ScriptedConnection>(script_);
-    }
-
-private:
-    Script& script_;
-};
+// Pieces of an answer, each handed over by one read.
+test::Script Pieces(std::initializer_list<std::string> pieces)
+{
+    test::Script script;
+    for (const std::string& piece : pieces) script.push_back({Step::Bytes, piece, 0});
+    return script;
+}
 
 constexpr ExchangeLimits kLimits{111, 222, 3333, 60000};
 
 TEST(ExchangeScripted, SendsTheRequestInOneWriteAndUsesTheGivenLimits)
 {
-    Script script;
-    script.Add("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-    ScriptedConnector connector(script);
-    EXPECT_EQ(Exchange(connector, "10.1.2.3", 8080, "REQUEST BYTES", kLimits), ExchangeOutcome::Success);
-    EXPECT_EQ(script.Host, "10.1.2.3");
-    EXPECT_EQ(script.Port, 8080);
-    EXPECT_EQ(script.ConnectMs, 111u);
-    EXPECT_EQ(script.Sent, std::vector<std::string>{"REQUEST BYTES"});
-    EXPECT_EQ(script.Waits, std::vector<std::uint32_t>{222});
+    ManualClock clock;
+    ScriptedConnector connector(clock);
+    connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
+    EXPECT_EQ(Exchange(connector, "10.1.2.3", 8080, "REQUEST BYTES", kLimits, clock), ExchangeOutcome::Success);
+    EXPECT_EQ(connector.log.Connects, std::vector<std::string>{"10.1.2.3:8080 111"});
+    EXPECT_EQ(connector.log.Sent, std::vector<std::string>{"REQUEST BYTES"});
+    EXPECT_EQ(connector.log.Waits, std::vector<std::uint32_t>{222});
 }
 
 TEST(ExchangeScripted, ReadsTheRestOfAFailingAnswerWithTheDrainLimit)
 {
-    Script script;
-    script.Add("HTTP/1.1 404 Not Found\r\n");
-    script.Add("Content-Length: 6\r\n\r\nab");
-    script.Add("cd");
-    script.Add("ef");
-    ScriptedConnector connector(script);
-    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits), ExchangeOutcome::Rejected);
-    EXPECT_EQ(script.Waits, (std::vector<std::uint32_t>{222, 222, 3333, 3333}));
-    EXPECT_TRUE(script.Results.empty()) << "the failing answer was not read to its end";
+    ManualClock clock;
+    ScriptedConnector connector(clock);
+    connector.answers.push_back(Pieces({"HTTP/1.1 404 Not Found\r\n", "Content-Length: 6\r\n\r\nab", "cd", "ef"}));
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits, clock), ExchangeOutcome::Rejected);
+    EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{222, 222, 3333, 3333}))
+        << "the failing answer is read to its end, and no further";
 }
 
 TEST(ExchangeScripted, SucceedingBodiesKeepTheNormalLimit)
 {
-    Script script;
-    script.Add("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
-    script.Add("ab");
-    script.Add("cd");
-    ScriptedConnector connector(script);
-    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits), ExchangeOutcome::Success);
-    EXPECT_EQ(script.Waits, (std::vector<std::uint32_t>{222, 222, 222}));
+    ManualClock clock;
+    ScriptedConnector connector(clock);
+    connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", "ab", "cd"}));
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits, clock), ExchangeOutcome::Success);
+    EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{222, 222, 222}));
 }
 
 TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
@@ -134,41 +78,41 @@ TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
     struct Case {
         const char* Name;
         std::vector<std::string> Pieces;
-        NetStatus Then;
+        Step::Kind Then;
         ExchangeOutcome Expected;
     };
     const Case cases[] = {
-        {"silence before the status", {}, NetStatus::TimedOut, ExchangeOutcome::TimedOut},
-        {"silence inside the body", {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"}, NetStatus::TimedOut,
+        {"silence before the status", {}, Step::Timeout, ExchangeOutcome::TimedOut},
+        {"silence inside the body", {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"}, Step::Timeout,
          ExchangeOutcome::TimedOut},
-        {"reset inside the head", {"HTTP/1.1 200 OK\r\n"}, NetStatus::Failed, ExchangeOutcome::Broken},
-        {"reset inside the body", {"HTTP/1.1 200 OK\r\n\r\nab"}, NetStatus::Failed, ExchangeOutcome::Broken},
-        {"closed inside the head", {"HTTP/1.1 200 OK\r\n"}, NetStatus::Closed, ExchangeOutcome::Rejected},
-        {"closed ends a body without length", {"HTTP/1.1 200 OK\r\n\r\nab"}, NetStatus::Closed,
-         ExchangeOutcome::Success},
-        {"silence while draining", {"HTTP/1.1 500 E\r\n\r\nab"}, NetStatus::TimedOut, ExchangeOutcome::Rejected},
+        {"reset inside the head", {"HTTP/1.1 200 OK\r\n"}, Step::Fail, ExchangeOutcome::Broken},
+        {"reset inside the body", {"HTTP/1.1 200 OK\r\n\r\nab"}, Step::Fail, ExchangeOutcome::Broken},
+        {"closed inside the head", {"HTTP/1.1 200 OK\r\n"}, Step::End, ExchangeOutcome::Rejected},
+        {"closed ends a body without length", {"HTTP/1.1 200 OK\r\n\r\nab"}, Step::End, ExchangeOutcome::Success},
+        {"silence while draining", {"HTTP/1.1 500 E\r\n\r\nab"}, Step::Timeout, ExchangeOutcome::Rejected},
     };
     for (const Case& c : cases) {
-        Script script;
-        for (const std::string& piece : c.Pieces) script.Add(piece);
-        script.Add(c.Then);
-        ScriptedConnector connector(script);
-        EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits), c.Expected) << c.Name;
+        ManualClock clock;
+        ScriptedConnector connector(clock);
+        test::Script script;
+        for (const std::string& piece : c.Pieces) script.push_back({Step::Bytes, piece, 0});
+        script.push_back({c.Then, "", 0});
+        connector.answers.push_back(script);
+        EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits, clock), c.Expected) << c.Name;
     }
 }
 
 TEST(ExchangeScripted, ConnectAndSendFailures)
 {
-    Script refused;
-    refused.Refuse = true;
-    ScriptedConnector refusing(refused);
-    EXPECT_EQ(Exchange(refusing, "h", 1, "r", kLimits), ExchangeOutcome::ConnectFailed);
+    ManualClock clock;
+    ScriptedConnector refusing(clock); // no answer scripted: the connection is refused
+    EXPECT_EQ(Exchange(refusing, "h", 1, "r", kLimits, clock), ExchangeOutcome::ConnectFailed);
 
-    Script unsent;
-    unsent.SendStatus = NetStatus::Failed;
-    ScriptedConnector failing(unsent);
-    EXPECT_EQ(Exchange(failing, "h", 1, "r", kLimits), ExchangeOutcome::SendFailed);
-    EXPECT_TRUE(unsent.Waits.empty()) << "no answer is awaited after a failed write";
+    ScriptedConnector failing(clock);
+    failing.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
+    failing.SendStatus = NetStatus::Failed;
+    EXPECT_EQ(Exchange(failing, "h", 1, "r", kLimits, clock), ExchangeOutcome::SendFailed);
+    EXPECT_TRUE(failing.log.Waits.empty()) << "no answer is awaited after a failed write";
 }
 
 // ---- Real sockets against the fake television ----
@@ -318,14 +262,14 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
 
 TEST(ExchangeScripted, WaitsNeverReachPastTheAnswerBound)
 {
-    Script script;
-    script.Add("HTTP/1.1 200 OK\r\n");
-    ScriptedConnector connector(script);
+    ManualClock clock;
+    ScriptedConnector connector(clock);
+    connector.answers.push_back({{Step::Bytes, "HTTP/1.1 200 OK\r\n", 0}, {Step::Timeout, "", 0}});
     constexpr ExchangeLimits limits{100, 5000, 5000, 1200};
-    EXPECT_EQ(Exchange(connector, "h", 1, "r", limits), ExchangeOutcome::TimedOut);
-    ASSERT_EQ(script.Waits.size(), 2u);
-    EXPECT_LE(script.Waits[0], 1200u);
-    EXPECT_LE(script.Waits[1], 1200u);
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", limits, clock), ExchangeOutcome::TimedOut);
+    ASSERT_EQ(connector.log.Waits.size(), 2u);
+    EXPECT_LE(connector.log.Waits[0], 1200u);
+    EXPECT_LE(connector.log.Waits[1], 1200u);
 }
 
 TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)

@@ -21,7 +21,7 @@ protected:
         StoreProfile(1, "Lounge", address, PairingKey1);
         Open();
         ASSERT_TRUE(tv_->WaitForRequests(1));
-        ASSERT_TRUE(form_->Link.Paired);
+        ASSERT_TRUE(form_->Controller().Paired());
     }
 
     // What the television received after the creation's pairing hello.
@@ -245,11 +245,11 @@ TEST_F(KeypadWindowTest, EscapeSoonAfterHomeSendsBackAndTheNextEscapeCloses)
     CountCloses();
     keys_.Set(true);
     Click(ButtonId::Home);
-    ASSERT_NE(form_->Link.LastMenuKeyTick, 0u);
+    ASSERT_NE(form_->Controller().LastMenuKeyTick(), 0u);
     PostKeyDown(GetFocus(), VK_ESCAPE);
     Pump();
     EXPECT_FALSE(Terminated());
-    EXPECT_EQ(form_->Link.LastMenuKeyTick, 0u);
+    EXPECT_EQ(form_->Controller().LastMenuKeyTick(), 0u);
     PostKeyDown(GetFocus(), VK_ESCAPE);
     Pump();
     EXPECT_TRUE(Terminated());

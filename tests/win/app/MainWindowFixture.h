@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/BrisvaneForm.h"
+#include "app/SystemKeys.h"
 #include "faketv/CountingConnector.h"
 #include "faketv/FakeTv.h"
 #include "settings/SettingsStore.h"
@@ -128,7 +129,7 @@ protected:
     // Creates the window as start-up does, shows it and lets it settle.
     void Open()
     {
-        form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, connector_, keys_});
+        form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, connector_, keys_, clock_});
         ASSERT_NE(form_->Handle(), nullptr);
         form_->Show();
         Pump();
@@ -299,6 +300,7 @@ protected:
     testing::FakeDataProtection protection_;
     CountingConnector connector_;
     FakeSystemKeys keys_;
+    Win32Clock clock_;
     std::vector<ErrorBoxSeen> errors_;
     std::unique_ptr<TFormBrisvane> form_;
     int closes_ = 0;

@@ -230,8 +230,8 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
 
     EXPECT_EQ(form_->Colour(), Silver);
     EXPECT_EQ(ShownColour(), Silver) << DescribeShownColours();
-    EXPECT_TRUE(form_->Link.Paired);
-    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_TRUE(form_->Controller().Paired());
+    EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
     EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
     EXPECT_TRUE(errors_.empty());
@@ -244,8 +244,8 @@ TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
 
     EXPECT_EQ(form_->Colour(), Red);
     EXPECT_EQ(ShownColour(), Red) << DescribeShownColours();
-    EXPECT_FALSE(form_->Link.Paired);
-    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_FALSE(form_->Controller().Paired());
+    EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
     ASSERT_EQ(connector_.Attempts().size(), 1u);
     EXPECT_EQ(connector_.Attempts()[0].Host, "127.0.61.5");
@@ -353,8 +353,8 @@ protected:
 
     void ExpectTv2Active()
     {
-        EXPECT_EQ(form_->Link.ActiveTv, 2);
-        EXPECT_TRUE(form_->Link.Paired);
+        EXPECT_EQ(form_->Controller().ActiveTv(), 2);
+        EXPECT_TRUE(form_->Controller().Paired());
         EXPECT_FALSE(form_->Button(ButtonId::TV1).FontStyle().bold);
         EXPECT_TRUE(form_->Button(ButtonId::TV2).FontStyle().bold);
         EXPECT_EQ(Describe(tv1_.Finish()), std::vector<std::string>{"hello:" + std::string(PairingKey1)});
@@ -374,7 +374,7 @@ TEST_F(ChoosingTvTest, ClickOnTv2MakesItActiveAndPairsWithIt)
 TEST_F(ChoosingTvTest, ClickOnTheActiveTvPairsAgainAndKeepsTheFonts)
 {
     Click(ButtonId::TV1);
-    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
     EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
     const std::string hello = "hello:" + std::string(PairingKey1);
@@ -398,7 +398,7 @@ TEST_F(ChoosingTvTest, RightButtonPressAndReleaseOnTv2DoTheSame)
 TEST_F(ChoosingTvTest, RightClickOnPowerOpensTheMenuAndChangesNothing)
 {
     EXPECT_TRUE(RightClick(ButtonId::Pow));
-    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
     EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
     EXPECT_EQ(tv1_.Finish().size(), 1u);
@@ -412,7 +412,7 @@ TEST_F(ChoosingTvTest, RightClickOnOtherKeypadButtonsOpensNoMenuAndSendsNothing)
         SCOPED_TRACE(static_cast<int>(id));
         EXPECT_FALSE(RightClick(id));
     }
-    EXPECT_EQ(form_->Link.ActiveTv, 1);
+    EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_EQ(tv1_.Finish().size(), 1u);
     EXPECT_TRUE(tv2_.Finish().empty());
 }
@@ -438,8 +438,8 @@ TEST_F(MainWindowTest, AStoredValueOfAWrongTypeShowsTheErrorAndTheWindowComesUpA
     EXPECT_EQ(WindowText(ButtonHandle(ButtonId::TV2)), "TV2-27");
     EXPECT_FALSE(form_->Button(ButtonId::TV1).FontStyle().bold);
     EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
-    EXPECT_EQ(form_->Link.ActiveTv, 0);
-    EXPECT_FALSE(form_->Link.Paired);
+    EXPECT_EQ(form_->Controller().ActiveTv(), 0);
+    EXPECT_FALSE(form_->Controller().Paired());
     EXPECT_EQ(form_->Colour(), Silver);
     RECT window{};
     GetWindowRect(form_->Handle(), &window);

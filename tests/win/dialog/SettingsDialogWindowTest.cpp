@@ -83,7 +83,8 @@ TEST_F(TvMenuTest, GetTvPasswordSendsOnlyTheShowKeyRequestAlsoWhenNotPaired)
     Begin("127.0.42.2");
     for (bool paired : {true, false}) {
         const std::size_t from = remote_->RequestCount();
-        remote_->Form().Link.Paired = paired;
+        if (!paired) remote_->Form().Controller().Link().Unpair(); // paired since the start
+        ASSERT_EQ(remote_->Form().Controller().Paired(), paired);
         remote_->Form().GetTVpassClick();
         EXPECT_TRUE(remote_->Tv().WaitForRequests(from + 1));
         std::this_thread::sleep_for(milliseconds(100)); // room for anything sent after it
@@ -91,7 +92,7 @@ TEST_F(TvMenuTest, GetTvPasswordSendsOnlyTheShowKeyRequestAlsoWhenNotPaired)
         ASSERT_EQ(sent.size(), 1u) << "paired " << paired;
         EXPECT_EQ(ShowKeyBody().size(), 105u);
         EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.42.2", "/udap/api/pairing", ShowKeyBody()));
-        EXPECT_EQ(remote_->Form().Link.Paired, paired);
+        EXPECT_EQ(remote_->Form().Controller().Paired(), paired);
     }
 }
 
@@ -290,8 +291,8 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
         EXPECT_EQ(Dialog(), nullptr) << label;
         EXPECT_FALSE(IsWindow(dialog)) << label;
         EXPECT_EQ(NewWrites(), 0u) << label;
-        EXPECT_EQ(remote_->Form().Profiles[1].Name, "Lounge") << label;
-        EXPECT_EQ(remote_->Form().Profiles[2].PairingKey, "135791") << label;
+        EXPECT_EQ(remote_->Form().Controller().Profiles()[1].Name, "Lounge") << label;
+        EXPECT_EQ(remote_->Form().Controller().Profiles()[2].PairingKey, "135791") << label;
         EXPECT_EQ(remote_->Form().Button(ButtonId::TV1).Caption(), "Lounge") << label;
     }
 }

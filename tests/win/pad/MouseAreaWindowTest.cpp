@@ -175,7 +175,7 @@ TEST_F(MouseAreaTest, OpensOverTheMainWindowWithItsLookAndAsksForTheCursor)
 TEST_F(MouseAreaTest, OpeningUnpairedSendsThePairingHelloFirstAndEscapeCloses)
 {
     Begin("127.0.41.2");
-    remote_->Form().Link.Paired = false;
+    remote_->Form().Controller().Link().Unpair();
     HWND pad = nullptr;
     std::optional<COLORREF> colour;
     OpenPad([&](HWND window) {
@@ -188,7 +188,7 @@ TEST_F(MouseAreaTest, OpeningUnpairedSendsThePairingHelloFirstAndEscapeCloses)
     ExpectOpeningSent({ExpectedWire("127.0.41.2", "/udap/api/pairing", PairingHelloBody("246810")),
                        Cursor("127.0.41.2")});
     EXPECT_EQ(SentNames(), Strings{});
-    EXPECT_TRUE(remote_->Form().Link.Paired);
+    EXPECT_TRUE(remote_->Form().Controller().Paired());
 }
 
 TEST_F(MouseAreaTest, EscapeWithAltHeldClosesThePadToo)
@@ -226,7 +226,7 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     // The failed pairing hello of the opening, and nothing after it.
     remote_->Tv().Finish();
     EXPECT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"hello"}));
-    EXPECT_FALSE(remote_->Form().Link.Paired);
+    EXPECT_FALSE(remote_->Form().Controller().Paired());
 }
 
 TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)

@@ -20,18 +20,18 @@ using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
 
-// Stands in for the main window: its link state, and a list of the commands
-// the pad posted ("kind code x,y"), read on the GUI thread.
+// Stands in for the remote: whether its link is paired, and a list of the
+// commands the pad posted ("kind code x,y"), read on the GUI thread.
 class FakePadHost final : public PadHost {
 public:
-    [[nodiscard]] const LinkState& PadLink() const override { return Link; }
-    void PostPadCommand(std::int32_t code, CommandKind kind, std::int32_t x, std::int32_t y) override
+    [[nodiscard]] bool PadPaired() const override { return Paired; }
+    void PostPadCommand(const TvCommand& command) override
     {
-        Commands.push_back(std::string(NameOf(kind)) + " " + std::to_string(code) + " " + std::to_string(x) + "," +
-                           std::to_string(y));
+        Commands.push_back(std::string(NameOf(command.Kind)) + " " + std::to_string(command.Code) + " " +
+                           std::to_string(command.X) + "," + std::to_string(command.Y));
     }
 
-    LinkState Link;
+    bool Paired = false;
     Strings Commands;
 };
 
@@ -40,8 +40,7 @@ protected:
     void SetUp() override
     {
         ui::Application::Instance().ResetForTests();
-        host_.Link.Paired = true;
-        host_.Link.ActiveTv = 1;
+        host_.Paired = true;
     }
 
     // Makes a pad of `colour`, puts it at a known place and runs it modally while
@@ -142,7 +141,7 @@ TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired
         EXPECT_TRUE(WaitUntil([&] { return !Commands().empty(); }));
         pairedMoves = Commands();
         gui_.Run([this] {
-            host_.Link.Paired = false;
+            host_.Paired = false;
             host_.Commands.clear();
         });
         MovePointer(centre.x - 5, centre.y + 8);
@@ -155,6 +154,31 @@ TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired
     ASSERT_FALSE(pairedMoves.empty());
     EXPECT_EQ(pairedMoves.front(), "move 0 10,-3");
     EXPECT_EQ(unpairedMoves, Strings{}) << "an unpaired link sends no movement";
+}
+
+// A tick can run before the pad is shown (inside a failing cursor request, when
+// pending messages run): it must measure from where the pointer was when the
+// pad was made, not from the screen's corner.
+TEST_F(PadFormTest, ATickBeforeThePadIsShownMeasuresFromWhereThePointerWasWhenItWasMade)
+{
+    const POINT centre{(Place.left + Place.right) / 2, (Place.top + Place.bottom) / 2};
+    ASSERT_TRUE(MovePointer(centre.x, centre.y));
+    struct Seen {
+        ScreenPoint Last;
+        Strings Commands;
+    };
+    const std::optional<Seen> seen = gui_.Get([this] {
+        TFormMouseArea pad(nullptr, ui::ColourSilver, host_);
+        pad.SetBounds(Place.left, Place.top, Place.right - Place.left, Place.bottom - Place.top);
+        Seen s;
+        s.Last = pad.LastCursorPos;
+        pad.tmrCheckMousePosTimer(); // the pointer has not moved since
+        s.Commands = host_.Commands;
+        return s;
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->Last, (ScreenPoint{centre.x, centre.y}));
+    EXPECT_EQ(seen->Commands, Strings{}) << "no move from (0,0) to where the pointer rests";
 }
 
 } // namespace
