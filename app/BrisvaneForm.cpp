@@ -85,7 +85,7 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
     CreateTvMenu();
     OnClose = [this] { FormClose(); };
     OnDblClick = [this] { FormDblClick(); };
-    OnKeyDown = [this](WORD& key) { btKeyDown(key); };
+    OnKeyDown = [this](WORD& key) { btKeyDown(key); }; // the buttons' keys come here too
     TakesSystemKey = [](WORD key) { return KeyHasCommand(key); };
 
     ui::Application::Instance().Guard([this] { FormCreate(); });
@@ -106,7 +106,6 @@ void TFormBrisvane::CreateControls()
             layout->Caption, ui::ControlPlace{layout->Left, layout->Top, layout->Width, layout->Height},
             FontFor(layout->Font));
         const ButtonId id = layout->Id;
-        button->OnKeyDown = [this](WORD& key) { btKeyDown(key); };
         if (IsTvButton(id)) {
             button->OnClick = [this, id] { btChooseTV(id); };
             button->OnContextPopup = [this, id](POINT, bool& handled) { btTVContextPopup(id, handled); };

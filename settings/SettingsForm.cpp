@@ -47,14 +47,8 @@ TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOp
 
     btOk->OnClick = [this] { btOkClick(); };
     btCancel->OnClick = [this] { btCancelClick(); };
-    auto keyDown = [this](WORD& key) { FormKeyDown(key); };
-    OnKeyDown = keyDown;
+    OnKeyDown = [this](WORD& key) { FormKeyDown(key); }; // the fields' and buttons' keys come here too
     TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
-    btOk->OnKeyDown = keyDown;
-    btCancel->OnKeyDown = keyDown;
-    for (ui::Edit* edit : {edTV1NAME, edTV2NAME, edTV1IP, edTV2IP, edTV1PASS, edTV2PASS}) {
-        edit->OnKeyDown = keyDown;
-    }
 
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
