@@ -7,11 +7,26 @@ export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 
-# Re-runs the calling script inside a private network namespace that has only
-# loopback, so that nothing it starts can reach a real television.
-ensure_loopback_only() {
-  if [ "${BRISVANE_NETNS:-}" = 1 ]; then return 0; fi
-  BRISVANE_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$@"
+# enter_sandbox [--bootstrap] -- ARGS...: re-runs the calling script with ARGS
+# inside a private network namespace that has only loopback up, so that nothing
+# it starts can reach a real television, and refuses to go on unless that holds.
+# --bootstrap first runs scripts/bootstrap, which needs the package registry and
+# so runs before the namespace (not again inside it). Children inherit the
+# namespace and do not enter another.
+enter_sandbox() {
+  local bootstrap=0
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --bootstrap) bootstrap=1; shift ;;
+      --) shift; break ;;
+      *) log "enter_sandbox: unknown option $1"; exit 2 ;;
+    esac
+  done
+  if [ "${BRISVANE_NETNS:-}" != 1 ]; then
+    [ "$bootstrap" = 0 ] || "$BRISVANE_ROOT/scripts/bootstrap"
+    BRISVANE_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$0" "$@"
+  fi
+  assert_loopback_only
 }
 
 # Asserts that this shell cannot see any interface but loopback.

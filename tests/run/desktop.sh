@@ -6,16 +6,14 @@
 # `scripts/run --headless` must keep to a private display and leave the desktop
 # alone. The commands reach scripts/run through its terminal input.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-cd "$root"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+cd "$BRISVANE_ROOT"
 
 # The desktop's X server runs in a network namespace of this check's own, so that
 # its abstract socket is private: clients here and in scripts/run's namespace
 # reach it only through its socket file, and no other X server on the machine
 # answers for its display number.
-if [ "${RUN_DESKTOP_NETNS:-}" != 1 ]; then
-  RUN_DESKTOP_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$0" "$@"
-fi
+enter_sandbox -- "$@"
 
 work=$(mktemp -d /tmp/brisvane-run-desktop.XXXXXX)
 xvfb_pid="" run_pid=""
@@ -62,9 +60,10 @@ state_is() { [ "$(state "$1" "$2")" = "$3" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # start_run [OPTIONS]: scripts/run with this desktop in DISPLAY, commands from fd 3.
+# Started as from a user's shell, it enters a network namespace of its own.
 start_run() {
   rm -f "$work/commands"; mkfifo "$work/commands"
-  DISPLAY=$desktop scripts/run "$@" <"$work/commands" >"$work/run.log" 2>&1 &
+  env -u BRISVANE_NETNS DISPLAY="$desktop" scripts/run "$@" <"$work/commands" >"$work/run.log" 2>&1 &
   run_pid=$!
   exec 3>"$work/commands"
 }
