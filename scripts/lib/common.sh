@@ -1,11 +1,19 @@
 # Shared shell helpers of the project's scripts. Source it; do not run it.
+# Sourcing it exports nothing: the Wine variables come from wine_env, called by
+# what starts Wine.
 
 BRISVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
+
+# wine_env [DEBUG]: exports what every Wine process of the project runs with: a
+# 64-bit prefix, no debug output (or the channels DEBUG names), and no Mono or
+# Gecko installer.
+wine_env() {
+  export WINEARCH=win64 WINEDEBUG=${1:--all} WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+}
 
 # enter_sandbox [--bootstrap] -- ARGS...: re-runs the calling script with ARGS
 # inside a private network namespace that has only loopback up, so that nothing
