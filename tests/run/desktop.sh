@@ -7,6 +7,7 @@
 # alone. The commands reach scripts/run through its terminal input.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+source "$BRISVANE_ROOT/scripts/lib/remote.sh"
 cd "$BRISVANE_ROOT"
 
 # The desktop's X server runs in a network namespace of this check's own, so that
@@ -51,8 +52,8 @@ exec 9>&-
 wait_until 10 "the desktop's X server" test -s "$work/display"
 desktop=":$(head -n1 "$work/display")"
 
-on_desktop() { DISPLAY=$desktop xdotool "$@"; }
-window() { on_desktop search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
+on_desktop() { DISPLAY=$desktop "$@"; }
+window() { on_desktop x_window "$1"; }
 has_window() { [ -n "$(window "$1")" ]; }
 no_window() { [ -z "$(window "$1")" ]; }
 state() { sed -n "s/^$2=//p" "build/run/$1.state" 2>/dev/null; }
@@ -91,16 +92,16 @@ say "the touch pad on the desktop"
 echo "pad" >&3
 wait_until 15 "the touch pad's window on the desktop" has_window 'Mouse Area'
 wait_until 15 "TV 2 shows its pointer" state_is tv2 visible yes
-eval "$(on_desktop getwindowgeometry --shell "$(window 'Mouse Area')")"
-on_desktop mousemove $(( X + WIDTH / 2 )) $(( Y + HEIGHT / 2 ))
+on_desktop x_geometry "$(window 'Mouse Area')" || fail "no geometry of the touch pad's window"
+on_desktop xdotool mousemove $(( X_LEFT + X_WIDTH / 2 )) $(( X_TOP + X_HEIGHT / 2 ))
 # Settled: no request for half a second after the move onto the pad.
 settled() { local n; n=$(state tv2 requests); sleep 0.5; [ "$(state tv2 requests)" = "$n" ]; }
 wait_until 15 "the pad to settle" settled
 x0=$(state tv2 pointer_x) y0=$(state tv2 pointer_y)
-on_desktop mousemove_relative -- 30 20
+on_desktop xdotool mousemove_relative -- 30 20
 wait_until 15 "the television's pointer to follow (x)" state_is tv2 pointer_x $(( x0 + 30 ))
 wait_until 15 "the television's pointer to follow (y)" state_is tv2 pointer_y $(( y0 + 20 ))
-on_desktop click 3
+on_desktop xdotool click 3
 wait_until 15 "a right click to close the pad" no_window 'Mouse Area'
 
 echo "key Escape" >&3
