@@ -45,12 +45,17 @@ wait_until() {
 }
 
 # "The user's desktop": an X server on a socket file, like a desktop session's.
-exec 9>"$work/display"
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# Its number is one whose socket file nothing holds: a Wine session
+# (scripts/with-wine) takes display 0 in a namespace of its own but binds the
+# socket file /tmp/.X11-unix/X0 that every namespace shares, so a desktop on 0
+# would lose its file to any Wine session started meanwhile.
+number=50
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$(( number + 1 )); done
+desktop=":$number"
+Xvfb "$desktop" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-exec 9>&-
-wait_until 10 "the desktop's X server" test -s "$work/display"
-desktop=":$(head -n1 "$work/display")"
+answers() { DISPLAY=$desktop xdpyinfo >/dev/null 2>&1; }
+wait_until 10 "the desktop's X server" answers
 
 on_desktop() { DISPLAY=$desktop "$@"; }
 window() { on_desktop x_window "$1"; }
