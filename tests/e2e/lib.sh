@@ -104,36 +104,23 @@ expect_since() {
   [ "$got" = "$want" ] || fail "$name received [$(echo $got)], expected [$(echo $want)]"
 }
 
-# ---- registry ----------------------------------------------------------------
+# ---- registry and windows (scripts/lib/remote.sh) ------------------------------
 
-REG_KEY='HKCU\Software\Tamrock\Brisvane'
-reg_set() { "$WINE64" reg add "$REG_KEY" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1 || fail "reg add $1"; }
-reg_get() {  # the data of a REG_SZ value
-  "$WINE64" reg query "$REG_KEY" /v "$1" 2>/dev/null | tr -d '\r' | awk -v v="$1" '$1 == v { print $3 }'
-}
+REMOTE_PROBE=$E2E_PROBE
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/remote.sh"
+
+reg_set() { registry_set "$@" || fail "reg add $1"; }
 # profiles TV1_IP TV1_KEY TV2_IP TV2_KEY: both profiles as plain strings.
-profiles() {
-  reg_set TV1_IP REG_SZ "$1"; reg_set TV1_PASS REG_SZ "$2"
-  reg_set TV2_IP REG_SZ "$3"; reg_set TV2_PASS REG_SZ "$4"
-}
+profiles() { write_profiles "$@" || fail "cannot write the profiles"; }
 
-# ---- the remote --------------------------------------------------------------
-
-probe() { "$WINE64" "$E2E_PROBE" "$@" 2>/dev/null | tr -d '\r'; }
-
-# window_line CLASS_OR_TITLE: the probe's line of that visible top-level window.
-window_line() { probe list | awk -F'|' -v w="$1" '$1 == w || $2 == w' | head -n1; }
 have_window() { [ -n "$(window_line "$1")" ]; }
 no_window() { [ -z "$(window_line "$1")" ]; }
 
-# Sets CLIENT_X CLIENT_Y (screen position of the client area) and OUTER_X OUTER_Y
-# OUTER_W OUTER_H of a window; for the remote, also CONTROL.
+# locate CLASS_OR_TITLE: locate_window, or the journey fails. MouseLabel is the
+# remote's label that opens the touch pad.
 locate() {
-  local line; line=$(window_line "$1")
-  [ -n "$line" ] || fail "no window $1"
-  IFS=, read -r OUTER_X OUTER_Y OUTER_W OUTER_H <<<"$(cut -d'|' -f3 <<<"$line")"
-  IFS=, read -r CLIENT_X CLIENT_Y _ _ <<<"$(cut -d'|' -f4 <<<"$line")"
-  if [ "$1" = TFormBrisvane ]; then load_controls; fi
+  locate_window "$1" || fail "no window $1, or the probe lists none of its controls"
+  if [ "$1" = TFormBrisvane ]; then CONTROL[MouseLabel]=${CONTROL[Click for mouse control]:-}; fi
 }
 
 # remote_start: starts Brisvane.exe as a user would and waits for its window.
@@ -152,38 +139,6 @@ remote_wait_exit() {
   wait "$REMOTE_PID" || REMOTE_RC=$?
 }
 
-# Client rectangles (left top width height) of the remote's controls, as the
-# program itself reports them (e2e_probe controls), by caption. The remote
-# creates its controls in tab order, Pow first, then the two TV buttons: TV1 and
-# TV2 name those whatever the televisions are called; MouseLabel is the label
-# that opens the touch pad.
-declare -A CONTROL=()
-load_controls() {
-  CONTROL=()
-  local control caption place order=0
-  while IFS= read -r control; do   # class|caption|left,top,width,height; "| |" is a caption
-    caption=${control#*|}
-    caption=${caption%|*}
-    place=${control##*|}
-    CONTROL["$caption"]=${place//,/ }
-    case "$order" in
-      1) CONTROL[TV1]=${place//,/ } ;;
-      2) CONTROL[TV2]=${place//,/ } ;;
-    esac
-    order=$(( order + 1 ))
-  done < <(probe controls TFormBrisvane)
-  CONTROL[MouseLabel]=${CONTROL[Click for mouse control]:-}
-  [ -n "${CONTROL[Ok]:-}" ] || fail "the probe lists no controls of the remote"
-}
-
-# point NAME: the screen position of a control's centre, as "x y".
-point() {
-  local left top width height
-  read -r left top width height <<<"${CONTROL[$1]:?unknown control $1}"
-  echo "$(( CLIENT_X + left + width / 2 )) $(( CLIENT_Y + top + height / 2 ))"
-}
-# click NAME [BUTTON]: moves the pointer onto a control and clicks it.
-click() { xdotool mousemove $(point "$1") click "${2:-1}"; }
 hover() { xdotool mousemove $(point "$1"); }
 keys() { xdotool key --delay 60 "$@"; }
 

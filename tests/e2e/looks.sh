@@ -9,8 +9,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 TV1=127.0.78.1
 profiles $TV1 515151 127.0.78.2 000000
 # A custom colour scheme: window text in blue.
-"$WINE64" reg add 'HKCU\Control Panel\Colors' /v WindowText /t REG_SZ /d '0 0 255' /f >/dev/null 2>&1 ||
-  fail "cannot set the window-text colour"
+registry_set WindowText REG_SZ '0 0 255' 'HKCU\Control Panel\Colors' || fail "cannot set the window-text colour"
 
 step "TV 1 off at start: the whole window is red"
 numlockx off

@@ -12,13 +12,11 @@ profiles $TV1 800801 127.0.75.2 000000
 step "the window opens at top $EXPECTED_TOP"
 remote_start
 expect_since tv1 0 "hello 800801"
-xid=$(xdotool search --name '^Brisvane$' | head -n1)
-[ -n "$xid" ] || fail "no X window for the remote"
-geometry=$(xwininfo -id "$xid")
-left=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
-[ "$top" = "$EXPECTED_TOP" ] || fail "outer top is $top"
-[ "$left" = 224 ] || fail "outer left is $left"
+x_shown() { [ -n "$(x_window '^Brisvane$')" ]; }
+wait_until 10 "an X window for the remote" x_shown
+x_geometry "$(x_window '^Brisvane$')" || fail "no geometry of the remote's X window"
+[ "$X_TOP" = "$EXPECTED_TOP" ] || fail "outer top is $X_TOP"
+[ "$X_LEFT" = 224 ] || fail "outer left is $X_LEFT"
 [ "$OUTER_Y" = "$EXPECTED_TOP" ] || fail "Win32 sees the top at $OUTER_Y"
 
 hover Ok

@@ -34,10 +34,10 @@ wait_until 15 "the settings dialog to close" no_window Settings
 locate TFormBrisvane
 
 step "the new values are in the registry at once, the key now protected"
-[ "$(reg_get TV2_IP)" = "$TV2_NEW" ] || fail "TV2_IP is '$(reg_get TV2_IP)'"
-[ "$(reg_get TV2_NAME)" = "Den" ] || fail "TV2_NAME is '$(reg_get TV2_NAME)'"
-[ "$(reg_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(reg_get TV1_IP)'"
-"$WINE64" reg query "$REG_KEY" /v TV2_PASS 2>/dev/null | grep -q REG_BINARY || fail "TV2_PASS not stored protected"
+[ "$(registry_get TV2_IP)" = "$TV2_NEW" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
+[ "$(registry_get TV2_NAME)" = "Den" ] || fail "TV2_NAME is '$(registry_get TV2_NAME)'"
+[ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
+"$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | grep -q REG_BINARY || fail "TV2_PASS not stored protected"
 probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Den' || fail "the TV 2 button does not show the new name"
 
 step "the next command goes to the new address (the link stays paired, so no hello first)"

@@ -6,16 +6,15 @@
 # `scripts/run --headless` must keep to a private display and leave the desktop
 # alone. The commands reach scripts/run through its terminal input.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-cd "$root"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+source "$BRISVANE_ROOT/scripts/lib/remote.sh"
+cd "$BRISVANE_ROOT"
 
 # The desktop's X server runs in a network namespace of this check's own, so that
 # its abstract socket is private: clients here and in scripts/run's namespace
 # reach it only through its socket file, and no other X server on the machine
 # answers for its display number.
-if [ "${RUN_DESKTOP_NETNS:-}" != 1 ]; then
-  RUN_DESKTOP_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$0" "$@"
-fi
+enter_sandbox -- "$@"
 
 work=$(mktemp -d /tmp/brisvane-run-desktop.XXXXXX)
 xvfb_pid="" run_pid=""
@@ -46,15 +45,20 @@ wait_until() {
 }
 
 # "The user's desktop": an X server on a socket file, like a desktop session's.
-exec 9>"$work/display"
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# Its number is one whose socket file nothing holds: a Wine session
+# (scripts/with-wine) takes display 0 in a namespace of its own but binds the
+# socket file /tmp/.X11-unix/X0 that every namespace shares, so a desktop on 0
+# would lose its file to any Wine session started meanwhile.
+number=50
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$(( number + 1 )); done
+desktop=":$number"
+Xvfb "$desktop" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-exec 9>&-
-wait_until 10 "the desktop's X server" test -s "$work/display"
-desktop=":$(head -n1 "$work/display")"
+answers() { DISPLAY=$desktop xdpyinfo >/dev/null 2>&1; }
+wait_until 10 "the desktop's X server" answers
 
-on_desktop() { DISPLAY=$desktop xdotool "$@"; }
-window() { on_desktop search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
+on_desktop() { DISPLAY=$desktop "$@"; }
+window() { on_desktop x_window "$1"; }
 has_window() { [ -n "$(window "$1")" ]; }
 no_window() { [ -z "$(window "$1")" ]; }
 state() { sed -n "s/^$2=//p" "build/run/$1.state" 2>/dev/null; }
@@ -62,9 +66,10 @@ state_is() { [ "$(state "$1" "$2")" = "$3" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # start_run [OPTIONS]: scripts/run with this desktop in DISPLAY, commands from fd 3.
+# Started as from a user's shell, it enters a network namespace of its own.
 start_run() {
   rm -f "$work/commands"; mkfifo "$work/commands"
-  DISPLAY=$desktop scripts/run "$@" <"$work/commands" >"$work/run.log" 2>&1 &
+  env -u BRISVANE_NETNS DISPLAY="$desktop" scripts/run "$@" <"$work/commands" >"$work/run.log" 2>&1 &
   run_pid=$!
   exec 3>"$work/commands"
 }
@@ -92,16 +97,16 @@ say "the touch pad on the desktop"
 echo "pad" >&3
 wait_until 15 "the touch pad's window on the desktop" has_window 'Mouse Area'
 wait_until 15 "TV 2 shows its pointer" state_is tv2 visible yes
-eval "$(on_desktop getwindowgeometry --shell "$(window 'Mouse Area')")"
-on_desktop mousemove $(( X + WIDTH / 2 )) $(( Y + HEIGHT / 2 ))
+on_desktop x_geometry "$(window 'Mouse Area')" || fail "no geometry of the touch pad's window"
+on_desktop xdotool mousemove $(( X_LEFT + X_WIDTH / 2 )) $(( X_TOP + X_HEIGHT / 2 ))
 # Settled: no request for half a second after the move onto the pad.
 settled() { local n; n=$(state tv2 requests); sleep 0.5; [ "$(state tv2 requests)" = "$n" ]; }
 wait_until 15 "the pad to settle" settled
 x0=$(state tv2 pointer_x) y0=$(state tv2 pointer_y)
-on_desktop mousemove_relative -- 30 20
+on_desktop xdotool mousemove_relative -- 30 20
 wait_until 15 "the television's pointer to follow (x)" state_is tv2 pointer_x $(( x0 + 30 ))
 wait_until 15 "the television's pointer to follow (y)" state_is tv2 pointer_y $(( y0 + 20 ))
-on_desktop click 3
+on_desktop xdotool click 3
 wait_until 15 "a right click to close the pad" no_window 'Mouse Area'
 
 echo "key Escape" >&3
