@@ -1,8 +1,18 @@
-# brisvane_add_test(<name> TIER <unit|win> SOURCES <files...> [LIBS <targets...>])
+# brisvane_add_test(<name> NEEDS <core|loopback|win> SOURCES <files...> [LIBS <targets...>])
 # One test executable with the shared test main; CTest runs it natively or, in
-# the Windows builds, through the Wine emulator of the toolchain file.
+# the Windows builds, through the Wine emulator of the toolchain file. NEEDS is
+# its label, what the test needs to run:
+#   core      nothing but the code: no socket, no process, no window
+#   loopback  sockets on loopback or processes of its own (a fake television,
+#             the simulator): it runs inside the loopback-only namespace
+#   win       real windows: a Wine session (Windows builds only)
+# The whole-program journeys and the fuzz targets have labels of their own
+# (e2e, fuzz), set where they are added.
 function(brisvane_add_test name)
-  cmake_parse_arguments(T "" "TIER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NEEDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_NEEDS MATCHES "^(core|loopback|win)$")
+    message(FATAL_ERROR "brisvane_add_test(${name}): NEEDS must be core, loopback or win, not '${T_NEEDS}'")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brisvane_test_main ${T_LIBS})
   if(BRISVANE_WINDOWS)
@@ -10,6 +20,6 @@ function(brisvane_add_test name)
   else()
     set(prefix "native")
   endif()
-  add_test(NAME ${prefix}.${T_TIER}.${name} COMMAND ${name})
-  set_tests_properties(${prefix}.${T_TIER}.${name} PROPERTIES LABELS "${T_TIER}" TIMEOUT 600)
+  add_test(NAME ${prefix}.${T_NEEDS}.${name} COMMAND ${name})
+  set_tests_properties(${prefix}.${T_NEEDS}.${name} PROPERTIES LABELS "${T_NEEDS}" TIMEOUT 600)
 endfunction()

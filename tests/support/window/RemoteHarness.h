@@ -8,8 +8,8 @@
 #include "app/BrisvaneForm.h"
 #include "app/SystemKeys.h"
 #include "faketv/FakeTv.h"
-#include "settings/testing/FakeDataProtection.h"
-#include "settings/testing/InMemoryRegistry.h"
+#include "settings/FakeDataProtection.h"
+#include "settings/InMemoryRegistry.h"
 #include "window/FakeSystemKeys.h"
 #include "window/WindowHarness.h"
 

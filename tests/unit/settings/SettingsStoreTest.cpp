@@ -6,8 +6,8 @@
 
 #include "settings/SettingsStore.h"
 #include "settings/StoredValues.h"
-#include "settings/testing/FakeDataProtection.h"
-#include "settings/testing/InMemoryRegistry.h"
+#include "settings/FakeDataProtection.h"
+#include "settings/InMemoryRegistry.h"
 
 namespace brisvane {
 

@@ -5,7 +5,7 @@
 
 #include "settings/SettingsStore.h"
 #include "settings/StoredValues.h"
-#include "settings/testing/FakeDataProtection.h"
+#include "settings/FakeDataProtection.h"
 
 namespace brisvane {
 namespace {

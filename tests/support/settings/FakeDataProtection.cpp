@@ -1,4 +1,4 @@
-#include "settings/testing/FakeDataProtection.h"
+#include "settings/FakeDataProtection.h"
 
 #include <algorithm>
 

@@ -18,8 +18,8 @@
 #include "keypad/SystemKeys.h"
 #include "remote/RemoteController.h"
 #include "settings/SettingsStore.h"
-#include "settings/testing/FakeDataProtection.h"
-#include "settings/testing/InMemoryRegistry.h"
+#include "settings/FakeDataProtection.h"
+#include "settings/InMemoryRegistry.h"
 #include "udap/ManualClock.h"
 #include "window/FakeRemoteView.h"
 

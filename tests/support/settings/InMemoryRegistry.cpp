@@ -1,4 +1,4 @@
-#include "settings/testing/InMemoryRegistry.h"
+#include "settings/InMemoryRegistry.h"
 
 #include <algorithm>
 #include <utility>
