@@ -24,6 +24,7 @@ inline constexpr bool Neutral = true;
 
 // Every key code the program sends stands in this table, ordered by code.
 // Buttons that are missing (Help, Tv/Rad, App and the two TV buttons) send nothing.
+// clang-format off: a table laid out by hand
 inline constexpr std::array<ButtonKeyCode, 48> ButtonKeyCodes{{
     {ButtonId::Pow, 1},
     {ButtonId::B0, 2}, {ButtonId::B1, 3}, {ButtonId::B2, 4}, {ButtonId::B3, 5}, {ButtonId::B4, 6},
@@ -41,6 +42,7 @@ inline constexpr std::array<ButtonKeyCode, 48> ButtonKeyCodes{{
     {ButtonId::B3D, 400, Neutral}, {ButtonId::Qview, 403, Neutral}, {ButtonId::FAV, 404}, {ButtonId::Qmenu, 405},
     {ButtonId::Topt, 406}, {ButtonId::AD, 407}, {ButtonId::Exit, 412, Neutral}, {ButtonId::Myapps, 417},
 }};
+// clang-format on
 
 // The code of a keypad button, looked up in the table; 0 for a button without
 // one. Code that sends a fixed key names the button: CodeOf(ButtonId::Back).

@@ -9,10 +9,12 @@
 namespace tvsim {
 
 // What a key does; the table below ties each key code of the remote to one.
+// clang-format off: a table laid out by hand
 enum class KeyAction {
     Power, Digit, Up, Down, Ok, Back, Exit, VolumeUp, VolumeDown, Mute,
     ChannelUp, ChannelDown, Input, OpenHome, OpenSettings, OpenQmenu, NoEffect,
 };
+// clang-format on
 
 struct KeyInfo {
     std::int32_t Code;

@@ -19,6 +19,7 @@ struct LayoutRow {
 // The 51 keypad buttons with their layout captions and the codes they must send.
 const std::vector<LayoutRow>& KeypadLayout()
 {
+    // clang-format off: a table laid out by hand
     static const std::vector<LayoutRow> rows{
         {ButtonId::Pow, "Pow", 1},         {ButtonId::Hlp, "Help", std::nullopt},
         {ButtonId::Ratio, "Ratio", 46},    {ButtonId::Input, "Input", 47},
@@ -47,6 +48,7 @@ const std::vector<LayoutRow>& KeypadLayout()
         {ButtonId::Rec, "Rec", 40},        {ButtonId::Info, "Info", 45},
         {ButtonId::AD, "AD", 407},         {ButtonId::App, "App", std::nullopt},
     };
+    // clang-format on
     return rows;
 }
 

@@ -105,6 +105,7 @@ struct TickCase {
 std::vector<TickCase> TickCases()
 {
     const std::optional<Desktop> anyScreen;
+    // clang-format off: a table laid out by hand
     return {
         {"at rest", {300, 400}, {300, 400}, false, true, anyScreen, {}, {}, {300, 400}},
         {"10 right, 3 up", {300, 400}, {310, 397}, false, true, anyScreen, {}, {{10, -3}}, {310, 397}},
@@ -131,6 +132,7 @@ std::vector<TickCase> TickCases()
         {"desktop refuses the position", {231, 500}, {228, 501}, false, true, Desktop{0, 0, 400, 1023},
          {{430, 501}}, {{-30, 1}}, {400, 501}},
     };
+    // clang-format on
 }
 
 TEST(TrackingTick, EdgeCases)
