@@ -13,7 +13,7 @@ enum class CaptionFont { Regular, Bold, Power };
 
 struct ButtonLayout {
     ButtonId Id;
-    const char* Name;     // the control's name, for tests and messages
+    const char* Name; // the control's name, for tests and messages
     const char* Caption;
     int Left, Top, Width, Height;
     int TabOrder;
@@ -95,8 +95,8 @@ enum class MenuItem { TvInput, DlnaInput, Hdmi1Input, Hdmi2Input, Separator, Get
 
 struct TvMenuEntry {
     MenuItem Item;
-    const char* Caption;               // none for the separator
-    std::optional<InputSource> Input;  // the input an item switches to, if it does
+    const char* Caption;              // none for the separator
+    std::optional<InputSource> Input; // the input an item switches to, if it does
 };
 
 inline constexpr std::array<TvMenuEntry, 7> TvMenuItems{{

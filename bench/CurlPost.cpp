@@ -5,11 +5,17 @@
 namespace brisvane::bench {
 namespace {
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
 
 } // namespace
 
-std::string CurlVersion() { return curl_version_info(CURLVERSION_NOW)->version; }
+std::string CurlVersion()
+{
+    return curl_version_info(CURLVERSION_NOW)->version;
+}
 
 struct CurlPost::State {
     std::string Url;
@@ -26,9 +32,9 @@ CurlPost::CurlPost(const std::string& host, const std::string& path, std::string
     state_->Body = std::move(body);
     // The remote's own six header lines; curl writes Content-Length itself, and
     // the empty "Expect:" keeps it from adding one.
-    for (const std::string& line : {std::string("Connection: close"), std::string("Content-Type: text/xml"),
-                                    "Host: " + host + ":8080", std::string("Accept: */*"),
-                                    std::string("User-Agent: UDAP/2.0"), std::string("Expect:")}) {
+    for (const std::string& line :
+         {std::string("Connection: close"), std::string("Content-Type: text/xml"), "Host: " + host + ":8080",
+          std::string("Accept: */*"), std::string("User-Agent: UDAP/2.0"), std::string("Expect:")}) {
         state_->Headers = curl_slist_append(state_->Headers, line.c_str());
     }
     // One handle, but never a reused connection: the fastest honest use of curl here.

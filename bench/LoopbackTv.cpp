@@ -27,7 +27,8 @@ bool RequestComplete(const std::string& received)
 }
 
 LoopbackTv::LoopbackTv(std::string address, unsigned delayMs)
-    : address_(std::move(address)), delayMs_(delayMs), listener_(net::Listen(address_, kTvPort, 64, net::Mode::Blocking))
+    : address_(std::move(address)), delayMs_(delayMs),
+      listener_(net::Listen(address_, kTvPort, 64, net::Mode::Blocking))
 {
 }
 
@@ -35,13 +36,19 @@ LoopbackTv::~LoopbackTv()
 {
     if (!thread_.joinable()) return;
     stopping_ = true;
-    Socket wake = net::Connect(address_, kTvPort);  // ends the blocking accept
+    Socket wake = net::Connect(address_, kTvPort); // ends the blocking accept
     thread_.join();
 }
 
-void LoopbackTv::Start() { thread_ = std::thread([this] { Loop(); }); }
+void LoopbackTv::Start()
+{
+    thread_ = std::thread([this] { Loop(); });
+}
 
-void LoopbackTv::ServeForever() { Loop(); }
+void LoopbackTv::ServeForever()
+{
+    Loop();
+}
 
 void LoopbackTv::Loop()
 {

@@ -29,7 +29,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
 {
-    const bool withTimer = std::strstr(commandLine, "timer") != nullptr || std::strstr(commandLine, "cursor") != nullptr;
+    const bool withTimer =
+        std::strstr(commandLine, "timer") != nullptr || std::strstr(commandLine, "cursor") != nullptr;
     readCursor = std::strstr(commandLine, "cursor") != nullptr;
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WindowProc;

@@ -34,7 +34,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace net = test::net;
 
-void SleepMs(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(unsigned ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // One address per television, each answering after its own delay.
 constexpr const char* kCommandTv = "127.0.8.1";
@@ -65,8 +68,8 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-void Row(const std::string& figure, const std::string& measured, const std::string& reference,
-         const std::string& ratio, const std::string& target, const std::string& met)
+void Row(const std::string& figure, const std::string& measured, const std::string& reference, const std::string& ratio,
+         const std::string& target, const std::string& met)
 {
     std::printf("row|%s|%s|%s|%s|%s|%s\n", figure.c_str(), measured.c_str(), reference.c_str(), ratio.c_str(),
                 target.c_str(), met.c_str());
@@ -148,9 +151,7 @@ void KeyInputFigures(const std::string& label, int rounds)
 {
     Remote remote(kCommandTv);
     const std::string bytes = WireRequest(kCommandTv, MakeKeyInput(24));
-    Contender link{"PostCmdToTv", [&remote] {
-                       return remote.Post({24, CommandKind::Key}) && remote.link->Paired();
-                   }};
+    Contender link{"PostCmdToTv", [&remote] { return remote.Post({24, CommandKind::Key}) && remote.link->Paired(); }};
     Contender raw{"raw socket", [&bytes] { return RawExchange(kCommandTv, bytes); }};
     std::vector<Contender*> all{&link, &raw};
 #ifdef BRISVANE_BENCH_CURL
@@ -283,7 +284,8 @@ int Serve(int argc, char** argv)
         const std::string spec = argv[i];
         const std::size_t colon = spec.find(':');
         const std::string address = spec.substr(0, colon);
-        const unsigned delay = colon == std::string::npos ? 0 : static_cast<unsigned>(std::atoi(spec.c_str() + colon + 1));
+        const unsigned delay =
+            colon == std::string::npos ? 0 : static_cast<unsigned>(std::atoi(spec.c_str() + colon + 1));
         tvs.push_back(std::make_unique<LoopbackTv>(address, delay));
         if (!tvs.back()->Listening()) {
             std::fprintf(stderr, "udap_bench: cannot listen on %s:8080\n", address.c_str());
@@ -306,11 +308,16 @@ int Run(int argc, char** argv)
     double moveSeconds = 2.0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--external") external = true;
-        else if (arg == "--label" && i + 1 < argc) label = argv[++i];
-        else if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
-        else if (arg == "--move-seconds" && i + 1 < argc) moveSeconds = std::atof(argv[++i]);
-        else return 2;
+        if (arg == "--external")
+            external = true;
+        else if (arg == "--label" && i + 1 < argc)
+            label = argv[++i];
+        else if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (arg == "--move-seconds" && i + 1 < argc)
+            moveSeconds = std::atof(argv[++i]);
+        else
+            return 2;
     }
     std::vector<std::unique_ptr<LoopbackTv>> own;
     if (!external) {

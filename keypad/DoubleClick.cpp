@@ -10,14 +10,19 @@ std::optional<PressedButton> PressedButtonOf(std::uint32_t message)
 {
     switch (message) {
     case winmsg::LeftButtonDown:
-    case winmsg::LeftButtonDoubleClick: return PressedButton::Left;
+    case winmsg::LeftButtonDoubleClick:
+        return PressedButton::Left;
     case winmsg::RightButtonDown:
-    case winmsg::RightButtonDoubleClick: return PressedButton::Right;
+    case winmsg::RightButtonDoubleClick:
+        return PressedButton::Right;
     case winmsg::MiddleButtonDown:
-    case winmsg::MiddleButtonDoubleClick: return PressedButton::Middle;
+    case winmsg::MiddleButtonDoubleClick:
+        return PressedButton::Middle;
     case winmsg::OtherButtonDown:
-    case winmsg::OtherButtonDoubleClick: return PressedButton::Other;
-    default: return std::nullopt;
+    case winmsg::OtherButtonDoubleClick:
+        return PressedButton::Other;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -31,8 +31,8 @@ std::optional<PressedButton> PressedButtonOf(std::uint32_t message);
 struct ButtonPress {
     std::uintptr_t Window = 0; // which window took the press
     PressedButton Button = PressedButton::Left;
-    std::uint32_t TimeMs = 0;  // the message time: a 32-bit tick count
-    std::int32_t X = 0;        // screen pixels
+    std::uint32_t TimeMs = 0; // the message time: a 32-bit tick count
+    std::int32_t X = 0;       // screen pixels
     std::int32_t Y = 0;
     std::uint32_t Modifiers = 0; // the press's Shift and Ctrl state (see ModifiersOf)
 };

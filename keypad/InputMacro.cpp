@@ -26,8 +26,7 @@ constexpr MacroStep Closing{1200, OkCode};
 
 std::vector<MacroStep> InputMacro(int inputIndex)
 {
-    if (inputIndex < 0 || inputIndex >= InputSourceCount)
-        return {};
+    if (inputIndex < 0 || inputIndex >= InputSourceCount) return {};
     std::vector<MacroStep> steps(Opening.begin(), Opening.end());
     steps.insert(steps.end(), static_cast<std::size_t>(inputIndex) + 1, LoopStep);
     steps.push_back(Closing);
@@ -37,8 +36,7 @@ std::vector<MacroStep> InputMacro(int inputIndex)
 void PlayMacro(std::span<const MacroStep> steps, KeySender& keys, Clock& clock)
 {
     for (const MacroStep& step : steps) {
-        if (step.WaitBeforeMs > 0)
-            clock.Sleep(step.WaitBeforeMs);
+        if (step.WaitBeforeMs > 0) clock.Sleep(step.WaitBeforeMs);
         keys.SendKey(step.Code);
     }
 }

@@ -22,7 +22,10 @@ struct MacroStep {
 // Exit, Input, Ch+, then Input once per index step, then Ok. An index outside
 // 0..3 gives no steps at all rather than a run of unbounded length.
 std::vector<MacroStep> InputMacro(int inputIndex);
-inline std::vector<MacroStep> InputMacro(InputSource source) { return InputMacro(static_cast<int>(source)); }
+inline std::vector<MacroStep> InputMacro(InputSource source)
+{
+    return InputMacro(static_cast<int>(source));
+}
 
 // Plays every step in order; a failed request does not stop the run, the
 // command client pairs again before the next key.

@@ -27,20 +27,53 @@ inline constexpr bool Neutral = true;
 // clang-format off: a table laid out by hand
 inline constexpr std::array<ButtonKeyCode, 48> ButtonKeyCodes{{
     {ButtonId::Pow, 1},
-    {ButtonId::B0, 2}, {ButtonId::B1, 3}, {ButtonId::B2, 4}, {ButtonId::B3, 5}, {ButtonId::B4, 6},
-    {ButtonId::B5, 7}, {ButtonId::B6, 8}, {ButtonId::B7, 9}, {ButtonId::B8, 10}, {ButtonId::B9, 11},
-    {ButtonId::Up, 12, Neutral}, {ButtonId::Down, 13, Neutral}, {ButtonId::Left, 14, Neutral},
+    {ButtonId::B0, 2},
+    {ButtonId::B1, 3},
+    {ButtonId::B2, 4},
+    {ButtonId::B3, 5},
+    {ButtonId::B4, 6},
+    {ButtonId::B5, 7},
+    {ButtonId::B6, 8},
+    {ButtonId::B7, 9},
+    {ButtonId::B8, 10},
+    {ButtonId::B9, 11},
+    {ButtonId::Up, 12, Neutral},
+    {ButtonId::Down, 13, Neutral},
+    {ButtonId::Left, 14, Neutral},
     {ButtonId::Right, 15, Neutral},
-    {ButtonId::Ok, 20, Neutral}, {ButtonId::Home, 21}, {ButtonId::Settings, 22}, {ButtonId::Back, 23, Neutral},
-    {ButtonId::VolUp, 24, Neutral}, {ButtonId::VolDown, 25, Neutral}, {ButtonId::Mute, 26, Neutral},
-    {ButtonId::ChUp, 27, Neutral}, {ButtonId::ChDown, 28, Neutral},
-    {ButtonId::Blue, 29}, {ButtonId::Green, 30}, {ButtonId::Red, 31}, {ButtonId::Yellow, 32},
-    {ButtonId::Play, 33, Neutral}, {ButtonId::Pause, 34, Neutral}, {ButtonId::Stop, 35, Neutral},
-    {ButtonId::Forward, 36}, {ButtonId::Rewind, 37}, {ButtonId::Rec, 40},
-    {ButtonId::Guide, 44}, {ButtonId::Info, 45}, {ButtonId::Ratio, 46}, {ButtonId::Input, 47},
-    {ButtonId::List, 50}, {ButtonId::Text, 51},
-    {ButtonId::B3D, 400, Neutral}, {ButtonId::Qview, 403, Neutral}, {ButtonId::FAV, 404}, {ButtonId::Qmenu, 405},
-    {ButtonId::Topt, 406}, {ButtonId::AD, 407}, {ButtonId::Exit, 412, Neutral}, {ButtonId::Myapps, 417},
+    {ButtonId::Ok, 20, Neutral},
+    {ButtonId::Home, 21},
+    {ButtonId::Settings, 22},
+    {ButtonId::Back, 23, Neutral},
+    {ButtonId::VolUp, 24, Neutral},
+    {ButtonId::VolDown, 25, Neutral},
+    {ButtonId::Mute, 26, Neutral},
+    {ButtonId::ChUp, 27, Neutral},
+    {ButtonId::ChDown, 28, Neutral},
+    {ButtonId::Blue, 29},
+    {ButtonId::Green, 30},
+    {ButtonId::Red, 31},
+    {ButtonId::Yellow, 32},
+    {ButtonId::Play, 33, Neutral},
+    {ButtonId::Pause, 34, Neutral},
+    {ButtonId::Stop, 35, Neutral},
+    {ButtonId::Forward, 36},
+    {ButtonId::Rewind, 37},
+    {ButtonId::Rec, 40},
+    {ButtonId::Guide, 44},
+    {ButtonId::Info, 45},
+    {ButtonId::Ratio, 46},
+    {ButtonId::Input, 47},
+    {ButtonId::List, 50},
+    {ButtonId::Text, 51},
+    {ButtonId::B3D, 400, Neutral},
+    {ButtonId::Qview, 403, Neutral},
+    {ButtonId::FAV, 404},
+    {ButtonId::Qmenu, 405},
+    {ButtonId::Topt, 406},
+    {ButtonId::AD, 407},
+    {ButtonId::Exit, 412, Neutral},
+    {ButtonId::Myapps, 417},
 }};
 // clang-format on
 
@@ -76,6 +109,9 @@ std::optional<int> KeyCodeForClick(ButtonId button, std::string_view caption);
 bool IsKnownKeyCode(int code);
 
 // The power button also closes the program (wait, close, then send its code).
-constexpr bool IsPowerButton(ButtonId button) { return button == ButtonId::Pow; }
+constexpr bool IsPowerButton(ButtonId button)
+{
+    return button == ButtonId::Pow;
+}
 
 } // namespace brisvane

@@ -22,32 +22,30 @@ struct KeyRule {
 // volume and channel. Escape is not here: it has a rule of its own.
 // Keys not listed send nothing.
 constexpr std::array<KeyRule, 17> KeyRules{{
-    {13, 13, NumLockIs::Either, CodeOf(ButtonId::Ok), false},      // Enter: Ok
-    {12, 12, NumLockIs::Either, CodeOf(ButtonId::Ok), false},      // Clear (keypad 5, NumLock off): Ok
-    {8, 8, NumLockIs::On, CodeOf(ButtonId::Qview), false},         // Backspace: Qview
-    {8, 8, NumLockIs::Off, CodeOf(ButtonId::Back), false},         // Backspace: Back
+    {13, 13, NumLockIs::Either, CodeOf(ButtonId::Ok), false},                // Enter: Ok
+    {12, 12, NumLockIs::Either, CodeOf(ButtonId::Ok), false},                // Clear (keypad 5, NumLock off): Ok
+    {8, 8, NumLockIs::On, CodeOf(ButtonId::Qview), false},                   // Backspace: Qview
+    {8, 8, NumLockIs::Off, CodeOf(ButtonId::Back), false},                   // Backspace: Back
     {vkey::End, vkey::End, NumLockIs::Either, CodeOf(ButtonId::Exit), true}, // End: Exit, then NumLock on
-    {46, 46, NumLockIs::Either, CodeOf(ButtonId::Back), false},    // Delete: Back
-    {106, 106, NumLockIs::Either, CodeOf(ButtonId::Mute), false},  // keypad *: Mute
-    {48, 57, NumLockIs::Either, CodeOf(ButtonId::B0), false},      // digits of the main block
-    {96, 105, NumLockIs::Either, CodeOf(ButtonId::B0), false},     // digits of the keypad
-    {38, 38, NumLockIs::On, CodeOf(ButtonId::VolUp), false},       // Up: Vol+
-    {38, 38, NumLockIs::Off, CodeOf(ButtonId::Up), false},         // Up: ^
-    {40, 40, NumLockIs::On, CodeOf(ButtonId::VolDown), false},     // Down: Vol-
-    {40, 40, NumLockIs::Off, CodeOf(ButtonId::Down), false},       // Down: \/
-    {37, 37, NumLockIs::On, CodeOf(ButtonId::ChDown), false},      // Left: Ch-
-    {37, 37, NumLockIs::Off, CodeOf(ButtonId::Left), false},       // Left: <
-    {39, 39, NumLockIs::On, CodeOf(ButtonId::ChUp), false},        // Right: Ch+
-    {39, 39, NumLockIs::Off, CodeOf(ButtonId::Right), false},      // Right: >
+    {46, 46, NumLockIs::Either, CodeOf(ButtonId::Back), false},              // Delete: Back
+    {106, 106, NumLockIs::Either, CodeOf(ButtonId::Mute), false},            // keypad *: Mute
+    {48, 57, NumLockIs::Either, CodeOf(ButtonId::B0), false},                // digits of the main block
+    {96, 105, NumLockIs::Either, CodeOf(ButtonId::B0), false},               // digits of the keypad
+    {38, 38, NumLockIs::On, CodeOf(ButtonId::VolUp), false},                 // Up: Vol+
+    {38, 38, NumLockIs::Off, CodeOf(ButtonId::Up), false},                   // Up: ^
+    {40, 40, NumLockIs::On, CodeOf(ButtonId::VolDown), false},               // Down: Vol-
+    {40, 40, NumLockIs::Off, CodeOf(ButtonId::Down), false},                 // Down: \/
+    {37, 37, NumLockIs::On, CodeOf(ButtonId::ChDown), false},                // Left: Ch-
+    {37, 37, NumLockIs::Off, CodeOf(ButtonId::Left), false},                 // Left: <
+    {39, 39, NumLockIs::On, CodeOf(ButtonId::ChUp), false},                  // Right: Ch+
+    {39, 39, NumLockIs::Off, CodeOf(ButtonId::Right), false},                // Right: >
 }};
 
 const KeyRule* FindKeyRule(std::uint16_t key, bool numLockOn)
 {
     for (const KeyRule& rule : KeyRules) {
-        if (key < rule.First || key > rule.Last)
-            continue;
-        if (rule.When == NumLockIs::Either || (rule.When == NumLockIs::On) == numLockOn)
-            return &rule;
+        if (key < rule.First || key > rule.Last) continue;
+        if (rule.When == NumLockIs::Either || (rule.When == NumLockIs::On) == numLockOn) return &rule;
     }
     return nullptr;
 }
@@ -89,8 +87,7 @@ constexpr int VolumeDownCode = CodeOf(ButtonId::VolDown);
 bool IsHookedKey(std::uint16_t key)
 {
     for (const std::uint16_t hooked : HookedKeys) {
-        if (hooked == key)
-            return true;
+        if (hooked == key) return true;
     }
     return false;
 }
@@ -118,8 +115,7 @@ bool EscapeRule::StepsBack()
 std::optional<int> KeyCodeForKey(std::uint16_t virtualKey, bool numLockOn)
 {
     const KeyRule* rule = FindKeyRule(virtualKey, numLockOn);
-    if (rule == nullptr)
-        return std::nullopt;
+    if (rule == nullptr) return std::nullopt;
     return rule->FirstCode + (virtualKey - rule->First);
 }
 
@@ -138,24 +134,20 @@ void HandleKeyDown(std::uint16_t virtualKey, KeyboardHost& host, EscapeRule& esc
         return;
     }
     const KeyRule* rule = FindKeyRule(virtualKey, numLockOn);
-    if (rule == nullptr)
-        return;
+    if (rule == nullptr) return;
     host.SendKey(rule->FirstCode + (virtualKey - rule->First));
-    if (rule->ThenNumLockOn && !numLockOn)
-        host.ToggleNumLock();
+    if (rule->ThenNumLockOn && !numLockOn) host.ToggleNumLock();
 }
 
 void EnsureNumLockOnAtClose(KeyboardHost& host)
 {
-    if (!host.IsNumLockOn())
-        host.ToggleNumLock();
+    if (!host.IsNumLockOn()) host.ToggleNumLock();
 }
 
 HookDecision DecideAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen)
 {
     for (const HookEntry& entry : HookTable) {
-        if (entry.Message != message)
-            continue;
+        if (entry.Message != message) continue;
         const auto key = static_cast<std::uint16_t>(wParam & 0xFFFFu);
         switch (entry.Rule) {
         case HookRule::SendMute:
@@ -164,20 +156,18 @@ HookDecision DecideAppMessage(std::uint32_t message, std::uint64_t wParam, bool 
             return {true, HookAction::SendKey, WheelDelta(wParam) > 0 ? VolumeUpCode : VolumeDownCode};
         case HookRule::HookedKeyDown:
             // The settings dialog handles these keys the ordinary way.
-            if (settingsDialogOpen || !IsHookedKey(key))
-                return {};
+            if (settingsDialogOpen || !IsHookedKey(key)) return {};
             return {true, HookAction::KeyDown, key};
         case HookRule::HookedKeyUp:
-            if (settingsDialogOpen || !IsHookedKey(key))
-                return {};
+            if (settingsDialogOpen || !IsHookedKey(key)) return {};
             return {true, HookAction::None, 0};
         }
     }
     return {};
 }
 
-bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen,
-                      KeyboardHost& host, EscapeRule& escape)
+bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen, KeyboardHost& host,
+                      EscapeRule& escape)
 {
     const HookDecision decision = DecideAppMessage(message, wParam, settingsDialogOpen);
     switch (decision.Action) {

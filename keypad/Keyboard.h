@@ -88,7 +88,7 @@ struct HookDecision {
 HookDecision DecideAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen);
 
 // Decides and carries out; returns whether the message is handled.
-bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen,
-                      KeyboardHost& host, EscapeRule& escape);
+bool HandleAppMessage(std::uint32_t message, std::uint64_t wParam, bool settingsDialogOpen, KeyboardHost& host,
+                      EscapeRule& escape);
 
 } // namespace brisvane

@@ -5,8 +5,7 @@ namespace brisvane {
 void OnPadClick(GestureHost& host)
 {
     // Re-enabling a running Win32 timer would restart its period.
-    if (!host.ClickTimerEnabled())
-        host.EnableClickTimer(true);
+    if (!host.ClickTimerEnabled()) host.EnableClickTimer(true);
 }
 
 void OnPadDoubleClick(GestureHost& host)
@@ -17,8 +16,7 @@ void OnPadDoubleClick(GestureHost& host)
 
 void OnClickTimer(GestureHost& host)
 {
-    if (!host.ClickTimerEnabled())
-        return;
+    if (!host.ClickTimerEnabled()) return;
     host.EnableClickTimer(false); // acts once per click
     host.EnableTrackingTimer(false);
     host.SendClick();

@@ -32,8 +32,7 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     // it measures from where the pointer is now, not from the screen's corner.
     LastCursorPos = GetCursorPos();
     tmrCheckMousePos_ = &Make<ui::Timer>(TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
-    lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area",
-                                                ui::ControlPlace{0, 0, 167, 13}, true);
+    lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area", ui::ControlPlace{0, 0, 167, 13}, true);
     tmrClick_ = &Make<ui::Timer>(ClickDelayMs, false, [this] { tmrClickTimer(); });
     OnShow = [this] { FormShow(); };
     OnMouseDown = [this](ui::MouseButton button, int, int) { FormMouseDown(button); };

@@ -19,8 +19,7 @@ bool RefusesSystemCommand(std::uint64_t commandType)
 {
     const auto masked = static_cast<std::uint32_t>(commandType & 0xFFF0u);
     for (const std::uint32_t refused : RefusedSystemCommands) {
-        if (masked == refused)
-            return true;
+        if (masked == refused) return true;
     }
     return false;
 }

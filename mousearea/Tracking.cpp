@@ -33,11 +33,9 @@ bool IsBeyond(const WrapRule& rule, ScreenPoint p, const TrackingLimits& limits)
 // Wraps at the first edge the pointer is beyond; returns whether it did.
 bool WrapAtEdge(TrackingHost& host, ScreenPoint p, ScreenPoint& lastCursorPos)
 {
-    const TrackingLimits limits =
-        ComputeTrackingLimits(host.PadBounds(), host.BorderMetric(), host.CaptionMetric());
+    const TrackingLimits limits = ComputeTrackingLimits(host.PadBounds(), host.BorderMetric(), host.CaptionMetric());
     for (const WrapRule& rule : WrapRules) {
-        if (!IsBeyond(rule, p, limits))
-            continue;
+        if (!IsBeyond(rule, p, limits)) continue;
         // Only the wrapped coordinate is reset: movement on the other axis still counts.
         lastCursorPos.*rule.Coordinate = limits.*rule.Opposite;
         ScreenPoint target = p;
@@ -63,14 +61,12 @@ TrackingLimits ComputeTrackingLimits(WindowBounds b, std::int32_t border, std::i
 void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos)
 {
     ScreenPoint p = host.GetCursorPos();
-    if (WrapAtEdge(host, p, lastCursorPos))
-        p = host.GetCursorPos(); // the system may have put it elsewhere than asked
+    if (WrapAtEdge(host, p, lastCursorPos)) p = host.GetCursorPos(); // the system may have put it elsewhere than asked
     const ScreenPoint last = lastCursorPos;
     // Recorded before the send: a failing send processes pending messages, and a
     // tick nested there must measure from here and keep what it records.
     lastCursorPos = p;
-    if (!host.ClickTimerEnabled() && paired && p != last)
-        host.SendMove(p.X - last.X, p.Y - last.Y);
+    if (!host.ClickTimerEnabled() && paired && p != last) host.SendMove(p.X - last.X, p.Y - last.Y);
 }
 
 } // namespace brisvane

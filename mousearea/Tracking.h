@@ -41,9 +41,9 @@ public:
     virtual ~TrackingHost() = default;
     virtual ScreenPoint GetCursorPos() = 0;
     virtual void SetCursorPos(ScreenPoint position) = 0; // the system may clamp it
-    virtual WindowBounds PadBounds() = 0;                 // asked at every tick
-    virtual std::int32_t BorderMetric() = 0;              // SM_CYBORDER, asked at every tick
-    virtual std::int32_t CaptionMetric() = 0;             // SM_CYCAPTION, asked at every tick
+    virtual WindowBounds PadBounds() = 0;                // asked at every tick
+    virtual std::int32_t BorderMetric() = 0;             // SM_CYBORDER, asked at every tick
+    virtual std::int32_t CaptionMetric() = 0;            // SM_CYCAPTION, asked at every tick
     virtual bool ClickTimerEnabled() = 0;
     virtual void SendMove(std::int32_t dx, std::int32_t dy) = 0; // one "move" command
 };

@@ -57,7 +57,7 @@ protected:
 class RegistryAccess {
 public:
     enum class OpenMode {
-        Read,          // an existing key, read access only
+        Read,           // an existing key, read access only
         ReadWriteCreate // read and write access, creating every missing key on the path
     };
 

@@ -26,7 +26,7 @@ struct LabelRow {
     ui::ControlPlace place;
 };
 constexpr LabelRow LabelRows[] = {
-    {"TV1 Name", {8, 11, 51, 13}}, {"TV2 Name", {8, 34, 51, 13}}, {"TV1 IP", {8, 67, 33, 13}},
+    {"TV1 Name", {8, 11, 51, 13}}, {"TV2 Name", {8, 34, 51, 13}},  {"TV1 IP", {8, 67, 33, 13}},
     {"TV2 IP", {8, 90, 33, 13}},   {"TV1 Pass", {8, 123, 46, 13}}, {"TV2 Pass", {8, 146, 46, 13}},
 };
 

@@ -25,8 +25,8 @@ public:
 
     // Made and owned by the form.
     ui::Button *btOk = nullptr, *btCancel = nullptr;
-    ui::Edit *edTV1NAME = nullptr, *edTV2NAME = nullptr, *edTV1IP = nullptr, *edTV2IP = nullptr,
-             *edTV1PASS = nullptr, *edTV2PASS = nullptr;
+    ui::Edit *edTV1NAME = nullptr, *edTV2NAME = nullptr, *edTV1IP = nullptr, *edTV2IP = nullptr, *edTV1PASS = nullptr,
+             *edTV2PASS = nullptr;
     std::vector<ui::Label*> Labels;
 
 private:

@@ -19,7 +19,7 @@ enum class StoredKind {
 
 struct StoredValue {
     const char* Name;
-    int Tv;                          // profile number, 1 or 2
+    int Tv; // profile number, 1 or 2
     std::string TvProfile::*Field;
     StoredKind Kind;
 };

@@ -89,8 +89,7 @@ private:
     {
         if (!FitsDword(size)) return false;
         const std::string valueName(name);
-        return RegSetValueExA(key_.get(), valueName.c_str(), 0, type, bytes, static_cast<DWORD>(size)) ==
-               ERROR_SUCCESS;
+        return RegSetValueExA(key_.get(), valueName.c_str(), 0, type, bytes, static_cast<DWORD>(size)) == ERROR_SUCCESS;
     }
 
     UniqueHkey key_;
@@ -139,10 +138,9 @@ private:
     static std::optional<ByteString> Transform(DATA_BLOB& in, bool protect)
     {
         DATA_BLOB out{};
-        const BOOL done = protect ? CryptProtectData(&in, L"", nullptr, nullptr, nullptr,
-                                                     CRYPTPROTECT_UI_FORBIDDEN, &out)
-                                  : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
-                                                       CRYPTPROTECT_UI_FORBIDDEN, &out);
+        const BOOL done =
+            protect ? CryptProtectData(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
+                    : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
         if (!done) return std::nullopt;
         const LocalBytes owner(out.pbData);
         if (out.cbData == 0) return ByteString();
@@ -152,8 +150,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<RegistryAccess> MakeWin32Registry() { return std::make_unique<Win32Registry>(); }
+std::unique_ptr<RegistryAccess> MakeWin32Registry()
+{
+    return std::make_unique<Win32Registry>();
+}
 
-std::unique_ptr<DataProtection> MakeWin32DataProtection() { return std::make_unique<Win32DataProtection>(); }
+std::unique_ptr<DataProtection> MakeWin32DataProtection()
+{
+    return std::make_unique<Win32DataProtection>();
+}
 
 } // namespace brisvane

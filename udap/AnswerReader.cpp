@@ -6,7 +6,10 @@
 namespace brisvane {
 namespace {
 
-constexpr char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ToLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -23,7 +26,10 @@ bool ContainsNoCase(std::string_view text, std::string_view word)
     return false;
 }
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -75,7 +81,10 @@ bool ParseChunkSize(std::string_view line, std::uint64_t& size)
 
 } // namespace
 
-AnswerReader::AnswerReader() { line_.reserve(MaxLineBytes); }
+AnswerReader::AnswerReader()
+{
+    line_.reserve(MaxLineBytes);
+}
 
 bool AnswerReader::InLinePhase() const
 {
@@ -127,11 +136,20 @@ std::size_t AnswerReader::FeedBody(std::string_view bytes)
 void AnswerReader::LineComplete(std::string_view line)
 {
     switch (phase_) {
-    case Phase::StatusLine: StatusLineComplete(line); break;
-    case Phase::HeaderLines: HeaderLineComplete(line); break;
-    case Phase::ChunkSizeLine: ChunkSizeLineComplete(line); break;
-    case Phase::ChunkDataEnd: phase_ = Phase::ChunkSizeLine; break;  // the CRLF after a chunk
-    default: break;
+    case Phase::StatusLine:
+        StatusLineComplete(line);
+        break;
+    case Phase::HeaderLines:
+        HeaderLineComplete(line);
+        break;
+    case Phase::ChunkSizeLine:
+        ChunkSizeLineComplete(line);
+        break;
+    case Phase::ChunkDataEnd:
+        phase_ = Phase::ChunkSizeLine;
+        break; // the CRLF after a chunk
+    default:
+        break;
     }
 }
 
@@ -166,7 +184,7 @@ void AnswerReader::HeaderLineComplete(std::string_view line)
         return;
     }
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return;  // not a header; nothing to learn from it
+    if (colon == std::string_view::npos) return; // not a header; nothing to learn from it
     const std::string_view name = Trim(line.substr(0, colon));
     const std::string_view value = Trim(line.substr(colon + 1));
 
@@ -185,7 +203,7 @@ void AnswerReader::HeaderLineComplete(std::string_view line)
 
 void AnswerReader::HeaderBlockComplete()
 {
-    if (status_ == 100) {  // an interim answer: the real one follows
+    if (status_ == 100) { // an interim answer: the real one follows
         phase_ = Phase::StatusLine;
         return;
     }
@@ -204,7 +222,7 @@ void AnswerReader::HeaderBlockComplete()
     } else if (!hasContentLength_) {
         phase_ = Phase::BodyUntilClose;
     } else {
-        phase_ = Phase::Done;  // Content-Length: 0
+        phase_ = Phase::Done; // Content-Length: 0
     }
 }
 
@@ -212,9 +230,9 @@ void AnswerReader::ChunkSizeLineComplete(std::string_view line)
 {
     std::uint64_t size = 0;
     if (!ParseChunkSize(line, size)) {
-        FailNow();  // the body cannot be followed to its end
+        FailNow(); // the body cannot be followed to its end
     } else if (size == 0) {
-        phase_ = Phase::Done;  // the last chunk; trailers, if any, are not awaited
+        phase_ = Phase::Done; // the last chunk; trailers, if any, are not awaited
     } else {
         remaining_ = size;
         phase_ = Phase::ChunkData;
@@ -224,19 +242,22 @@ void AnswerReader::ChunkSizeLineComplete(std::string_view line)
 void AnswerReader::EndOfStream()
 {
     switch (phase_) {
-    case Phase::FixedBody:       // a short body still ends the answer
-    case Phase::BodyUntilClose:  // the close is the body's end
+    case Phase::FixedBody:      // a short body still ends the answer
+    case Phase::BodyUntilClose: // the close is the body's end
         phase_ = Phase::Done;
         break;
     case Phase::Done:
         break;
-    default:  // inside the header block or a chunked body: the answer is incomplete
+    default: // inside the header block or a chunked body: the answer is incomplete
         FailNow();
         break;
     }
 }
 
-void AnswerReader::Fail() { failed_ = true; }
+void AnswerReader::Fail()
+{
+    failed_ = true;
+}
 
 void AnswerReader::FailNow()
 {

@@ -59,18 +59,18 @@ private:
     void HeaderLineComplete(std::string_view line);
     void HeaderBlockComplete();
     void ChunkSizeLineComplete(std::string_view line);
-    void Fail();     // the answer fails; the rest of it is still read
-    void FailNow();  // the answer fails and nothing more of it is read
+    void Fail();    // the answer fails; the rest of it is still read
+    void FailNow(); // the answer fails and nothing more of it is read
 
     Phase phase_ = Phase::StatusLine;
     bool failed_ = false;
-    std::string line_;  // the line being read, never more than MaxLineBytes
+    std::string line_; // the line being read, never more than MaxLineBytes
     int status_ = -1;
     bool hasLocation_ = false;
     bool hasContentLength_ = false;
     bool chunked_ = false;
     std::uint64_t contentLength_ = 0;
-    std::uint64_t remaining_ = 0;  // bytes left of a fixed body or of a chunk
+    std::uint64_t remaining_ = 0; // bytes left of a fixed body or of a chunk
 };
 
 } // namespace brisvane

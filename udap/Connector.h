@@ -11,15 +11,15 @@
 namespace brisvane {
 
 enum class NetStatus {
-    Ok,        // data moved
-    Closed,    // the peer ended the connection in order
-    TimedOut,  // the wait reached its limit
-    Failed,    // reset, unreachable, refused or any other error
+    Ok,       // data moved
+    Closed,   // the peer ended the connection in order
+    TimedOut, // the wait reached its limit
+    Failed,   // reset, unreachable, refused or any other error
 };
 
 struct ReceiveResult {
     NetStatus Status = NetStatus::Failed;
-    std::size_t Size = 0;  // bytes placed in the buffer when Status is Ok
+    std::size_t Size = 0; // bytes placed in the buffer when Status is Ok
 };
 
 // One open TCP connection; closed when destroyed.
@@ -49,8 +49,7 @@ public:
     // A numeric IPv4 host is used as it is; any other text is looked up as an
     // IPv4 host name. Null when the host is unknown, or the connection is
     // refused or not established within connectMs.
-    virtual std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port,
-                                                std::uint32_t connectMs) = 0;
+    virtual std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) = 0;
 };
 
 } // namespace brisvane

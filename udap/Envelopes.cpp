@@ -20,23 +20,19 @@ struct EnvelopeForm {
 };
 
 constexpr std::array<EnvelopeForm, 7> kEnvelopes{{
-    {RequestKind::PairingHello, "/udap/api/pairing",
-     R"(<envelope><api type="pairing"><name>hello</name><value>)", "",
+    {RequestKind::PairingHello, "/udap/api/pairing", R"(<envelope><api type="pairing"><name>hello</name><value>)", "",
      R"(</value><port></port></api></envelope>)"},
     {RequestKind::ShowKey, "/udap/api/pairing",
      R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", "", ""},
-    {RequestKind::KeyInput, "/udap/api/command",
-     R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)", "",
-     R"(</value></api></envelope>)"},
+    {RequestKind::KeyInput, "/udap/api/command", R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)",
+     "", R"(</value></api></envelope>)"},
     {RequestKind::Cursor, "/udap/api/event",
      R"(<envelope><api type="event"><name>CursorVisible</name><value>true</value><mode>auto</mode></api></envelope>)",
      "", ""},
-    {RequestKind::DragMode, "/udap/api/event",
-     R"(<envelope><api type="event"><name>DragMode</name><value>)", "",
+    {RequestKind::DragMode, "/udap/api/event", R"(<envelope><api type="event"><name>DragMode</name><value>)", "",
      R"(</value></api></envelope>)"},
-    {RequestKind::TouchMove, "/udap/api/command",
-     R"(<envelope><api type="command"><name>HandleTouchMove</name><x>)", "</x><y>",
-     R"(</y></api></envelope>)"},
+    {RequestKind::TouchMove, "/udap/api/command", R"(<envelope><api type="command"><name>HandleTouchMove</name><x>)",
+     "</x><y>", R"(</y></api></envelope>)"},
     {RequestKind::TouchClick, "/udap/api/command",
      R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", "", ""},
 }};
@@ -46,7 +42,7 @@ enum class HeaderSource { Fixed, BodyLength, Host };
 struct HeaderLine {
     std::string_view Name;
     HeaderSource Source;
-    std::string_view Text;  // the value, or what follows the host
+    std::string_view Text; // the value, or what follows the host
 };
 
 constexpr std::array<HeaderLine, 6> kHeaders{{
@@ -77,8 +73,8 @@ UdapRequest Build(RequestKind kind, std::string_view first = {}, std::string_vie
 {
     const EnvelopeForm& form = FormOf(kind);
     UdapRequest request{kind, form.Path, {}};
-    request.Body.reserve(kXmlDeclaration.size() + form.Open.size() + first.size() +
-                         form.Middle.size() + second.size() + form.Close.size());
+    request.Body.reserve(kXmlDeclaration.size() + form.Open.size() + first.size() + form.Middle.size() + second.size() +
+                         form.Close.size());
     request.Body.append(kXmlDeclaration)
         .append(form.Open)
         .append(first)
@@ -102,11 +98,20 @@ UdapRequest MakePairingHello(std::string_view pairingKey)
     return Build(RequestKind::PairingHello, pairingKey);
 }
 
-UdapRequest MakeShowKey() { return Build(RequestKind::ShowKey); }
+UdapRequest MakeShowKey()
+{
+    return Build(RequestKind::ShowKey);
+}
 
-UdapRequest MakeKeyInput(std::int32_t code) { return Build(RequestKind::KeyInput, DecimalText(code)); }
+UdapRequest MakeKeyInput(std::int32_t code)
+{
+    return Build(RequestKind::KeyInput, DecimalText(code));
+}
 
-UdapRequest MakeCursor() { return Build(RequestKind::Cursor); }
+UdapRequest MakeCursor()
+{
+    return Build(RequestKind::Cursor);
+}
 
 UdapRequest MakeDragMode(std::int32_t code)
 {
@@ -118,7 +123,10 @@ UdapRequest MakeTouchMove(std::int32_t x, std::int32_t y)
     return Build(RequestKind::TouchMove, DecimalText(x), DecimalText(y));
 }
 
-UdapRequest MakeTouchClick() { return Build(RequestKind::TouchClick); }
+UdapRequest MakeTouchClick()
+{
+    return Build(RequestKind::TouchClick);
+}
 
 std::string WireRequest(std::string_view host, const UdapRequest& request)
 {
@@ -129,9 +137,15 @@ std::string WireRequest(std::string_view host, const UdapRequest& request)
     for (const HeaderLine& header : kHeaders) {
         wire.append(header.Name).append(": ");
         switch (header.Source) {
-        case HeaderSource::Fixed: wire.append(header.Text); break;
-        case HeaderSource::BodyLength: wire.append(length); break;
-        case HeaderSource::Host: wire.append(host).append(header.Text); break;
+        case HeaderSource::Fixed:
+            wire.append(header.Text);
+            break;
+        case HeaderSource::BodyLength:
+            wire.append(length);
+            break;
+        case HeaderSource::Host:
+            wire.append(host).append(header.Text);
+            break;
         }
         wire.append("\r\n");
     }

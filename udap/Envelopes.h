@@ -20,15 +20,15 @@ enum class RequestKind {
 // One request before it goes out: where it is posted and the envelope it carries.
 struct UdapRequest {
     RequestKind Kind{};
-    std::string_view Path;  // points into a static table
-    std::string Body;       // one byte per character, sent as is
+    std::string_view Path; // points into a static table
+    std::string Body;      // one byte per character, sent as is
 };
 
-UdapRequest MakePairingHello(std::string_view pairingKey);  // the key goes in unescaped
+UdapRequest MakePairingHello(std::string_view pairingKey); // the key goes in unescaped
 UdapRequest MakeShowKey();
 UdapRequest MakeKeyInput(std::int32_t code);
 UdapRequest MakeCursor();
-UdapRequest MakeDragMode(std::int32_t code);  // "true" when code != 0
+UdapRequest MakeDragMode(std::int32_t code); // "true" when code != 0
 UdapRequest MakeTouchMove(std::int32_t x, std::int32_t y);
 UdapRequest MakeTouchClick();
 

@@ -20,8 +20,8 @@ std::uint32_t MsLeft(Clock& clock, std::chrono::milliseconds deadline)
 
 } // namespace
 
-ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port,
-                         std::string_view request, const ExchangeLimits& limits, Clock& clock)
+ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+                         const ExchangeLimits& limits, Clock& clock)
 {
     const std::unique_ptr<Connection> connection = connector.Connect(host, port, limits.ConnectMs);
     if (!connection) return ExchangeOutcome::ConnectFailed;

@@ -22,10 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kSmallestSegment = 536;  // the least MSS an IPv4 host accepts
+constexpr std::size_t kSmallestSegment = 536; // the least MSS an IPv4 host accepts
 
 #ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;  // a peer gone away is an error, not a signal
+constexpr int kSendFlags = MSG_NOSIGNAL; // a peer gone away is an error, not a signal
 #else
 constexpr int kSendFlags = 0;
 #endif
@@ -64,7 +64,10 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
     return WaitUntil(fd, events, deadline) != Wait::TimedOut;
 }
 
-Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+Clock::time_point DeadlineAfter(std::uint32_t ms)
+{
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
 
 // Where the system can, the socket is born non-blocking and close-on-exec: one
 // call instead of four, on every request.
@@ -154,6 +157,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<Connector> MakeSocketConnector() { return std::make_unique<PosixConnector>(); }
+std::unique_ptr<Connector> MakeSocketConnector()
+{
+    return std::make_unique<PosixConnector>();
+}
 
 } // namespace brisvane

@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kSmallestSegment = 536;  // the least MSS an IPv4 host accepts
+constexpr std::size_t kSmallestSegment = 536; // the least MSS an IPv4 host accepts
 
 struct SocketTraits {
     using Handle = SOCKET;
@@ -25,7 +25,10 @@ struct SocketTraits {
 };
 using SocketHandle = UniqueHandle<SocketTraits>;
 
-Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+Clock::time_point DeadlineAfter(std::uint32_t ms)
+{
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
 
 timeval RemainingTime(Clock::time_point deadline)
 {
@@ -72,7 +75,10 @@ bool SetNonBlocking(SOCKET socket, bool nonBlocking)
     return ::ioctlsocket(socket, FIONBIO, &value) == 0;
 }
 
-int ClampedLength(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+int ClampedLength(std::size_t size)
+{
+    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
 
 class WinSockConnection final : public Connection {
 public:
@@ -80,7 +86,7 @@ public:
 
     NetStatus Send(std::string_view bytes, std::uint32_t waitMs) override
     {
-        if (blocking_) {  // a send after a receive: back to waits that select() bounds
+        if (blocking_) { // a send after a receive: back to waits that select() bounds
             if (!SetNonBlocking(socket_.get(), true)) return NetStatus::Failed;
             blocking_ = false;
         }
@@ -117,7 +123,7 @@ public:
             if (!SetNonBlocking(socket_.get(), false)) return {NetStatus::Failed, 0};
             blocking_ = true;
         }
-        const DWORD timeout = waitMs == 0 ? 1 : waitMs;  // 0 would mean no limit at all
+        const DWORD timeout = waitMs == 0 ? 1 : waitMs; // 0 would mean no limit at all
         if (timeout != receiveTimeout_) {
             if (::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                              sizeof timeout) != 0) {
@@ -133,8 +139,8 @@ public:
 
 private:
     SocketHandle socket_;
-    bool blocking_ = false;     // the connector hands the socket over non-blocking
-    DWORD receiveTimeout_ = 0;  // SO_RCVTIMEO as last set; 0 is the system's "none"
+    bool blocking_ = false;    // the connector hands the socket over non-blocking
+    DWORD receiveTimeout_ = 0; // SO_RCVTIMEO as last set; 0 is the system's "none"
 };
 
 class WinSockConnector final : public Connector {
@@ -177,6 +183,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connector> MakeSocketConnector() { return std::make_unique<WinSockConnector>(); }
+std::unique_ptr<Connector> MakeSocketConnector()
+{
+    return std::make_unique<WinSockConnector>();
+}
 
 } // namespace brisvane

@@ -16,8 +16,8 @@ namespace brisvane {
 
 // Time limits by request group.
 struct LinkLimits {
-    ExchangeLimits Paced{500, 500, 2000, 10000};    // pairing hello, show key, key input
-    ExchangeLimits Touch{5000, 5000, 2000, 10000};  // cursor, drag mode, touch move, touch click
+    ExchangeLimits Paced{500, 500, 2000, 10000};   // pairing hello, show key, key input
+    ExchangeLimits Touch{5000, 5000, 2000, 10000}; // cursor, drag mode, touch move, touch click
 };
 
 class TvLink {

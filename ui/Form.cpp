@@ -13,7 +13,10 @@
 namespace brisvane::ui {
 namespace {
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+HINSTANCE Instance()
+{
+    return GetModuleHandleA(nullptr);
+}
 
 // Forms report double clicks on their free area and show the program's icon.
 void RegisterFormClass(const char* className)
@@ -87,10 +90,11 @@ void Form::RouteSystemKey(WORD key, const std::function<void(WORD& key)>& onKeyD
     // Noted before the handler runs: a handler that processes pending messages
     // may meet the character inside.
     dropSystemChar_ = TakesSystemKey && TakesSystemKey(key);
-    if (onKeyDown) Application::Instance().Guard([&] {
-        WORD plain = key;
-        onKeyDown(plain);
-    });
+    if (onKeyDown)
+        Application::Instance().Guard([&] {
+            WORD plain = key;
+            onKeyDown(plain);
+        });
 }
 
 RECT Form::Bounds() const

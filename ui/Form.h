@@ -33,7 +33,7 @@ inline constexpr COLORREF ColourSilver = RGB(192, 192, 192);
 inline constexpr COLORREF ColourRed = RGB(255, 0, 0);
 
 struct FormOptions {
-    const char* className = nullptr;  // registered once per class name
+    const char* className = nullptr; // registered once per class name
     std::string caption;
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -56,7 +56,7 @@ public:
     // Invalidates the form with every child, to be drawn at the next paint.
     void RepaintAll();
     [[nodiscard]] COLORREF Colour() const { return colour_; }
-    [[nodiscard]] RECT Bounds() const;                 // outer bounds, screen pixels
+    [[nodiscard]] RECT Bounds() const; // outer bounds, screen pixels
     void SetBounds(int left, int top, int width, int height);
     void SetTop(int top);
 

@@ -6,7 +6,9 @@
 
 namespace brisvane::ui {
 
-PopupMenu::PopupMenu() : menu_(CreatePopupMenu()) {}
+PopupMenu::PopupMenu() : menu_(CreatePopupMenu())
+{
+}
 
 void PopupMenu::AddItem(const std::string& caption, std::function<void()> onClick)
 {
@@ -22,8 +24,8 @@ void PopupMenu::AddSeparator()
 void PopupMenu::Open(HWND owner, POINT at)
 {
     SetForegroundWindow(owner);
-    const UINT command = static_cast<UINT>(TrackPopupMenu(menu_.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
-                                                          at.x, at.y, 0, owner, nullptr));
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu_.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, at.x, at.y, 0, owner, nullptr));
     PostMessageA(owner, WM_NULL, 0, 0);
     if (command == 0 || command > handlers_.size()) return;
     if (const auto& handler = handlers_[command - 1]) Application::Instance().Guard(handler);

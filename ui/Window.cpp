@@ -11,7 +11,10 @@
 namespace brisvane::ui {
 namespace {
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+HINSTANCE Instance()
+{
+    return GetModuleHandleA(nullptr);
+}
 
 // Every class registered with the one procedure; `base` is the system class's
 // procedure for a superclass, null for a class of our own.
@@ -30,7 +33,8 @@ std::vector<OwnClass>& OwnClasses()
 const OwnClass* ClassNamed(const char* name)
 {
     const auto& classes = OwnClasses();
-    const auto found = std::find_if(classes.begin(), classes.end(), [name](const OwnClass& c) { return c.name == name; });
+    const auto found =
+        std::find_if(classes.begin(), classes.end(), [name](const OwnClass& c) { return c.name == name; });
     return found == classes.end() ? nullptr : &*found;
 }
 
@@ -175,10 +179,11 @@ bool Window::RouteKey(UINT message, WPARAM wParam)
     switch (message) {
     case WM_KEYDOWN: {
         const KeyHandler& handler = OnKeyDown ? OnKeyDown : form_.OnKeyDown;
-        if (handler) Application::Instance().Guard([&] {
-            WORD key = static_cast<WORD>(wParam);
-            handler(key);
-        });
+        if (handler)
+            Application::Instance().Guard([&] {
+                WORD key = static_cast<WORD>(wParam);
+                handler(key);
+            });
         return false;
     }
     case WM_SYSKEYDOWN:

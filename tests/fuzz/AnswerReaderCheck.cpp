@@ -36,8 +36,7 @@ std::string CheckState(const AnswerReader& reader)
 
 // Feeds the answer in pieces of the given sizes (cycling through them) and
 // ends the stream when asked. Reports the first broken rule in `complaint`.
-Verdict Run(std::string_view answer, const std::vector<std::size_t>& pieces, bool endOfStream,
-            std::string& complaint)
+Verdict Run(std::string_view answer, const std::vector<std::size_t>& pieces, bool endOfStream, std::string& complaint)
 {
     AnswerReader reader;
     std::size_t consumed = 0;
@@ -51,20 +50,28 @@ Verdict Run(std::string_view answer, const std::vector<std::size_t>& pieces, boo
         at += piece.size();
         consumed += used;
 
-        if (used > piece.size()) complaint = "consumed more than fed";
-        else if (used < piece.size() && !reader.Done()) complaint = "left bytes unread before the end of the answer";
-        else if (doneBefore && used != 0) complaint = "took bytes after the answer was judged";
-        else if (doneBefore && reader.Succeeded() != succeededBefore) complaint = "changed its verdict after judging";
-        else complaint = CheckState(reader);
+        if (used > piece.size())
+            complaint = "consumed more than fed";
+        else if (used < piece.size() && !reader.Done())
+            complaint = "left bytes unread before the end of the answer";
+        else if (doneBefore && used != 0)
+            complaint = "took bytes after the answer was judged";
+        else if (doneBefore && reader.Succeeded() != succeededBefore)
+            complaint = "changed its verdict after judging";
+        else
+            complaint = CheckState(reader);
         if (!complaint.empty()) return VerdictOf(reader, consumed);
     }
     if (endOfStream) {
         const bool doneBefore = reader.Done();
         const bool succeededBefore = reader.Succeeded();
         reader.EndOfStream();
-        if (!reader.Done()) complaint = "not judged after the end of the stream";
-        else if (doneBefore && reader.Succeeded() != succeededBefore) complaint = "end of stream changed a verdict";
-        else complaint = CheckState(reader);
+        if (!reader.Done())
+            complaint = "not judged after the end of the stream";
+        else if (doneBefore && reader.Succeeded() != succeededBefore)
+            complaint = "end of stream changed a verdict";
+        else
+            complaint = CheckState(reader);
     }
     return VerdictOf(reader, consumed);
 }

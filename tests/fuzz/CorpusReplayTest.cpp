@@ -54,7 +54,7 @@ TEST(FuzzCorpusReplay, ChecksPassOrdinaryInputs)
 {
     const std::string ok = std::string("\x0A\x03\x07", 3) + "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
     EXPECT_EQ(CheckAnswerReader(reinterpret_cast<const std::uint8_t*>(ok.data()), ok.size()), "");
-    const std::uint8_t settings[] = {0x01, 0x03, 2, 'A', 0, 0x09, 1, 7};  // TV1_NAME "A"; TV2_NAME a DWORD
+    const std::uint8_t settings[] = {0x01, 0x03, 2, 'A', 0, 0x09, 1, 7}; // TV1_NAME "A"; TV2_NAME a DWORD
     EXPECT_EQ(CheckSettingsLoad(settings, sizeof settings), "");
 }
 

@@ -28,8 +28,8 @@ constexpr std::array<std::uint32_t, 8> kTypes{
 struct Stored {
     bool Present = false;
     RegistryData Data;
-    bool Sealed = false;   // the bytes are protected data the fake can unprotect
-    std::string Plain;     // what was sealed
+    bool Sealed = false; // the bytes are protected data the fake can unprotect
+    std::string Plain;   // what was sealed
 };
 
 class Input {
@@ -68,9 +68,15 @@ Stored Decode(Input& input)
     return stored;
 }
 
-bool IsString(std::uint32_t type) { return type == RegistryType::String || type == RegistryType::ExpandString; }
+bool IsString(std::uint32_t type)
+{
+    return type == RegistryType::String || type == RegistryType::ExpandString;
+}
 
-std::string UpToZero(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+std::string UpToZero(std::string_view text)
+{
+    return std::string(text.substr(0, text.find('\0')));
+}
 
 // What loading must give: the fields, and the error text when it must stop.
 struct Expected {
@@ -94,7 +100,7 @@ Expected Model(bool keyReadable, const std::array<Stored, 6>& stored)
         } else if (IsString(s.Data.Type)) {
             field = UpToZero(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } else if (value.Kind == StoredKind::PairingKey && s.Data.Type == RegistryType::Binary) {
-            if (s.Sealed) field = UpToZero(s.Plain);  // unsealable data keeps the default
+            if (s.Sealed) field = UpToZero(s.Plain); // unsealable data keeps the default
         } else {
             expected.Error = std::string("Invalid data type for '") + value.Name + "'";
             return expected;
@@ -136,7 +142,7 @@ std::string CheckSettingsLoad(const std::uint8_t* data, std::size_t size)
 
     FakeDataProtection protection;
     TvProfiles profiles;
-    profiles[1] = {"stale", "stale", "stale"};  // loading must replace whatever was there
+    profiles[1] = {"stale", "stale", "stale"}; // loading must replace whatever was there
     profiles[2] = {"stale", "stale", "stale"};
     std::string error;
     try {

@@ -9,7 +9,7 @@ namespace {
 namespace net = test::net;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSliceMs = 20;  // how often the thread looks at the stop flag
+constexpr int kSliceMs = 20; // how often the thread looks at the stop flag
 constexpr std::string_view kOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr std::string_view kUnauthorized =
     "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -100,7 +100,7 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
         SendAll(socket, kUnauthorized);
         break;
     }
-    WaitForClientClose(socket, 2000);  // the client closes first, so our side leaves no TIME_WAIT
+    WaitForClientClose(socket, 2000); // the client closes first, so our side leaves no TIME_WAIT
 }
 
 bool FaultTv::SendAll(const net::Socket& socket, std::string_view bytes)

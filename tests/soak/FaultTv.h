@@ -12,11 +12,11 @@
 namespace brisvane::soak {
 
 enum class Fault {
-    None,          // 200 at once
-    Slow,          // 200 in pieces with short gaps, each under the wait limit
-    Reset,         // the request is read, then the connection is reset
-    Silent,        // no answer; the connection is dropped after a while
-    Unauthorized,  // 401
+    None,         // 200 at once
+    Slow,         // 200 in pieces with short gaps, each under the wait limit
+    Reset,        // the request is read, then the connection is reset
+    Silent,       // no answer; the connection is dropped after a while
+    Unauthorized, // 401
 };
 
 class FaultTv {

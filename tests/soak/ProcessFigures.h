@@ -6,8 +6,8 @@
 namespace brisvane::soak {
 
 struct ProcessFigures {
-    std::uint64_t PrivateBytes = 0;  // Windows: private bytes; elsewhere: resident set
-    std::uint64_t Handles = 0;       // Windows: handle count (sockets included); elsewhere: open descriptors
+    std::uint64_t PrivateBytes = 0; // Windows: private bytes; elsewhere: resident set
+    std::uint64_t Handles = 0;      // Windows: handle count (sockets included); elsewhere: open descriptors
 };
 
 ProcessFigures MeasureProcess();

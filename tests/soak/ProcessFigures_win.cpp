@@ -33,10 +33,10 @@ std::uint64_t HandlesFromSystemTable()
 {
     const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
     if (ntdll == nullptr) return 0;
-    const auto query =
-        reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
+    const auto query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
     if (query == nullptr) return 0;
-    std::vector<std::uint64_t> buffer(8192);  // 8-byte aligned storage
+    std::vector<std::uint64_t> buffer(8192); // 8-byte aligned storage
     for (int attempt = 0; attempt < 10; ++attempt) {
         ULONG needed = 0;
         const auto bytes = static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t));

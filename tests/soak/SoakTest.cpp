@@ -26,7 +26,7 @@ using test::CountingConnector;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* TvAddresses[] = {"127.0.91.1", "127.0.91.2"};
-constexpr const char* Nowhere = "127.0.91.99";  // nothing listens there: the connect is refused
+constexpr const char* Nowhere = "127.0.91.99"; // nothing listens there: the connect is refused
 
 enum class Action { Key, Pass, Cursor, Drag, Move, Click, ChooseTv };
 enum class Injected { None, Slow, Reset, Silent, Unauthorized, Refused };
@@ -79,11 +79,16 @@ T Pick(const std::array<Weighted<T>, N>& table, std::mt19937& rng)
 Fault ServedAs(Injected injected)
 {
     switch (injected) {
-    case Injected::Slow: return Fault::Slow;
-    case Injected::Reset: return Fault::Reset;
-    case Injected::Silent: return Fault::Silent;
-    case Injected::Unauthorized: return Fault::Unauthorized;
-    default: return Fault::None;
+    case Injected::Slow:
+        return Fault::Slow;
+    case Injected::Reset:
+        return Fault::Reset;
+    case Injected::Silent:
+        return Fault::Silent;
+    case Injected::Unauthorized:
+        return Fault::Unauthorized;
+    default:
+        return Fault::None;
     }
 }
 
@@ -137,8 +142,8 @@ public:
         if (fault == Injected::Refused) address = Nowhere;
 
         const std::uint64_t connectsBefore = connector_.Connects();
-        const bool succeeded =
-            link_.Post(targets_[static_cast<std::size_t>(command.Tv)], {command.Code, command.Kind, command.X, command.Y});
+        const bool succeeded = link_.Post(targets_[static_cast<std::size_t>(command.Tv)],
+                                          {command.Code, command.Kind, command.X, command.Y});
         address = kept;
 
         ++Commands;
@@ -150,8 +155,8 @@ public:
             if (Mismatches++ == 0) {
                 std::printf("first mismatch at command %llu: kind %s code %d fault %s: connects %llu (want %llu), "
                             "%s (want %s), paired %d (want %d)\n",
-                            static_cast<unsigned long long>(Commands), std::string(NameOf(command.Kind)).c_str(), command.Code,
-                            FaultNames[static_cast<std::size_t>(fault)],
+                            static_cast<unsigned long long>(Commands), std::string(NameOf(command.Kind)).c_str(),
+                            command.Code, FaultNames[static_cast<std::size_t>(fault)],
                             static_cast<unsigned long long>(connector_.Connects() - connectsBefore),
                             static_cast<unsigned long long>(want.Connects), succeeded ? "ok" : "failed",
                             want.Succeeds ? "ok" : "failed", link_.Paired(), want.PairedAfter);
@@ -186,10 +191,15 @@ private:
         switch (action) {
         case Action::Key:
             command.Kind = CommandKind::Key;
-            command.Code = SampleKeyCodes[std::uniform_int_distribution<std::size_t>(0, SampleKeyCodes.size() - 1)(rng_)];
+            command.Code =
+                SampleKeyCodes[std::uniform_int_distribution<std::size_t>(0, SampleKeyCodes.size() - 1)(rng_)];
             break;
-        case Action::Pass: command.Kind = CommandKind::Pass; break;
-        case Action::Cursor: command.Kind = CommandKind::Cursor; break;
+        case Action::Pass:
+            command.Kind = CommandKind::Pass;
+            break;
+        case Action::Cursor:
+            command.Kind = CommandKind::Cursor;
+            break;
         case Action::Drag:
             command.Kind = CommandKind::Drag;
             command.Code = std::uniform_int_distribution<int>(0, 1)(rng_);
@@ -199,7 +209,9 @@ private:
             command.X = std::uniform_int_distribution<std::int32_t>(-40, 40)(rng_);
             command.Y = std::uniform_int_distribution<std::int32_t>(-40, 40)(rng_);
             break;
-        case Action::Click: command.Kind = CommandKind::Click; break;
+        case Action::Click:
+            command.Kind = CommandKind::Click;
+            break;
         case Action::ChooseTv:
             link_.Unpair();
             activeTv_ = 3 - activeTv_;
@@ -243,7 +255,10 @@ private:
     TvLink link_{connector_, clock_, LinkLimits{}};
 };
 
-double Mb(std::uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double Mb(std::uint64_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
 
 TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
 {

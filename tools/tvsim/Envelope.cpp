@@ -21,17 +21,14 @@ std::optional<std::int32_t> ParseInt32(std::string_view text)
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end)
-        return std::nullopt;
+    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
     return value;
 }
 
 std::optional<bool> ParseBool(std::string_view text)
 {
-    if (text == "true")
-        return true;
-    if (text == "false")
-        return false;
+    if (text == "true") return true;
+    if (text == "false") return false;
     return std::nullopt;
 }
 
@@ -42,10 +39,9 @@ std::string_view ChildText(const pugi::xml_node& api, const char* name)
 
 const RequestShape* FindShape(std::string_view apiType, std::string_view name)
 {
-    const auto* found = std::find_if(RequestShapes.begin(), RequestShapes.end(),
-                                     [&](const RequestShape& shape) {
-                                         return shape.ApiType == apiType && shape.Name == name;
-                                     });
+    const auto* found = std::find_if(RequestShapes.begin(), RequestShapes.end(), [&](const RequestShape& shape) {
+        return shape.ApiType == apiType && shape.Name == name;
+    });
     return found == RequestShapes.end() ? nullptr : found;
 }
 
@@ -62,32 +58,27 @@ DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
     request.Kind = kind;
     switch (kind) {
     case RequestKind::PairingHello:
-        if (!api.child("value"))
-            return Refuse("hello without <value>");
+        if (!api.child("value")) return Refuse("hello without <value>");
         request.PairingKey = ChildText(api, "value");
         break;
     case RequestKind::KeyInput: {
         const auto code = ParseInt32(ChildText(api, "value"));
-        if (!code)
-            return Refuse("key code is not a number");
-        if (*code <= 0)
-            return Refuse("key code " + std::to_string(*code) + " is not a key");
+        if (!code) return Refuse("key code is not a number");
+        if (*code <= 0) return Refuse("key code " + std::to_string(*code) + " is not a key");
         request.Code = *code;
         break;
     }
     case RequestKind::CursorVisible:
     case RequestKind::DragMode: {
         const auto on = ParseBool(ChildText(api, "value"));
-        if (!on)
-            return Refuse("value is neither true nor false");
+        if (!on) return Refuse("value is neither true nor false");
         request.On = *on;
         break;
     }
     case RequestKind::TouchMove: {
         const auto x = ParseInt32(ChildText(api, "x"));
         const auto y = ParseInt32(ChildText(api, "y"));
-        if (!x || !y)
-            return Refuse("touch move without numeric <x> and <y>");
+        if (!x || !y) return Refuse("touch move without numeric <x> and <y>");
         request.X = *x;
         request.Y = *y;
         break;
@@ -99,12 +90,11 @@ DecodedEnvelope ReadFields(RequestKind kind, const pugi::xml_node& api)
     return DecodedEnvelope{request, {}};
 }
 
-}  // namespace
+} // namespace
 
 DecodedEnvelope DecodeEnvelope(std::string_view path, std::string_view body)
 {
-    if (!KnownPath(path))
-        return Refuse("unknown path " + std::string(path));
+    if (!KnownPath(path)) return Refuse("unknown path " + std::string(path));
 
     pugi::xml_document document;
     // The body is taken as bytes, as the remote sends them (a pairing key may
@@ -116,24 +106,20 @@ DecodedEnvelope DecodeEnvelope(std::string_view path, std::string_view body)
                       std::to_string(parsed.offset));
 
     const auto elements = document.children();
-    const auto roots = std::count_if(elements.begin(), elements.end(), [](const pugi::xml_node& node) {
-        return node.type() == pugi::node_element;
-    });
+    const auto roots = std::count_if(elements.begin(), elements.end(),
+                                     [](const pugi::xml_node& node) { return node.type() == pugi::node_element; });
     const pugi::xml_node envelope = document.document_element();
     if (roots != 1 || std::string_view(envelope.name()) != "envelope")
         return Refuse("the document is not one <envelope>");
 
     const pugi::xml_node api = envelope.child("api");
-    if (!api)
-        return Refuse("envelope without <api>");
+    if (!api) return Refuse("envelope without <api>");
     const std::string_view apiType = api.attribute("type").value();
     const std::string_view name = ChildText(api, "name");
     const RequestShape* shape = FindShape(apiType, name);
-    if (shape == nullptr)
-        return Refuse("unknown request " + std::string(apiType) + "/" + std::string(name));
-    if (shape->Path != path)
-        return Refuse(std::string(name) + " belongs to " + std::string(shape->Path));
+    if (shape == nullptr) return Refuse("unknown request " + std::string(apiType) + "/" + std::string(name));
+    if (shape->Path != path) return Refuse(std::string(name) + " belongs to " + std::string(shape->Path));
     return ReadFields(shape->Kind, api);
 }
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -11,12 +11,12 @@
 namespace tvsim {
 
 struct DecodedEnvelope {
-    std::optional<ParsedRequest> Request;  // empty when the envelope is refused
-    std::string Error;                     // why it was refused
+    std::optional<ParsedRequest> Request; // empty when the envelope is refused
+    std::string Error;                    // why it was refused
 };
 
 // `path` is the request path the envelope was posted to; an envelope posted to
 // the wrong path is refused like a malformed one.
 DecodedEnvelope DecodeEnvelope(std::string_view path, std::string_view body);
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -45,8 +45,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 std::string_view Trim(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
@@ -56,10 +55,8 @@ std::string_view Trim(std::string_view text)
 std::size_t FindHeadEnd(std::string_view raw)
 {
     for (std::size_t lf = raw.find('\n'); lf != std::string_view::npos; lf = raw.find('\n', lf + 1)) {
-        if (lf + 1 < raw.size() && raw[lf + 1] == '\n')
-            return lf + 2;
-        if (lf + 2 < raw.size() && raw[lf + 1] == '\r' && raw[lf + 2] == '\n')
-            return lf + 3;
+        if (lf + 1 < raw.size() && raw[lf + 1] == '\n') return lf + 2;
+        if (lf + 2 < raw.size() && raw[lf + 1] == '\r' && raw[lf + 2] == '\n') return lf + 3;
     }
     return std::string_view::npos;
 }
@@ -70,15 +67,12 @@ std::vector<std::string_view> SplitLines(std::string_view head)
     while (!head.empty()) {
         const auto lf = head.find('\n');
         std::string_view line = head.substr(0, lf);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back(line);
-        if (lf == std::string_view::npos)
-            break;
+        if (lf == std::string_view::npos) break;
         head.remove_prefix(lf + 1);
     }
-    while (!lines.empty() && lines.back().empty())
-        lines.pop_back();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
 
@@ -89,13 +83,12 @@ bool IsToken(std::string_view text)
     });
 }
 
-}  // namespace
+} // namespace
 
 const std::string* HttpRequest::Header(std::string_view name) const
 {
     for (const auto& [key, value] : Headers)
-        if (EqualsNoCase(key, name))
-            return &value;
+        if (EqualsNoCase(key, name)) return &value;
     return nullptr;
 }
 
@@ -108,18 +101,15 @@ RequestReader::Progress RequestReader::Fail(std::string error)
 
 RequestReader::Progress RequestReader::Feed(std::string_view bytes)
 {
-    if (progress_ != Progress::NeedMore)
-        return progress_;
+    if (progress_ != Progress::NeedMore) return progress_;
     raw_.append(bytes);
     if (bodyStart_ == 0) {
         const std::size_t headEnd = FindHeadEnd(raw_);
         const bool found = headEnd != std::string::npos;
         if ((found ? headEnd : raw_.size()) > MaxHead)
             return Fail("request head longer than " + std::to_string(MaxHead) + " bytes");
-        if (!found)
-            return progress_;
-        if (ParseHead(std::string_view(raw_).substr(0, headEnd)) == Progress::Bad)
-            return progress_;
+        if (!found) return progress_;
+        if (ParseHead(std::string_view(raw_).substr(0, headEnd)) == Progress::Bad) return progress_;
         bodyStart_ = headEnd;
     }
     return TakeBody();
@@ -128,8 +118,7 @@ RequestReader::Progress RequestReader::Feed(std::string_view bytes)
 RequestReader::Progress RequestReader::ParseHead(std::string_view head)
 {
     const std::vector<std::string_view> lines = SplitLines(head);
-    if (lines.empty())
-        return Fail("empty request line");
+    if (lines.empty()) return Fail("empty request line");
 
     std::array<std::string_view, 3> words{};
     std::string_view rest = lines.front();
@@ -138,8 +127,7 @@ RequestReader::Progress RequestReader::ParseHead(std::string_view head)
         word = rest.substr(0, space);
         rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
     }
-    if (!rest.empty() || !IsToken(words[0]) || !IsToken(words[1]) ||
-        (words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0"))
+    if (!rest.empty() || !IsToken(words[0]) || !IsToken(words[1]) || (words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0"))
         return Fail("malformed request line");
     request_.Method = words[0];
     request_.Path = words[1];
@@ -148,29 +136,23 @@ RequestReader::Progress RequestReader::ParseHead(std::string_view head)
     for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
         const auto colon = line->find(':');
         const std::string_view name = line->substr(0, colon);
-        if (colon == std::string_view::npos || !IsToken(name))
-            return Fail("malformed header line");
+        if (colon == std::string_view::npos || !IsToken(name)) return Fail("malformed header line");
         request_.Headers.emplace_back(name, Trim(line->substr(colon + 1)));
     }
 
-    if (request_.Header("Transfer-Encoding") != nullptr)
-        return Fail("transfer codings are not supported");
+    if (request_.Header("Transfer-Encoding") != nullptr) return Fail("transfer codings are not supported");
     const std::string* length = nullptr;
     for (const auto& [name, value] : request_.Headers) {
-        if (!EqualsNoCase(name, "Content-Length"))
-            continue;
-        if (length != nullptr && *length != value)
-            return Fail("conflicting Content-Length headers");
+        if (!EqualsNoCase(name, "Content-Length")) continue;
+        if (length != nullptr && *length != value) return Fail("conflicting Content-Length headers");
         length = &value;
     }
     if (length != nullptr) {
         std::uint64_t parsed = 0;
         const char* end = length->data() + length->size();
         const auto [stop, error] = std::from_chars(length->data(), end, parsed);
-        if (length->empty() || error != std::errc{} || stop != end)
-            return Fail("Content-Length is not a number");
-        if (parsed > MaxBody)
-            return Fail("body longer than " + std::to_string(MaxBody) + " bytes");
+        if (length->empty() || error != std::errc{} || stop != end) return Fail("Content-Length is not a number");
+        if (parsed > MaxBody) return Fail("body longer than " + std::to_string(MaxBody) + " bytes");
         bodyLength_ = static_cast<std::size_t>(parsed);
     }
     return progress_;
@@ -178,8 +160,7 @@ RequestReader::Progress RequestReader::ParseHead(std::string_view head)
 
 RequestReader::Progress RequestReader::TakeBody()
 {
-    if (raw_.size() - bodyStart_ < bodyLength_)
-        return progress_;
+    if (raw_.size() - bodyStart_ < bodyLength_) return progress_;
     request_.Body = raw_.substr(bodyStart_, bodyLength_);
     progress_ = Progress::Complete;
     return progress_;
@@ -207,4 +188,4 @@ std::string BuildAnswer(int status)
     return answer + body;
 }
 
-}  // namespace tvsim
+} // namespace tvsim

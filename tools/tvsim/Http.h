@@ -45,7 +45,7 @@ private:
 
     Progress progress_ = Progress::NeedMore;
     std::string raw_;
-    std::size_t bodyStart_ = 0;  // 0 until the head has been read
+    std::size_t bodyStart_ = 0; // 0 until the head has been read
     std::size_t bodyLength_ = 0;
     HttpRequest request_;
     std::string error_;
@@ -57,4 +57,4 @@ std::string_view ReasonPhrase(int status);
 // 204 and 304, which have no body), "Connection: close" and a small body.
 std::string BuildAnswer(int status);
 
-}  // namespace tvsim
+} // namespace tvsim

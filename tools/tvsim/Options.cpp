@@ -88,8 +88,7 @@ std::optional<int> ParseNumber(std::string_view text, int low, int high)
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < low || value > high)
-        return std::nullopt;
+    if (text.empty() || error != std::errc{} || stop != end || value < low || value > high) return std::nullopt;
     return value;
 }
 
@@ -108,14 +107,12 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
         return IsIpv4(options.Address) ? "" : "--address needs an IPv4 address";
     case OptionId::Port: {
         const auto port = ParseNumber(value, 1, 65535);
-        if (!port)
-            return "--port needs a number from 1 to 65535";
+        if (!port) return "--port needs a number from 1 to 65535";
         options.Port = static_cast<std::uint16_t>(*port);
         return "";
     }
     case OptionId::Key:
-        if (value.empty() || value.size() > MaxKeyLength)
-            return "--key needs 1 to 64 characters";
+        if (value.empty() || value.size() > MaxKeyLength) return "--key needs 1 to 64 characters";
         options.PairingKey = std::string(value);
         return "";
     case OptionId::Status:
@@ -145,7 +142,7 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     return "";
 }
 
-}  // namespace
+} // namespace
 
 ParsedOptions ParseOptions(std::span<const std::string_view> args)
 {
@@ -176,8 +173,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
             value = inlineValue ? *inlineValue : args[++i];
         }
         parsed.Error = Apply(parsed.Values, info->Id, value);
-        if (!parsed.Error.empty())
-            return parsed;
+        if (!parsed.Error.empty()) return parsed;
     }
     return parsed;
 }
@@ -187,4 +183,4 @@ std::string_view UsageText()
     return Usage;
 }
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -14,7 +14,7 @@ namespace tvsim {
 struct Options {
     std::string Address = "127.0.0.1";
     std::uint16_t Port = 8080;
-    std::optional<std::string> PairingKey;  // six random digits when not given
+    std::optional<std::string> PairingKey; // six random digits when not given
     AnswerMode Mode;
     int DelayMs = 0;
     std::string RecordPath;
@@ -24,7 +24,7 @@ struct Options {
 
 struct ParsedOptions {
     Options Values;
-    std::string Error;  // empty when the command line was understood
+    std::string Error; // empty when the command line was understood
 };
 
 // `args` without the program name. Accepts "--name value" and "--name=value".
@@ -32,4 +32,4 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args);
 
 std::string_view UsageText();
 
-}  // namespace tvsim
+} // namespace tvsim

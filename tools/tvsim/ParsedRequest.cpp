@@ -28,4 +28,4 @@ std::string Describe(const ParsedRequest& request)
     return "request";
 }
 
-}  // namespace tvsim
+} // namespace tvsim

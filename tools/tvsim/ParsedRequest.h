@@ -41,14 +41,14 @@ inline constexpr std::array RequestShapes{
 // its kind carry meaning.
 struct ParsedRequest {
     RequestKind Kind = RequestKind::ShowKey;
-    std::string PairingKey;  // PairingHello: the key offered by the client
-    std::int32_t Code = 0;   // KeyInput
-    bool On = false;         // CursorVisible, DragMode
-    std::int32_t X = 0;      // TouchMove
-    std::int32_t Y = 0;      // TouchMove
+    std::string PairingKey; // PairingHello: the key offered by the client
+    std::int32_t Code = 0;  // KeyInput
+    bool On = false;        // CursorVisible, DragMode
+    std::int32_t X = 0;     // TouchMove
+    std::int32_t Y = 0;     // TouchMove
 };
 
 // Short readable text for the log, e.g. "key 24 (Vol+)" or "touch move -12,3".
 std::string Describe(const ParsedRequest& request);
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -27,7 +27,7 @@ Outcome FixedAnswer(std::string what, const AnswerMode& mode)
     return Shape(std::move(outcome), mode);
 }
 
-}  // namespace
+} // namespace
 
 Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode)
 {
@@ -39,23 +39,19 @@ Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view 
 
     const std::string what = decoded.Request ? Describe(*decoded.Request) : request.Method + " " + request.Path;
     // In the test modes the set only listens: its state stays as it was.
-    if (IsTestMode(mode))
-        return FixedAnswer(what, mode);
-    if (!decoded.Request)
-        return Outcome{what, 400, decoded.Error, ReplyKind::Answer};
+    if (IsTestMode(mode)) return FixedAnswer(what, mode);
+    if (!decoded.Request) return Outcome{what, 400, decoded.Error, ReplyKind::Answer};
     Answer answer = tv.Apply(*decoded.Request, client);
     return Outcome{what, answer.Status, std::move(answer.Note), ReplyKind::Answer};
 }
 
 Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode)
 {
-    if (IsTestMode(mode))
-        return FixedAnswer("unreadable request", mode);
+    if (IsTestMode(mode)) return FixedAnswer("unreadable request", mode);
     return Outcome{"unreadable request", 400, std::string(error), ReplyKind::Answer};
 }
 
-std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome,
-                    const TvState& tv)
+std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome, const TvState& tv)
 {
     std::string line = std::string(prefix) + " #" + std::to_string(number) + " " + outcome.What;
     switch (outcome.Reply) {
@@ -64,14 +60,12 @@ std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome
         break;
     case ReplyKind::Close:
         line += ": closed without answer";
-        if (!outcome.Note.empty())
-            line += " (" + outcome.Note + ")";
+        if (!outcome.Note.empty()) line += " (" + outcome.Note + ")";
         break;
     case ReplyKind::Answer:
         if (outcome.Status != 200) {
             line += ": " + std::to_string(outcome.Status) + " " + std::string(ReasonPhrase(outcome.Status));
-            if (!outcome.Note.empty())
-                line += ", " + outcome.Note;
+            if (!outcome.Note.empty()) line += ", " + outcome.Note;
         } else if (!outcome.Note.empty()) {
             line += ": " + outcome.Note;
         }
@@ -88,11 +82,11 @@ std::string StateFile(const TvState& tv, std::uint64_t requests, int lastStatus)
 
 std::string RecordFrame(std::uint64_t number, std::int64_t msSinceStart, std::string_view raw)
 {
-    std::string frame = "=== " + std::to_string(number) + " " + std::to_string(msSinceStart) + " " +
-                        std::to_string(raw.size()) + "\n";
+    std::string frame =
+        "=== " + std::to_string(number) + " " + std::to_string(msSinceStart) + " " + std::to_string(raw.size()) + "\n";
     frame.append(raw);
     frame += "\n";
     return frame;
 }
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -16,17 +16,17 @@ namespace tvsim {
 // How every request is answered; chosen on the command line for tests. The
 // first that is set wins: silent, close, fixed status, then the normal set.
 struct AnswerMode {
-    bool Silent = false;             // read the request, never answer
-    bool CloseOnly = false;          // read the request, close without answer
-    std::optional<int> FixedStatus;  // answer this status, change nothing
+    bool Silent = false;            // read the request, never answer
+    bool CloseOnly = false;         // read the request, close without answer
+    std::optional<int> FixedStatus; // answer this status, change nothing
 };
 
 enum class ReplyKind { Answer, Silent, Close };
 
 struct Outcome {
-    std::string What;  // the request in words
-    int Status = 0;    // the answer's status when Reply is Answer
-    std::string Note;  // what happened, may be empty
+    std::string What; // the request in words
+    int Status = 0;   // the answer's status when Reply is Answer
+    std::string Note; // what happened, may be empty
     ReplyKind Reply = ReplyKind::Answer;
 };
 
@@ -37,8 +37,7 @@ Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view 
 Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode);
 
 // "[tvsim 127.0.0.1] #12 key 24 (Vol+) -> power=on volume=31 ..."
-std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome,
-                    const TvState& tv);
+std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome, const TvState& tv);
 
 // The state file: the television's key=value lines, the number of requests
 // so far and the status of the last answer (0 before the first, or when the
@@ -49,4 +48,4 @@ std::string StateFile(const TvState& tv, std::uint64_t requests, int lastStatus)
 // bytes, then "\n".
 std::string RecordFrame(std::uint64_t number, std::int64_t msSinceStart, std::string_view raw);
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -19,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t MaxConnections = 256;
-constexpr auto ReadLimit = 10s;   // for a whole request to arrive
-constexpr auto WriteLimit = 10s;  // for the answer to leave
+constexpr auto ReadLimit = 10s;  // for a whole request to arrive
+constexpr auto WriteLimit = 10s; // for the answer to leave
 // After the answer the set reads on until the client closes, so that late
 // bytes do not turn its close into a reset that could eat the answer.
 constexpr auto Linger = 2s;
@@ -29,8 +29,7 @@ constexpr int Backlog = 64;
 std::string PeerAddress(const sockaddr_in& peer)
 {
     std::array<char, INET_ADDRSTRLEN> text{};
-    if (inet_ntop(AF_INET, &peer.sin_addr, text.data(), text.size()) == nullptr)
-        return "?";
+    if (inet_ntop(AF_INET, &peer.sin_addr, text.data(), text.size()) == nullptr) return "?";
     return text.data();
 }
 
@@ -42,8 +41,7 @@ bool WouldBlock(int error)
 std::string Prefix(const Options& options)
 {
     std::string prefix = "[tvsim " + options.Address;
-    if (options.Port != 8080)
-        prefix += ":" + std::to_string(options.Port);
+    if (options.Port != 8080) prefix += ":" + std::to_string(options.Port);
     return prefix + "]";
 }
 
@@ -54,16 +52,14 @@ std::string DescribeAnswerMode(const Options& options)
                        : mode.CloseOnly   ? "closes without answer"
                        : mode.FixedStatus ? "answers every request with " + std::to_string(*mode.FixedStatus)
                                           : "answers like a television";
-    if (options.DelayMs > 0)
-        text += " after " + std::to_string(options.DelayMs) + " ms";
+    if (options.DelayMs > 0) text += " after " + std::to_string(options.DelayMs) + " ms";
     return text;
 }
 
-}  // namespace
+} // namespace
 
 Server::Server(Options options, std::string pairingKey)
-    : options_(std::move(options)), tv_(std::move(pairingKey)), prefix_(Prefix(options_)),
-      started_(Clock::now())
+    : options_(std::move(options)), tv_(std::move(pairingKey)), prefix_(Prefix(options_)), started_(Clock::now())
 {
 }
 
@@ -100,9 +96,8 @@ bool Server::Start(std::string& error)
     }
     // The state file first: whoever waits for the "listening" line may read it at once.
     SaveState();
-    Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) +
-          ", pairing key " + tv_.PairingKey() + ", " + DescribeAnswerMode(options_) + " -> " +
-          tv_.Summary());
+    Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) + ", pairing key " +
+          tv_.PairingKey() + ", " + DescribeAnswerMode(options_) + " -> " + tv_.Summary());
     return true;
 }
 
@@ -129,8 +124,7 @@ bool Server::Run(int stopFd)
             std::cerr << "tvsim: poll: " << std::strerror(errno) << std::endl;
             return false;
         }
-        if (polled[0].revents != 0)
-            return true;
+        if (polled[0].revents != 0) return true;
 
         const auto now = Clock::now();
         auto entry = polled.begin() + 2;
@@ -140,8 +134,7 @@ bool Server::Run(int stopFd)
             else
                 it = connections_.erase(it);
         }
-        if ((polled[1].revents & POLLIN) != 0)
-            AcceptAll();
+        if ((polled[1].revents & POLLIN) != 0) AcceptAll();
     }
 }
 
@@ -152,8 +145,7 @@ void Server::AcceptAll()
         socklen_t length = sizeof peer;
         UniqueFd fd(
             ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd)
-            return;  // nothing more waiting, or the client gave up already
+        if (!fd) return; // nothing more waiting, or the client gave up already
         Connection& connection = connections_.emplace_back();
         connection.Fd = std::move(fd);
         connection.Client = PeerAddress(peer);
@@ -167,31 +159,23 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
     const bool gone = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     switch (connection.State) {
     case Phase::Reading:
-        if (revents != 0)
-            return ReadRequest(connection, now);
+        if (revents != 0) return ReadRequest(connection, now);
         if (now >= connection.Deadline)
-            return GiveUp(connection, "no complete request within " +
-                                          std::to_string(ReadLimit.count()) + " s");
+            return GiveUp(connection, "no complete request within " + std::to_string(ReadLimit.count()) + " s");
         return true;
     case Phase::Waiting:
-        if (gone)
-            return false;
-        if (now < connection.Deadline)
-            return true;
-        if (connection.CloseAfterWait)
-            return false;
+        if (gone) return false;
+        if (now < connection.Deadline) return true;
+        if (connection.CloseAfterWait) return false;
         connection.State = Phase::Writing;
         connection.Deadline = now + WriteLimit;
         return WriteAnswer(connection, now);
     case Phase::Writing:
-        if (gone)
-            return false;
-        if ((revents & POLLOUT) != 0)
-            return WriteAnswer(connection, now);
+        if (gone) return false;
+        if ((revents & POLLOUT) != 0) return WriteAnswer(connection, now);
         return now < connection.Deadline;
     case Phase::Draining:
-        if (revents != 0)
-            return Discard(connection);
+        if (revents != 0) return Discard(connection);
         return now < connection.Deadline;
     case Phase::Silent:
         return revents == 0 || Discard(connection);
@@ -213,10 +197,8 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
                 return Decide(connection, HandleUnreadable(connection.Reader.Error(), options_.Mode), now);
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && WouldBlock(errno))
-            return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && WouldBlock(errno)) return true;
         return GiveUp(connection, got == 0 ? "the client closed the connection"
                                            : std::string("receive failed: ") + std::strerror(errno));
     }
@@ -226,15 +208,15 @@ bool Server::GiveUp(Connection& connection, std::string_view reason)
 {
     const std::string& raw = connection.Reader.Raw();
     if (raw.empty()) {
-        Print(prefix_ + " - connection from " + connection.Client + " ended without a request (" +
-              std::string(reason) + ")");
+        Print(prefix_ + " - connection from " + connection.Client + " ended without a request (" + std::string(reason) +
+              ")");
         return false;
     }
     const auto number = ++requests_;
     Record(number, raw);
     lastStatus_ = 0;
-    const Outcome outcome{"incomplete request of " + std::to_string(raw.size()) + " bytes", 0,
-                          std::string(reason), ReplyKind::Close};
+    const Outcome outcome{"incomplete request of " + std::to_string(raw.size()) + " bytes", 0, std::string(reason),
+                          ReplyKind::Close};
     Print(LogLine(prefix_, number, outcome, tv_));
     SaveState();
     return false;
@@ -269,8 +251,7 @@ bool Server::StartReply(Connection& connection, Clock::time_point now)
         connection.Deadline = now + std::chrono::milliseconds(options_.DelayMs);
         return true;
     }
-    if (connection.CloseAfterWait)
-        return false;
+    if (connection.CloseAfterWait) return false;
     connection.State = Connection::Phase::Writing;
     connection.Deadline = now + WriteLimit;
     return WriteAnswer(connection, now);
@@ -285,8 +266,7 @@ bool Server::WriteAnswer(Connection& connection, Clock::time_point now)
             connection.Sent += static_cast<std::size_t>(put);
             continue;
         }
-        if (put < 0 && errno == EINTR)
-            continue;
+        if (put < 0 && errno == EINTR) continue;
         return put < 0 && WouldBlock(errno);
     }
     ::shutdown(connection.Fd.get(), SHUT_WR);
@@ -300,10 +280,8 @@ bool Server::Discard(Connection& connection)
     std::array<char, 4096> buffer{};
     for (;;) {
         const ssize_t got = ::recv(connection.Fd.get(), buffer.data(), buffer.size(), 0);
-        if (got > 0)
-            continue;
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got > 0) continue;
+        if (got < 0 && errno == EINTR) continue;
         return got < 0 && WouldBlock(errno);
     }
 }
@@ -312,20 +290,16 @@ int Server::PollTimeoutMs(Clock::time_point now) const
 {
     auto nearest = Clock::time_point::max();
     for (const Connection& connection : connections_)
-        if (connection.State != Connection::Phase::Silent)
-            nearest = std::min(nearest, connection.Deadline);
-    if (nearest == Clock::time_point::max())
-        return -1;
-    if (nearest <= now)
-        return 0;
+        if (connection.State != Connection::Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+    if (nearest == Clock::time_point::max()) return -1;
+    if (nearest <= now) return 0;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 60000));
 }
 
 void Server::Record(std::uint64_t number, std::string_view raw)
 {
-    if (!record_.is_open())
-        return;
+    if (!record_.is_open()) return;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
     record_ << RecordFrame(number, ms.count(), raw);
     record_.flush();
@@ -333,21 +307,19 @@ void Server::Record(std::uint64_t number, std::string_view raw)
 
 void Server::Print(const std::string& line)
 {
-    std::cout << line << std::endl;  // endl: scripts follow the log line by line
+    std::cout << line << std::endl; // endl: scripts follow the log line by line
 }
 
 void Server::SaveState()
 {
-    if (options_.StateFilePath.empty())
-        return;
+    if (options_.StateFilePath.empty()) return;
     // Written aside and renamed, so that a reader never sees half a file.
     const std::string temporary = options_.StateFilePath + ".tmp";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << StateFile(tv_, requests_, lastStatus_);
         if (!file.flush()) {
-            if (!stateFileWarned_)
-                std::cerr << "tvsim: cannot write " << temporary << std::endl;
+            if (!stateFileWarned_) std::cerr << "tvsim: cannot write " << temporary << std::endl;
             stateFileWarned_ = true;
             return;
         }
@@ -361,9 +333,9 @@ void Server::SaveState()
 void Server::Finish(std::string_view reason)
 {
     connections_.clear();
-    Print(prefix_ + " stopped by " + std::string(reason) + " after " + std::to_string(requests_) +
-          " requests -> " + tv_.Summary());
+    Print(prefix_ + " stopped by " + std::string(reason) + " after " + std::to_string(requests_) + " requests -> " +
+          tv_.Summary());
     SaveState();
 }
 
-}  // namespace tvsim
+} // namespace tvsim

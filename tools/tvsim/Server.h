@@ -38,7 +38,7 @@ private:
         RequestReader Reader;
         Phase State = Phase::Reading;
         Clock::time_point Deadline;
-        bool CloseAfterWait = false;  // a "close without answer" that is delayed
+        bool CloseAfterWait = false; // a "close without answer" that is delayed
         std::string Out;
         std::size_t Sent = 0;
     };
@@ -71,4 +71,4 @@ private:
     bool stateFileWarned_ = false;
 };
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -29,21 +29,28 @@ int ClampAdd(int position, std::int32_t delta, int size)
     return static_cast<int>(std::clamp<std::int64_t>(moved, 0, size - 1));
 }
 
-}  // namespace
+} // namespace
 
 std::string_view MenuName(Menu menu)
 {
     switch (menu) {
-    case Menu::None: return "none";
-    case Menu::Home: return "home";
-    case Menu::Settings: return "settings";
-    case Menu::Qmenu: return "qmenu";
-    case Menu::Inputs: return "inputs";
+    case Menu::None:
+        return "none";
+    case Menu::Home:
+        return "home";
+    case Menu::Settings:
+        return "settings";
+    case Menu::Qmenu:
+        return "qmenu";
+    case Menu::Inputs:
+        return "inputs";
     }
     return "none";
 }
 
-TvState::TvState(std::string pairingKey) : pairingKey_(std::move(pairingKey)) {}
+TvState::TvState(std::string pairingKey) : pairingKey_(std::move(pairingKey))
+{
+}
 
 bool TvState::IsPaired(std::string_view client) const
 {
@@ -52,17 +59,13 @@ bool TvState::IsPaired(std::string_view client) const
 
 Answer TvState::Apply(const ParsedRequest& request, std::string_view client)
 {
-    if (request.Kind == RequestKind::PairingHello)
-        return Pair(request.PairingKey, client);
-    if (request.Kind == RequestKind::ShowKey)
-        return Ok("pairing key shown on screen: " + pairingKey_);
+    if (request.Kind == RequestKind::PairingHello) return Pair(request.PairingKey, client);
+    if (request.Kind == RequestKind::ShowKey) return Ok("pairing key shown on screen: " + pairingKey_);
 
-    if (!IsPaired(client))
-        return Answer{401, std::string(client) + " has not paired"};
+    if (!IsPaired(client)) return Answer{401, std::string(client) + " has not paired"};
 
     const bool powerKey = request.Kind == RequestKind::KeyInput && request.Code == 1;
-    if (!powerOn_ && !powerKey)
-        return Ok("ignored, the set is off");
+    if (!powerOn_ && !powerKey) return Ok("ignored, the set is off");
 
     switch (request.Kind) {
     case RequestKind::KeyInput:
@@ -89,8 +92,7 @@ Answer TvState::Pair(const std::string& offeredKey, std::string_view client)
 {
     if (offeredKey != pairingKey_) {
         // A wrong key also ends an earlier pairing of that client.
-        if (const auto it = paired_.find(client); it != paired_.end())
-            paired_.erase(it);
+        if (const auto it = paired_.find(client); it != paired_.end()) paired_.erase(it);
         return Answer{401, "wrong pairing key"};
     }
     paired_.emplace(client);
@@ -100,8 +102,7 @@ Answer TvState::Pair(const std::string& offeredKey, std::string_view client)
 Answer TvState::PressKey(std::int32_t code)
 {
     const KeyInfo* key = FindKey(code);
-    if (key == nullptr)
-        return Ok("no effect");
+    if (key == nullptr) return Ok("no effect");
     return PressKnownKey(*key);
 }
 
@@ -167,11 +168,9 @@ void TvState::TogglePower()
 
 Answer TvState::TypeDigit(int digit)
 {
-    if (menu_ == Menu::Inputs)
-        return Ok("no effect in the input list");
+    if (menu_ == Menu::Inputs) return Ok("no effect in the input list");
     entry_.push_back(static_cast<char>('0' + digit));
-    if (entry_.size() == ChannelDigits)
-        return TuneEntry();
+    if (entry_.size() == ChannelDigits) return TuneEntry();
     return Ok("typing channel " + entry_);
 }
 
@@ -180,8 +179,7 @@ Answer TvState::TuneEntry()
     int number = 0;
     std::from_chars(entry_.data(), entry_.data() + entry_.size(), number);
     entry_.clear();
-    if (number < 1)
-        return Ok("there is no channel 0");
+    if (number < 1) return Ok("there is no channel 0");
     channel_ = number;
     return Ok("tuned to channel " + std::to_string(number));
 }
@@ -197,8 +195,7 @@ Answer TvState::StepVolume(int step)
 {
     const int wanted = volume_ + step;
     volume_ = std::clamp(wanted, 0, VolumeMax);
-    if (volume_ != wanted)
-        return Ok("volume already at " + std::to_string(volume_));
+    if (volume_ != wanted) return Ok("volume already at " + std::to_string(volume_));
     return Ok();
 }
 
@@ -228,8 +225,7 @@ Answer TvState::Confirm()
         menu_ = Menu::None;
         return Ok("switched to " + std::string(Sources[input_]));
     }
-    if (!entry_.empty())
-        return TuneEntry();
+    if (!entry_.empty()) return TuneEntry();
     return Ok("no effect");
 }
 
@@ -243,8 +239,7 @@ Answer TvState::OpenOnly(Menu menu)
 Answer TvState::CloseMenus(std::string_view key)
 {
     entry_.clear();
-    if (menu_ == Menu::None)
-        return Ok("nothing to close");
+    if (menu_ == Menu::None) return Ok("nothing to close");
     const std::string closed(MenuName(menu_));
     menu_ = Menu::None;
     return Ok(std::string(key) + " closed " + closed);
@@ -263,12 +258,10 @@ std::string TvState::Summary() const
     text += " volume=" + std::to_string(volume_);
     text += " mute=" + std::string(OnOff(muted_));
     text += " channel=" + std::to_string(channel_);
-    if (!entry_.empty())
-        text += " entry=" + entry_;
+    if (!entry_.empty()) text += " entry=" + entry_;
     text += " input=" + std::string(Input());
     text += " menu=" + std::string(MenuName(menu_));
-    if (menu_ == Menu::Inputs)
-        text += "[" + std::string(Highlight()) + "]";
+    if (menu_ == Menu::Inputs) text += "[" + std::string(Highlight()) + "]";
     text += " pointer=" + std::to_string(pointerX_) + "," + std::to_string(pointerY_);
     text += " visible=" + std::string(YesNo(pointerVisible_));
     text += " drag=" + std::string(OnOff(drag_));
@@ -279,8 +272,7 @@ std::string TvState::Summary() const
 std::string TvState::StateFileText() const
 {
     std::string paired;
-    for (const std::string& client : paired_)
-        paired += (paired.empty() ? "" : ",") + client;
+    for (const std::string& client : paired_) paired += (paired.empty() ? "" : ",") + client;
 
     std::string text;
     const auto line = [&text](std::string_view key, std::string_view value) {
@@ -304,4 +296,4 @@ std::string TvState::StateFileText() const
     return text;
 }
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -55,7 +55,7 @@ inline constexpr std::size_t ChannelDigits = 3;
 // The television's answer to one request.
 struct Answer {
     int Status = 200;
-    std::string Note;  // what happened, for the log; may be empty
+    std::string Note; // what happened, for the log; may be empty
 };
 
 class TvState {
@@ -107,10 +107,10 @@ private:
     int volume_ = 10;
     bool muted_ = false;
     int channel_ = 1;
-    std::string entry_;  // digits typed so far
+    std::string entry_; // digits typed so far
     std::size_t input_ = 0;
     Menu menu_ = Menu::None;
-    std::size_t highlight_ = 0;  // meaningful while the input list is open
+    std::size_t highlight_ = 0; // meaningful while the input list is open
     int pointerX_ = ScreenWidth / 2;
     int pointerY_ = ScreenHeight / 2;
     bool pointerVisible_ = false;
@@ -120,4 +120,4 @@ private:
 
 std::string_view MenuName(Menu menu);
 
-}  // namespace tvsim
+} // namespace tvsim

@@ -15,4 +15,4 @@ struct FdTraits {
 
 using UniqueFd = brisvane::UniqueHandle<FdTraits>;
 
-}  // namespace tvsim
+} // namespace tvsim

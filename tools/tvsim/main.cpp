@@ -33,8 +33,7 @@ extern "C" void OnStopSignal(int signal)
 bool InstallSignals(tvsim::UniqueFd& readEnd, tvsim::UniqueFd& writeEnd)
 {
     std::array<int, 2> ends{};
-    if (::pipe(ends.data()) != 0)
-        return false;
+    if (::pipe(ends.data()) != 0) return false;
     readEnd = tvsim::UniqueFd(ends[0]);
     writeEnd = tvsim::UniqueFd(ends[1]);
     for (const int fd : ends) {
@@ -43,10 +42,10 @@ bool InstallSignals(tvsim::UniqueFd& readEnd, tvsim::UniqueFd& writeEnd)
     }
     signalPipe = writeEnd.get();
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0 &&
@@ -58,20 +57,18 @@ std::string RandomKey()
     std::random_device device;
     std::uniform_int_distribution<int> digit(0, 9);
     std::string key;
-    for (int i = 0; i < 6; ++i)
-        key.push_back(static_cast<char>('0' + digit(device)));
+    for (int i = 0; i < 6; ++i) key.push_back(static_cast<char>('0' + digit(device)));
     return key;
 }
 
 std::string SignalName(int fd)
 {
     unsigned char byte = 0;
-    if (::read(fd, &byte, 1) == 1 && byte == SIGINT)
-        return "SIGINT";
+    if (::read(fd, &byte, 1) == 1 && byte == SIGINT) return "SIGINT";
     return "SIGTERM";
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

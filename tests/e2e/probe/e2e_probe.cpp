@@ -31,8 +31,8 @@ std::string TextOf(HWND window)
 {
     char text[512] = {};
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                             SMTO_ABORTIFHUNG, AnswerTimeoutMs, &copied))
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                             AnswerTimeoutMs, &copied))
         return "<no answer>";
     return text;
 }
@@ -42,8 +42,7 @@ std::vector<HWND> VisibleTopLevel()
     std::vector<HWND> found;
     EnumWindows(
         [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
@@ -59,23 +58,21 @@ void PrintWindow(HWND window)
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    std::printf("%s|%s|%ld,%ld,%ld,%ld|%ld,%ld,%ld,%ld\n", ClassOf(window).c_str(), TextOf(window).c_str(),
-                outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y,
-                client.right, client.bottom);
+    std::printf("%s|%s|%ld,%ld,%ld,%ld|%ld,%ld,%ld,%ld\n", ClassOf(window).c_str(), TextOf(window).c_str(), outer.left,
+                outer.top, outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y, client.right,
+                client.bottom);
 }
 
 int List()
 {
-    for (HWND window : VisibleTopLevel())
-        PrintWindow(window);
+    for (HWND window : VisibleTopLevel()) PrintWindow(window);
     return 0;
 }
 
 HWND FindVisible(const char* wanted)
 {
     for (HWND window : VisibleTopLevel()) {
-        if (ClassOf(window) == wanted || TextOf(window) == wanted)
-            return window;
+        if (ClassOf(window) == wanted || TextOf(window) == wanted) return window;
     }
     std::fprintf(stderr, "e2e_probe: no visible window '%s'\n", wanted);
     return nullptr;
@@ -98,10 +95,8 @@ std::vector<HWND> ChildrenOf(HWND window)
 int Texts(const char* wanted)
 {
     HWND window = FindVisible(wanted);
-    if (window == nullptr)
-        return 1;
-    for (HWND child : ChildrenOf(window))
-        std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
+    if (window == nullptr) return 1;
+    for (HWND child : ChildrenOf(window)) std::printf("%s|%s\n", ClassOf(child).c_str(), TextOf(child).c_str());
     return 0;
 }
 
@@ -111,8 +106,7 @@ int Texts(const char* wanted)
 int Controls(const char* wanted)
 {
     HWND window = FindVisible(wanted);
-    if (window == nullptr)
-        return 1;
+    if (window == nullptr) return 1;
     for (HWND child : ChildrenOf(window)) {
         RECT place{};
         GetWindowRect(child, &place);
@@ -138,14 +132,10 @@ int Foreground()
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "list") == 0)
-        return List();
-    if (argc == 3 && std::strcmp(argv[1], "texts") == 0)
-        return Texts(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "controls") == 0)
-        return Controls(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "foreground") == 0)
-        return Foreground();
+    if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
+    if (argc == 3 && std::strcmp(argv[1], "texts") == 0) return Texts(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) return Foreground();
     std::fprintf(stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground\n");
     return 2;
 }

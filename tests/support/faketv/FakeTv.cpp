@@ -8,8 +8,8 @@
 namespace brisvane::test {
 namespace {
 
-constexpr int kSliceMs = 20;                          // how often waiting threads look at the stop flag
-constexpr std::size_t kMaxRecordedBytes = 1u << 20;  // a runaway client cannot eat the test's memory
+constexpr int kSliceMs = 20;                        // how often waiting threads look at the stop flag
+constexpr std::size_t kMaxRecordedBytes = 1u << 20; // a runaway client cannot eat the test's memory
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -31,7 +31,8 @@ std::size_t AnnouncedLength(std::string_view head)
         if (StartsWithNoCase(line, "content-length:")) {
             std::size_t value = 0;
             for (const char c : line.substr(15)) {
-                if (c >= '0' && c <= '9') value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(c - '0'), kMaxRecordedBytes);
+                if (c >= '0' && c <= '9')
+                    value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(c - '0'), kMaxRecordedBytes);
             }
             return value;
         }
@@ -52,7 +53,7 @@ bool ParseRequest(RecordedRequest& record)
     if (pathStart != std::string::npos) {
         const std::size_t pathEnd = record.RequestLine.find(' ', pathStart + 1);
         record.Path = record.RequestLine.substr(pathStart + 1, pathEnd == std::string::npos ? std::string::npos
-                                                                                              : pathEnd - pathStart - 1);
+                                                                                            : pathEnd - pathStart - 1);
     }
     const std::size_t announced = AnnouncedLength(head);
     const std::string_view afterHead = raw.substr(headEnd + 4);
@@ -64,7 +65,10 @@ bool ParseRequest(RecordedRequest& record)
 
 // ---- Answer ----
 
-Answer Answer::Ok() { return Raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"); }
+Answer Answer::Ok()
+{
+    return Raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
 
 Answer Answer::Status(int code)
 {
@@ -127,7 +131,10 @@ FakeTv::FakeTv(std::string address, std::uint16_t port)
     if (listener_.Valid()) acceptor_ = std::thread(&FakeTv::AcceptLoop, this);
 }
 
-FakeTv::~FakeTv() { StopEverything(); }
+FakeTv::~FakeTv()
+{
+    StopEverything();
+}
 
 void FakeTv::SetDefaultAnswer(Answer answer)
 {
@@ -145,8 +152,8 @@ bool FakeTv::WaitForRequests(std::size_t n, milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
-        return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(),
-                                                      [](const Slot& slot) { return slot.Finished; })) >= n;
+        return static_cast<std::size_t>(
+                   std::count_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.Finished; })) >= n;
     });
 }
 

@@ -30,10 +30,10 @@ public:
         milliseconds Delay{0};
     };
 
-    static Answer Ok();                  // 200 with Content-Length 0
-    static Answer Status(int code);      // that status with Content-Length 0
-    static Answer Raw(std::string bytes);  // these bytes, then an orderly close
-    static Answer Silent();              // no answer at all; the connection is held
+    static Answer Ok();                   // 200 with Content-Length 0
+    static Answer Status(int code);       // that status with Content-Length 0
+    static Answer Raw(std::string bytes); // these bytes, then an orderly close
+    static Answer Silent();               // no answer at all; the connection is held
 
     Answer& Send(std::string bytes);
     Answer& Pause(milliseconds delay);
@@ -52,19 +52,19 @@ private:
 
 // One connection as the television saw it.
 struct RecordedRequest {
-    std::string Raw;          // every byte received on the connection
-    std::string RequestLine;  // without its CRLF
+    std::string Raw;         // every byte received on the connection
+    std::string RequestLine; // without its CRLF
     std::string Path;
-    std::string Body;         // after the empty line, Content-Length bytes at most
-    bool Complete = false;    // the head and the announced body arrived
-    bool ClientClosed = false;  // the TV saw the client's close (informative: it races with the TV's own)
+    std::string Body;          // after the empty line, Content-Length bytes at most
+    bool Complete = false;     // the head and the announced body arrived
+    bool ClientClosed = false; // the TV saw the client's close (informative: it races with the TV's own)
     FakeClock::time_point Accepted{};
     FakeClock::time_point FirstByte{};
-    FakeClock::time_point LastByte{};   // the last byte of the request
+    FakeClock::time_point LastByte{}; // the last byte of the request
     // Taken just before the last piece of the answer was written: the client
     // cannot have seen the whole answer earlier than this.
     FakeClock::time_point LastAnswerPiece{};
-    FakeClock::time_point AnswerEnd{};  // the script ended / the connection was closed
+    FakeClock::time_point AnswerEnd{}; // the script ended / the connection was closed
 };
 
 class FakeTv {
@@ -122,7 +122,7 @@ private:
     std::condition_variable changed_;
     Answer defaultAnswer_;
     std::deque<Answer> queued_;
-    std::deque<Slot> slots_;  // deque: slots keep their address while others are added
+    std::deque<Slot> slots_; // deque: slots keep their address while others are added
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };

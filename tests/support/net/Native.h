@@ -20,7 +20,10 @@ using NativeSocket = SOCKET;
 using NativeSocket = int;
 #endif
 
-inline NativeSocket Native(const Socket& socket) { return static_cast<NativeSocket>(socket.Handle()); }
+inline NativeSocket Native(const Socket& socket)
+{
+    return static_cast<NativeSocket>(socket.Handle());
+}
 
 // Each system's half of the layer.
 Socket OpenTcp(); // a blocking TCP socket; on POSIX it is closed on exec

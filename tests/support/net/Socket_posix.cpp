@@ -13,7 +13,7 @@ bool WaitFor(const Socket& socket, short events, int ms)
 {
     pollfd entry{Native(socket), events, 0};
     const int ready = ::poll(&entry, 1, ms);
-    return ready != 0;  // errors are reported by the call that follows
+    return ready != 0; // errors are reported by the call that follows
 }
 
 } // namespace
@@ -61,8 +61,14 @@ Socket Accept(const Socket& listener)
     }
 }
 
-bool WaitReadable(const Socket& socket, int ms) { return WaitFor(socket, POLLIN, ms); }
-bool WaitWritable(const Socket& socket, int ms) { return WaitFor(socket, POLLOUT, ms); }
+bool WaitReadable(const Socket& socket, int ms)
+{
+    return WaitFor(socket, POLLIN, ms);
+}
+bool WaitWritable(const Socket& socket, int ms)
+{
+    return WaitFor(socket, POLLOUT, ms);
+}
 
 IoResult ReceiveSome(const Socket& socket, char* buffer, std::size_t size)
 {

@@ -17,10 +17,13 @@ bool WaitFor(const Socket& socket, bool forWrite, int ms)
     wait.tv_sec = ms / 1000;
     wait.tv_usec = (ms % 1000) * 1000;
     const int count = ::select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &wait);
-    return count != 0;  // errors are reported by the call that follows
+    return count != 0; // errors are reported by the call that follows
 }
 
-int Clamp(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+int Clamp(std::size_t size)
+{
+    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
 
 } // namespace
 
@@ -67,8 +70,14 @@ Socket Accept(const Socket& listener)
     return raw == INVALID_SOCKET ? Socket{} : Socket(static_cast<std::uintptr_t>(raw));
 }
 
-bool WaitReadable(const Socket& socket, int ms) { return WaitFor(socket, false, ms); }
-bool WaitWritable(const Socket& socket, int ms) { return WaitFor(socket, true, ms); }
+bool WaitReadable(const Socket& socket, int ms)
+{
+    return WaitFor(socket, false, ms);
+}
+bool WaitWritable(const Socket& socket, int ms)
+{
+    return WaitFor(socket, true, ms);
+}
 
 IoResult ReceiveSome(const Socket& socket, char* buffer, std::size_t size)
 {

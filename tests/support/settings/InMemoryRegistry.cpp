@@ -84,7 +84,9 @@ private:
 
 } // namespace
 
-InMemoryRegistry::InMemoryRegistry() : state_(std::make_shared<State>()) {}
+InMemoryRegistry::InMemoryRegistry() : state_(std::make_shared<State>())
+{
+}
 
 std::unique_ptr<RegistryKey> InMemoryRegistry::OpenKey(std::string_view path, OpenMode mode)
 {
@@ -98,7 +100,10 @@ std::unique_ptr<RegistryKey> InMemoryRegistry::OpenKey(std::string_view path, Op
     return std::make_unique<InMemoryKey>(state_, folded);
 }
 
-void InMemoryRegistry::CreateKey(std::string_view path) { state_->CreateWithParents(Fold(path)); }
+void InMemoryRegistry::CreateKey(std::string_view path)
+{
+    state_->CreateWithParents(Fold(path));
+}
 
 void InMemoryRegistry::SetValue(std::string_view path, std::string_view name, RegistryData data)
 {
@@ -114,9 +119,15 @@ void InMemoryRegistry::SetString(std::string_view path, std::string_view name, s
     SetValue(path, name, {type, std::move(bytes)});
 }
 
-bool InMemoryRegistry::KeyExists(std::string_view path) const { return state_->keys.count(Fold(path)) != 0; }
+bool InMemoryRegistry::KeyExists(std::string_view path) const
+{
+    return state_->keys.count(Fold(path)) != 0;
+}
 
-std::size_t InMemoryRegistry::KeyCount() const { return state_->keys.size(); }
+std::size_t InMemoryRegistry::KeyCount() const
+{
+    return state_->keys.size();
+}
 
 std::optional<RegistryData> InMemoryRegistry::Value(std::string_view path, std::string_view name) const
 {
@@ -133,14 +144,29 @@ std::size_t InMemoryRegistry::ValueCount(std::string_view path) const
     return key == state_->keys.end() ? 0 : key->second.size();
 }
 
-void InMemoryRegistry::DenyAccess(std::string_view path) { state_->denied.insert(Fold(path)); }
+void InMemoryRegistry::DenyAccess(std::string_view path)
+{
+    state_->denied.insert(Fold(path));
+}
 
-void InMemoryRegistry::FailWritesTo(std::string_view name) { state_->failingWrites.insert(Fold(name)); }
+void InMemoryRegistry::FailWritesTo(std::string_view name)
+{
+    state_->failingWrites.insert(Fold(name));
+}
 
-const std::vector<RegistryAccess::OpenMode>& InMemoryRegistry::Opens() const { return state_->opens; }
+const std::vector<RegistryAccess::OpenMode>& InMemoryRegistry::Opens() const
+{
+    return state_->opens;
+}
 
-const std::vector<std::string>& InMemoryRegistry::Writes() const { return state_->writes; }
+const std::vector<std::string>& InMemoryRegistry::Writes() const
+{
+    return state_->writes;
+}
 
-int InMemoryRegistry::OpenHandles() const { return state_->openHandles; }
+int InMemoryRegistry::OpenHandles() const
+{
+    return state_->openHandles;
+}
 
 } // namespace brisvane::testing

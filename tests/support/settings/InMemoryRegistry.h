@@ -34,8 +34,8 @@ public:
     [[nodiscard]] std::size_t ValueCount(std::string_view path) const;
 
     // Faults.
-    void DenyAccess(std::string_view path);     // the key cannot be opened in any mode
-    void FailWritesTo(std::string_view name);   // writing this value name fails
+    void DenyAccess(std::string_view path);   // the key cannot be opened in any mode
+    void FailWritesTo(std::string_view name); // writing this value name fails
 
     // What the code under test did.
     [[nodiscard]] const std::vector<OpenMode>& Opens() const;

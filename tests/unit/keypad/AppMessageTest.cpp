@@ -14,8 +14,7 @@ namespace brisvane {
 
 std::ostream& operator<<(std::ostream& os, const HookDecision& d)
 {
-    return os << "{handled " << d.Handled << ", action " << static_cast<int>(d.Action) << ", value "
-              << d.Value << "}";
+    return os << "{handled " << d.Handled << ", action " << static_cast<int>(d.Action) << ", value " << d.Value << "}";
 }
 
 namespace {
@@ -31,8 +30,14 @@ constexpr std::uint32_t SysKeyDown = 0x0104;
 constexpr std::uint32_t HorizontalWheel = 0x020E;
 
 const HookDecision Pass{};
-HookDecision Send(int code) { return {true, HookAction::SendKey, code}; }
-HookDecision KeyDown(int key) { return {true, HookAction::KeyDown, key}; }
+HookDecision Send(int code)
+{
+    return {true, HookAction::SendKey, code};
+}
+HookDecision KeyDown(int key)
+{
+    return {true, HookAction::KeyDown, key};
+}
 const HookDecision Swallow{true, HookAction::None, 0};
 
 struct HookCase {
@@ -83,8 +88,8 @@ std::vector<HookCase> HookCases()
         cases.push_back({"hooked key down", winmsg::KeyDown, key, KeyDown(key), Pass});
         cases.push_back({"hooked key up", winmsg::KeyUp, key, Swallow, Pass});
         // lParam carries repeat count and scan code; wParam's upper bits are noise.
-        cases.push_back({"hooked key down, wide wParam", winmsg::KeyDown, 0xABCD000000000000ull | key,
-                         KeyDown(key), Pass});
+        cases.push_back(
+            {"hooked key down, wide wParam", winmsg::KeyDown, 0xABCD000000000000ull | key, KeyDown(key), Pass});
     }
     return cases;
 }

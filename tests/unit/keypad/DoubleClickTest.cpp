@@ -24,8 +24,8 @@ ButtonPress MiddleWith(std::uint64_t wParam, std::uint32_t time)
     return press;
 }
 
-constexpr std::uint64_t Shift = 0x0004; // MK_SHIFT
-constexpr std::uint64_t Ctrl = 0x0008;  // MK_CONTROL
+constexpr std::uint64_t Shift = 0x0004;      // MK_SHIFT
+constexpr std::uint64_t Ctrl = 0x0008;       // MK_CONTROL
 constexpr std::uint64_t MiddleFlag = 0x0010; // MK_MBUTTON: not a modifier
 
 struct PressCase {
@@ -48,7 +48,8 @@ TEST(DoubleClickRule, SecondPressWithinTheSystemsTimeAndRectangle)
         {"Shift held for the second press only", {Middle(1000), MiddleWith(Shift, 1080)}, {false, false}},
         {"Ctrl held for the first press only", {MiddleWith(Ctrl, 1000), Middle(1080)}, {false, false}},
         {"Shift for one, Ctrl for the other", {MiddleWith(Shift, 1000), MiddleWith(Ctrl, 1080)}, {false, false}},
-        {"Shift and Ctrl held for both", {MiddleWith(Shift | Ctrl, 1000), MiddleWith(Shift | Ctrl, 1080)},
+        {"Shift and Ctrl held for both",
+         {MiddleWith(Shift | Ctrl, 1000), MiddleWith(Shift | Ctrl, 1080)},
          {false, true}},
         {"other flags of wParam do not count", {MiddleWith(MiddleFlag, 1000), MiddleWith(0, 1080)}, {false, true}},
         {"outside the rectangle across", {Middle(1000), Middle(1080, 103, 200)}, {false, false}},

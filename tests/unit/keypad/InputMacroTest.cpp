@@ -50,8 +50,7 @@ TEST(InputMacro, SequencesAndTotalWaits)
         PlayMacro(steps, host, host.Clock);
 
         std::vector<int> codes;
-        for (const auto& [time, code] : host.Sent)
-            codes.push_back(code);
+        for (const auto& [time, code] : host.Sent) codes.push_back(code);
         EXPECT_EQ(codes, c.Codes) << static_cast<int>(c.Source);
         EXPECT_EQ(host.Now(), c.TotalWaitMs) << static_cast<int>(c.Source);
         // The last key goes out after the last wait: nothing is left to sleep.
@@ -65,8 +64,8 @@ TEST(InputMacro, KeysGoOutAtTheirTimes)
 {
     FakeMacroHost host;
     PlayMacro(InputMacro(InputSource::Hdmi1), host, host.Clock);
-    const std::vector<std::pair<std::uint64_t, int>> expected{
-        {0, 412}, {1200, 47}, {3400, 27}, {4100, 47}, {4800, 47}, {5500, 47}, {6700, 20}};
+    const std::vector<std::pair<std::uint64_t, int>> expected{{0, 412},   {1200, 47}, {3400, 27}, {4100, 47},
+                                                              {4800, 47}, {5500, 47}, {6700, 20}};
     EXPECT_EQ(host.Sent, expected);
     EXPECT_EQ(host.Sleeps(), 6u); // no zero-length sleep before the first key
 }
@@ -74,8 +73,7 @@ TEST(InputMacro, KeysGoOutAtTheirTimes)
 TEST(InputMacro, EveryCodeIsAKeypadCode)
 {
     for (const MacroCase& c : MacroCases()) {
-        for (const MacroStep& step : InputMacro(c.Source))
-            EXPECT_TRUE(IsKnownKeyCode(step.Code)) << step.Code;
+        for (const MacroStep& step : InputMacro(c.Source)) EXPECT_TRUE(IsKnownKeyCode(step.Code)) << step.Code;
     }
 }
 

@@ -21,32 +21,57 @@ const std::vector<LayoutRow>& KeypadLayout()
 {
     // clang-format off: a table laid out by hand
     static const std::vector<LayoutRow> rows{
-        {ButtonId::Pow, "Pow", 1},         {ButtonId::Hlp, "Help", std::nullopt},
-        {ButtonId::Ratio, "Ratio", 46},    {ButtonId::Input, "Input", 47},
+        {ButtonId::Pow, "Pow", 1},
+        {ButtonId::Hlp, "Help", std::nullopt},
+        {ButtonId::Ratio, "Ratio", 46},
+        {ButtonId::Input, "Input", 47},
         {ButtonId::TvRad, "Tv/Rad", std::nullopt},
-        {ButtonId::B1, "1", 3},            {ButtonId::B2, "2", 4},
-        {ButtonId::B3, "3", 5},            {ButtonId::B4, "4", 6},
-        {ButtonId::B5, "5", 7},            {ButtonId::B6, "6", 8},
-        {ButtonId::B7, "7", 9},            {ButtonId::B8, "8", 10},
-        {ButtonId::B9, "9", 11},           {ButtonId::B0, "0", 2},
-        {ButtonId::List, "List", 50},      {ButtonId::Qview, "Qview", 403},
-        {ButtonId::VolUp, "Vol+", 24},     {ButtonId::VolDown, "Vol-", 25},
-        {ButtonId::FAV, "FAV", 404},       {ButtonId::B3D, "3D", 400},
-        {ButtonId::Mute, "Mute", 26},      {ButtonId::ChUp, "Ch+", 27},
-        {ButtonId::ChDown, "Ch-", 28},     {ButtonId::Settings, "Settings", 22},
-        {ButtonId::Home, "Home", 21},      {ButtonId::Myapps, "My apps", 417},
-        {ButtonId::Up, "^", 12},           {ButtonId::Ok, "Ok", 20},
-        {ButtonId::Down, "\\/", 13},       {ButtonId::Left, "<", 14},
-        {ButtonId::Right, ">", 15},        {ButtonId::Back, "Back", 23},
-        {ButtonId::Guide, "Guide", 44},    {ButtonId::Exit, "Exit", 412},
-        {ButtonId::Red, "Red", 31},        {ButtonId::Green, "Green", 30},
-        {ButtonId::Yellow, "Yellow", 32},  {ButtonId::Blue, "Blue", 29},
-        {ButtonId::Text, "Text", 51},      {ButtonId::Topt, "Topt", 406},
-        {ButtonId::Qmenu, "Qmenu", 405},   {ButtonId::Stop, "[]", 35},
-        {ButtonId::Play, "|>", 33},        {ButtonId::Pause, "| |", 34},
-        {ButtonId::Rewind, "<<", 37},      {ButtonId::Forward, ">>", 36},
-        {ButtonId::Rec, "Rec", 40},        {ButtonId::Info, "Info", 45},
-        {ButtonId::AD, "AD", 407},         {ButtonId::App, "App", std::nullopt},
+        {ButtonId::B1, "1", 3},
+        {ButtonId::B2, "2", 4},
+        {ButtonId::B3, "3", 5},
+        {ButtonId::B4, "4", 6},
+        {ButtonId::B5, "5", 7},
+        {ButtonId::B6, "6", 8},
+        {ButtonId::B7, "7", 9},
+        {ButtonId::B8, "8", 10},
+        {ButtonId::B9, "9", 11},
+        {ButtonId::B0, "0", 2},
+        {ButtonId::List, "List", 50},
+        {ButtonId::Qview, "Qview", 403},
+        {ButtonId::VolUp, "Vol+", 24},
+        {ButtonId::VolDown, "Vol-", 25},
+        {ButtonId::FAV, "FAV", 404},
+        {ButtonId::B3D, "3D", 400},
+        {ButtonId::Mute, "Mute", 26},
+        {ButtonId::ChUp, "Ch+", 27},
+        {ButtonId::ChDown, "Ch-", 28},
+        {ButtonId::Settings, "Settings", 22},
+        {ButtonId::Home, "Home", 21},
+        {ButtonId::Myapps, "My apps", 417},
+        {ButtonId::Up, "^", 12},
+        {ButtonId::Ok, "Ok", 20},
+        {ButtonId::Down, "\\/", 13},
+        {ButtonId::Left, "<", 14},
+        {ButtonId::Right, ">", 15},
+        {ButtonId::Back, "Back", 23},
+        {ButtonId::Guide, "Guide", 44},
+        {ButtonId::Exit, "Exit", 412},
+        {ButtonId::Red, "Red", 31},
+        {ButtonId::Green, "Green", 30},
+        {ButtonId::Yellow, "Yellow", 32},
+        {ButtonId::Blue, "Blue", 29},
+        {ButtonId::Text, "Text", 51},
+        {ButtonId::Topt, "Topt", 406},
+        {ButtonId::Qmenu, "Qmenu", 405},
+        {ButtonId::Stop, "[]", 35},
+        {ButtonId::Play, "|>", 33},
+        {ButtonId::Pause, "| |", 34},
+        {ButtonId::Rewind, "<<", 37},
+        {ButtonId::Forward, ">>", 36},
+        {ButtonId::Rec, "Rec", 40},
+        {ButtonId::Info, "Info", 45},
+        {ButtonId::AD, "AD", 407},
+        {ButtonId::App, "App", std::nullopt},
     };
     // clang-format on
     return rows;
@@ -73,8 +98,7 @@ TEST(KeyCodes, ADigitCaptionWinsOnAnyKeypadButton)
     for (const LayoutRow& row : KeypadLayout()) {
         for (char digit = '0'; digit <= '9'; ++digit) {
             const std::string caption(1, digit);
-            EXPECT_EQ(KeyCodeForClick(row.Button, caption), digit - '0' + 2)
-                << row.Caption << " captioned " << caption;
+            EXPECT_EQ(KeyCodeForClick(row.Button, caption), digit - '0' + 2) << row.Caption << " captioned " << caption;
         }
     }
 }
@@ -92,8 +116,7 @@ TEST(KeyCodes, NonDigitCaptionsFallBackToIdentity)
 
 TEST(KeyCodes, ButtonsWithoutCodeSendNothing)
 {
-    const std::vector<ButtonId> silent{ButtonId::Hlp, ButtonId::TvRad, ButtonId::App,
-                                       ButtonId::TV1, ButtonId::TV2};
+    const std::vector<ButtonId> silent{ButtonId::Hlp, ButtonId::TvRad, ButtonId::App, ButtonId::TV1, ButtonId::TV2};
     for (const ButtonId button : silent) {
         EXPECT_EQ(KeyCodeForClick(button, "Help"), std::nullopt);
         EXPECT_EQ(KeyCodeForClick(button, ""), std::nullopt);
@@ -127,21 +150,18 @@ TEST(KeyCodes, KnownCodesAreExactlyTheLayoutCodes)
 {
     std::set<int> expected;
     for (const LayoutRow& row : KeypadLayout()) {
-        if (row.Code)
-            expected.insert(*row.Code);
+        if (row.Code) expected.insert(*row.Code);
     }
     std::set<int> known;
     for (int code = -5; code <= 1000; ++code) {
-        if (IsKnownKeyCode(code))
-            known.insert(code);
+        if (IsKnownKeyCode(code)) known.insert(code);
     }
     EXPECT_EQ(known, expected);
 }
 
 TEST(KeyCodes, CodeOfNamesEveryButtonsCodeAndZeroForButtonsWithout)
 {
-    for (const LayoutRow& row : KeypadLayout())
-        EXPECT_EQ(CodeOf(row.Button), row.Code.value_or(0)) << row.Caption;
+    for (const LayoutRow& row : KeypadLayout()) EXPECT_EQ(CodeOf(row.Button), row.Code.value_or(0)) << row.Caption;
     EXPECT_EQ(CodeOf(ButtonId::TV1), 0);
     EXPECT_EQ(CodeOf(ButtonId::TV2), 0);
 }
@@ -153,8 +173,7 @@ TEST(KeyCodes, ExactlyTheMenuNeutralCodesClearTheMenuTick)
     const std::set<int> expected{12, 13, 14, 15, 20, 23, 24, 25, 26, 27, 28, 33, 34, 35, 400, 403, 412};
     std::set<int> clearing;
     for (int code = -5; code <= 1000; ++code) {
-        if (ClearsMenuTick(code))
-            clearing.insert(code);
+        if (ClearsMenuTick(code)) clearing.insert(code);
     }
     EXPECT_EQ(clearing, expected);
 }
@@ -162,8 +181,7 @@ TEST(KeyCodes, ExactlyTheMenuNeutralCodesClearTheMenuTick)
 TEST(KeyCodes, OnlyThePowerButtonClosesTheProgram)
 {
     for (int id = 0; id < static_cast<int>(ButtonCount); ++id)
-        EXPECT_EQ(IsPowerButton(static_cast<ButtonId>(id)), static_cast<ButtonId>(id) == ButtonId::Pow)
-            << id;
+        EXPECT_EQ(IsPowerButton(static_cast<ButtonId>(id)), static_cast<ButtonId>(id) == ButtonId::Pow) << id;
 }
 
 } // namespace

@@ -67,12 +67,10 @@ TEST(KeyTable, ListedKeysSendTheirCodeInBothNumLockStates)
 TEST(KeyTable, EveryOtherKeySendsNothing)
 {
     std::map<std::uint16_t, bool> listed;
-    for (const KeyCase& c : ListedKeys())
-        listed[c.Key] = true;
+    for (const KeyCase& c : ListedKeys()) listed[c.Key] = true;
     for (std::uint32_t key = 0; key <= 0xFFFF; ++key) {
         const auto vk = static_cast<std::uint16_t>(key);
-        if (listed.count(vk) != 0 || vk == vkey::Escape)
-            continue;
+        if (listed.count(vk) != 0 || vk == vkey::Escape) continue;
         // Pressed with Alt, such a key keeps its system meaning.
         ASSERT_FALSE(KeyHasCommand(vk)) << key;
         for (const bool on : {true, false}) {
@@ -228,11 +226,12 @@ TEST(EscapeRule, TickSetByANestedCommandIsStillCleared)
 // Which keys set the menu tick and which clear it, by the key-code table.
 TEST(EscapeRule, MenuTickFollowsTheKeyCodeTable)
 {
-    const std::pair<std::int32_t, bool> cases[] = { // code, clears the tick
-        {12, true},  {13, true},  {14, true},  {15, true},   {20, true},   {23, true},   {24, true},
-        {25, true},  {26, true},  {27, true},  {28, true},   {33, true},   {34, true},   {35, true},
-        {400, true}, {403, true}, {412, true}, {1, false},   {11, false},  {16, false},  {19, false},
-        {21, false}, {22, false}, {29, false}, {32, false},  {36, false},  {399, false}, {401, false},
+    const std::pair<std::int32_t, bool> cases[] = {
+        // code, clears the tick
+        {12, true},   {13, true},   {14, true},   {15, true},   {20, true},          {23, true},   {24, true},
+        {25, true},   {26, true},   {27, true},   {28, true},   {33, true},          {34, true},   {35, true},
+        {400, true},  {403, true},  {412, true},  {1, false},   {11, false},         {16, false},  {19, false},
+        {21, false},  {22, false},  {29, false},  {32, false},  {36, false},         {399, false}, {401, false},
         {402, false}, {404, false}, {411, false}, {413, false}, {2147483647, false},
     };
     ManualClock clock;
@@ -270,8 +269,7 @@ TEST(NumLockAtClose, EveryWayOfClosingLeavesNumLockOn)
         {"Escape through the hook",
          [](FakeKeyboardHost& h, EscapeRule& l) {
              // Escape is not taken by the hook: it reaches the focused control.
-             if (!HandleAppMessage(winmsg::KeyDown, vkey::Escape, false, h, l))
-                 HandleKeyDown(vkey::Escape, h, l);
+             if (!HandleAppMessage(winmsg::KeyDown, vkey::Escape, false, h, l)) HandleKeyDown(vkey::Escape, h, l);
          }},
         {"End, then Escape",
          [](FakeKeyboardHost& h, EscapeRule& l) {

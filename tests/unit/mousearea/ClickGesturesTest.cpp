@@ -42,9 +42,15 @@ enum class Event { Click, DoubleClick, ClickTimer };
 void Fire(Event event, GestureHost& host)
 {
     switch (event) {
-    case Event::Click: OnPadClick(host); break;
-    case Event::DoubleClick: OnPadDoubleClick(host); break;
-    case Event::ClickTimer: OnClickTimer(host); break;
+    case Event::Click:
+        OnPadClick(host);
+        break;
+    case Event::DoubleClick:
+        OnPadDoubleClick(host);
+        break;
+    case Event::ClickTimer:
+        OnClickTimer(host);
+        break;
     }
 }
 
@@ -63,8 +69,7 @@ TEST(ClickLogic, StateTable)
         {"idle, double click", false, Event::DoubleClick, {"click timer off", "drag"}, false},
         {"pending, click", true, Event::Click, {}, true},
         {"pending, double click", true, Event::DoubleClick, {"click timer off", "drag"}, false},
-        {"pending, timer", true, Event::ClickTimer,
-         {"click timer off", "tracking off", "click", "tracking on"}, false},
+        {"pending, timer", true, Event::ClickTimer, {"click timer off", "tracking off", "click", "tracking on"}, false},
         // A timer message queued before the timer was disabled.
         {"idle, stale timer", false, Event::ClickTimer, {}, false},
     };

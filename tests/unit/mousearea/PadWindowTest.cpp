@@ -25,13 +25,12 @@ TEST(PadLabel, CentredOnTheOuterSizeWithIntegerDivisions)
     const std::vector<Case> cases{
         {{224, 87, 211, 705}, 167, 13, {22, 346}}, // 105 - 83, 352 - 6
         {{0, 0, 212, 706}, 168, 14, {22, 346}},
-        {{0, 0, 212, 706}, 167, 13, {23, 347}},    // halved apart, not (W - w) / 2
-        {{500, 8, 211, 705}, 165, 11, {23, 347}},  // the window's place does not matter
-        {{0, 0, 100, 20}, 167, 13, {-33, 4}},      // a label wider than the window
+        {{0, 0, 212, 706}, 167, 13, {23, 347}},   // halved apart, not (W - w) / 2
+        {{500, 8, 211, 705}, 165, 11, {23, 347}}, // the window's place does not matter
+        {{0, 0, 100, 20}, 167, 13, {-33, 4}},     // a label wider than the window
         {{0, 0, 1, 1}, 1, 1, {0, 0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LabelPosition(c.Outer, c.Width, c.Height), c.Expected);
+    for (const Case& c : cases) EXPECT_EQ(LabelPosition(c.Outer, c.Width, c.Height), c.Expected);
 }
 
 TEST(PadSystemCommands, MoveAndSizeAreRefused)
@@ -41,11 +40,11 @@ TEST(PadSystemCommands, MoveAndSizeAreRefused)
         bool Refused;
     };
     const std::vector<Case> cases{
-        {0xF000, true},  // SC_SIZE
-        {0xF001, true},  // sizing from the left edge
-        {0xF008, true},  // sizing from the bottom-right corner
-        {0xF010, true},  // SC_MOVE
-        {0xF012, true},  // moving by dragging the caption
+        {0xF000, true}, // SC_SIZE
+        {0xF001, true}, // sizing from the left edge
+        {0xF008, true}, // sizing from the bottom-right corner
+        {0xF010, true}, // SC_MOVE
+        {0xF012, true}, // moving by dragging the caption
         {0xF01F, true},
         {0xF020, false}, // SC_MINIMIZE
         {0xF030, false}, // SC_MAXIMIZE
@@ -59,8 +58,7 @@ TEST(PadSystemCommands, MoveAndSizeAreRefused)
         {0xFFFFFFFF0000F012ull, true},
         {0xFFFFFFFF0000F060ull, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RefusesSystemCommand(c.Type), c.Refused) << std::hex << c.Type;
+    for (const Case& c : cases) EXPECT_EQ(RefusesSystemCommand(c.Type), c.Refused) << std::hex << c.Type;
 }
 
 TEST(PadKeys, EscapeInTheLowByteCloses)
@@ -72,8 +70,7 @@ TEST(PadKeys, EscapeInTheLowByteCloses)
     const std::vector<Case> cases{
         {27, true}, {0x011B, true}, {0xFF1B, true}, {13, false}, {0, false}, {0x1B00, false}, {28, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ClosesPad(c.Key), c.Closes) << c.Key;
+    for (const Case& c : cases) EXPECT_EQ(ClosesPad(c.Key), c.Closes) << c.Key;
 }
 
 } // namespace

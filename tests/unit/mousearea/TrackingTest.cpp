@@ -38,11 +38,11 @@ public:
     std::int32_t BorderValue = Border;
     std::int32_t CaptionValue = Caption;
     bool ClickPending = false;
-    std::optional<Desktop> Screen;       // clamps SetCursorPos like the system does
+    std::optional<Desktop> Screen; // clamps SetCursorPos like the system does
     std::vector<ScreenPoint> SetCalls;
     std::vector<Move> Moves;
-    std::vector<std::string> Calls;      // "get", "set", "send"
-    std::function<void()> InsideSend;    // what runs while a move request is on the wire
+    std::vector<std::string> Calls;   // "get", "set", "send"
+    std::function<void()> InsideSend; // what runs while a move request is on the wire
 
     ScreenPoint GetCursorPos() override
     {
@@ -67,8 +67,7 @@ public:
     {
         Calls.push_back("send");
         Moves.emplace_back(dx, dy);
-        if (InsideSend)
-            InsideSend();
+        if (InsideSend) InsideSend();
     }
 };
 
@@ -86,8 +85,7 @@ TEST(TrackingLimits, FromBoundsAndMetrics)
         // The border metric serves both axes; the caption only the top.
         {{-300, -50, 211, 705}, 3, 19, {-293, -96, -24, 648}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ComputeTrackingLimits(c.Bounds, c.Border, c.Caption), c.Expected);
+    for (const Case& c : cases) EXPECT_EQ(ComputeTrackingLimits(c.Bounds, c.Border, c.Caption), c.Expected);
 }
 
 struct TickCase {
@@ -111,26 +109,58 @@ std::vector<TickCase> TickCases()
         {"10 right, 3 up", {300, 400}, {310, 397}, false, true, anyScreen, {}, {{10, -3}}, {310, 397}},
         {"on the limits is inside", {230, 112}, {229, 111}, false, true, anyScreen, {}, {{-1, -1}}, {229, 111}},
         {"on the far limits is inside", {429, 786}, {430, 787}, false, true, anyScreen, {}, {{1, 1}}, {430, 787}},
-        {"past left while moving 2 down", {230, 400}, {227, 402}, false, true, anyScreen,
-         {{430, 402}}, {{0, 2}}, {430, 402}},
-        {"past right while moving 1 up", {429, 400}, {432, 399}, false, true, anyScreen,
-         {{229, 399}}, {{0, -1}}, {229, 399}},
-        {"past top while moving 5 right", {300, 112}, {305, 109}, false, true, anyScreen,
-         {{305, 787}}, {{5, 0}}, {305, 787}},
-        {"past bottom while moving 2 left", {300, 786}, {298, 790}, false, true, anyScreen,
-         {{298, 111}}, {{-2, 0}}, {298, 111}},
-        {"wrap with no other movement", {229, 400}, {228, 400}, false, true, anyScreen,
-         {{430, 400}}, {}, {430, 400}},
+        {"past left while moving 2 down",
+         {230, 400},
+         {227, 402},
+         false,
+         true,
+         anyScreen,
+         {{430, 402}},
+         {{0, 2}},
+         {430, 402}},
+        {"past right while moving 1 up",
+         {429, 400},
+         {432, 399},
+         false,
+         true,
+         anyScreen,
+         {{229, 399}},
+         {{0, -1}},
+         {229, 399}},
+        {"past top while moving 5 right",
+         {300, 112},
+         {305, 109},
+         false,
+         true,
+         anyScreen,
+         {{305, 787}},
+         {{5, 0}},
+         {305, 787}},
+        {"past bottom while moving 2 left",
+         {300, 786},
+         {298, 790},
+         false,
+         true,
+         anyScreen,
+         {{298, 111}},
+         {{-2, 0}},
+         {298, 111}},
+        {"wrap with no other movement", {229, 400}, {228, 400}, false, true, anyScreen, {{430, 400}}, {}, {430, 400}},
         {"moved while a click is pending", {300, 400}, {320, 410}, true, true, anyScreen, {}, {}, {320, 410}},
         {"moved while not paired", {300, 400}, {320, 410}, false, false, anyScreen, {}, {}, {320, 410}},
-        {"wrap while not paired", {230, 400}, {227, 402}, false, false, anyScreen,
-         {{430, 402}}, {}, {430, 402}},
-        {"wrap while a click is pending", {300, 786}, {300, 800}, true, true, anyScreen,
-         {{300, 111}}, {}, {300, 111}},
+        {"wrap while not paired", {230, 400}, {227, 402}, false, false, anyScreen, {{430, 402}}, {}, {430, 402}},
+        {"wrap while a click is pending", {300, 786}, {300, 800}, true, true, anyScreen, {{300, 111}}, {}, {300, 111}},
         // The right limit 430 lies beyond a desktop ending at 400: the pointer
         // stops at 400, and the 30 pixels short of the limit are sent.
-        {"desktop refuses the position", {231, 500}, {228, 501}, false, true, Desktop{0, 0, 400, 1023},
-         {{430, 501}}, {{-30, 1}}, {400, 501}},
+        {"desktop refuses the position",
+         {231, 500},
+         {228, 501},
+         false,
+         true,
+         Desktop{0, 0, 400, 1023},
+         {{430, 501}},
+         {{-30, 1}},
+         {400, 501}},
     };
     // clang-format on
 }
@@ -256,8 +286,7 @@ TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
     host.Cursor = {310, 400};
     bool nested = false;
     host.InsideSend = [&] {
-        if (nested)
-            return;
+        if (nested) return;
         nested = true;
         paired = false;
         host.Cursor = {220, 400};
@@ -283,8 +312,7 @@ TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
     host.Cursor = {310, 400};
     bool nested = false;
     host.InsideSend = [&] {
-        if (nested)
-            return;
+        if (nested) return;
         nested = true;
         host.Cursor = {313, 404};
         TrackingTick(host, paired, last);

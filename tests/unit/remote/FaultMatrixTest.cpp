@@ -41,8 +41,14 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace brisvane {
 namespace {
@@ -52,7 +58,7 @@ using test::Answer;
 using test::FakeClock;
 using test::FakeTv;
 
-constexpr std::int32_t OrdinaryKey = 21;  // an ordinary key (not one that clears the menu tick)
+constexpr std::int32_t OrdinaryKey = 21; // an ordinary key (not one that clears the menu tick)
 
 std::string Head(const std::string& status, const std::string& headers)
 {
@@ -68,16 +74,19 @@ std::string Repeat(const std::string& text, std::size_t times)
 }
 
 // A header line of exactly `length` bytes before its CR LF.
-std::string HeaderLineOf(std::size_t length) { return "X-Pad: " + std::string(length - 7, 'p') + "\r\n"; }
+std::string HeaderLineOf(std::size_t length)
+{
+    return "X-Pad: " + std::string(length - 7, 'p') + "\r\n";
+}
 
 struct FaultCase {
     const char* Name;
-    std::function<Answer()> Script;  // empty: nothing listens at the address
+    std::function<Answer()> Script; // empty: nothing listens at the address
     bool Succeeds;
     // The whole command may take no longer than this: the rule's own wait plus
     // room for a loaded machine. A row that must not hang still ends far below.
     std::chrono::milliseconds Bound;
-    std::chrono::milliseconds AtLeast{0};         // only where the wait itself is the rule
+    std::chrono::milliseconds AtLeast{0}; // only where the wait itself is the rule
     CommandKind Kind = CommandKind::Key;
     bool CheckMemory = false;
 };
@@ -95,12 +104,20 @@ std::vector<FaultCase> Cases()
         // The key input waits 500 ms for the first byte, then gives up.
         {"accepted and silent", [] { return Answer::Silent(); }, false, 4000ms, 480ms},
         // A touch command has no 500 ms limit but a 5 s wait of its own.
-        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 12000ms, 4900ms, CommandKind::Click},
+        {"accepted and silent, touch click", [] { return Answer::Silent(); }, false, 12000ms, 4900ms,
+         CommandKind::Click},
         // Each gap is under the 500 ms wait, the whole answer (four 300 ms gaps) well over it.
         {"slow drip, every gap under the limit", [ok] { return Answer().Drip(ok, 8, 300ms); }, true, 6000ms, 1150ms},
         // Fails at the 500 ms wait after the second piece.
         {"slow drip, one gap over the limit",
-         [] { return Answer().Send("HTTP/1.1 200 OK\r\n").Pause(100ms).Send("Content-Length: 0\r\n").Pause(900ms).Send("\r\n"); },
+         [] {
+             return Answer()
+                 .Send("HTTP/1.1 200 OK\r\n")
+                 .Pause(100ms)
+                 .Send("Content-Length: 0\r\n")
+                 .Pause(900ms)
+                 .Send("\r\n");
+         },
          false, 4000ms, 580ms},
         // A trickle that never ends is cut by the 10 s bound on the whole answer.
         {"100 Continue trickling for ever",
@@ -108,11 +125,13 @@ std::vector<FaultCase> Cases()
         {"answer ends inside the header block", [] { return Answer::Raw("HTTP/1.1 200 OK\r\nContent-Len"); }, false,
          quick},
         {"10 MB body",
-         [tenMb] { return Answer::Raw(Head("200 OK", "Content-Length: " + std::to_string(tenMb) + "\r\n") +
-                                      std::string(tenMb, 'b')); },
+         [tenMb] {
+             return Answer::Raw(Head("200 OK", "Content-Length: " + std::to_string(tenMb) + "\r\n") +
+                                std::string(tenMb, 'b'));
+         },
          true, 20000ms, 0ms, CommandKind::Key, true},
-        {"10 MB body until the close",
-         [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); }, true, 20000ms, 0ms, CommandKind::Key, true},
+        {"10 MB body until the close", [tenMb] { return Answer::Raw(Head("200 OK", "") + std::string(tenMb, 'b')); },
+         true, 20000ms, 0ms, CommandKind::Key, true},
         // The early close ends the body.
         {"Content-Length larger than what is sent",
          [] { return Answer::Raw(Head("200 OK", "Content-Length: 100000\r\n") + "only this"); }, true, quick},
@@ -127,18 +146,22 @@ std::vector<FaultCase> Cases()
          [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1024) + "Content-Length: 0\r\n")); }, false, quick},
         {"301 without Location", [] { return Answer::Status(301); }, false, quick},
         {"302 with Location",
-         [] { return Answer::Raw(Head("302 Found", "Location: http://127.0.90.99/\r\nContent-Length: 0\r\n")); },
-         false, quick},
+         [] { return Answer::Raw(Head("302 Found", "Location: http://127.0.90.99/\r\nContent-Length: 0\r\n")); }, false,
+         quick},
         {"304", [] { return Answer::Status(304); }, false, quick},
         {"401", [] { return Answer::Status(401); }, false, quick},
         {"200 with Location",
          [] { return Answer::Raw(Head("200 OK", "Location: /elsewhere\r\nContent-Length: 0\r\n")); }, false, quick},
         {"chunked body with a bad chunk size",
-         [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "zz\r\nhello\r\n0\r\n\r\n").Hold(); },
+         [] {
+             return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "zz\r\nhello\r\n0\r\n\r\n").Hold();
+         },
          false, quick},
-        {"chunked body", [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"); },
-         true, quick},
-        {"204 with a body that never comes", [] { return Answer::Raw(Head("204 No Content", "")).Hold(); }, true, quick},
+        {"chunked body",
+         [] { return Answer::Raw(Head("200 OK", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"); }, true,
+         quick},
+        {"204 with a body that never comes", [] { return Answer::Raw(Head("204 No Content", "")).Hold(); }, true,
+         quick},
         // A failing answer's rest is read with 2 s waits, then the failure stands.
         {"404 whose body never ends",
          [] { return Answer::Raw(Head("404 Not Found", "Content-Length: 10\r\n") + "abc").Hold(); }, false, 8000ms,
@@ -146,7 +169,10 @@ std::vector<FaultCase> Cases()
     };
 }
 
-long long MsOf(FakeClock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+long long MsOf(FakeClock::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
 
 // One test case per row, named after it: `--gtest_filter=*slow_drip*` runs one.
 class FaultMatrix : public ::testing::TestWithParam<std::size_t> {};

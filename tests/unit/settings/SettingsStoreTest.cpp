@@ -29,7 +29,10 @@ using OpenMode = RegistryAccess::OpenMode;
 
 constexpr const char* Key = "Software\\Tamrock\\Brisvane";
 
-ByteString Bytes(std::string_view text) { return ByteString(text.begin(), text.end()); }
+ByteString Bytes(std::string_view text)
+{
+    return ByteString(text.begin(), text.end());
+}
 ByteString Terminated(std::string_view text)
 {
     ByteString bytes = Bytes(text);
@@ -121,10 +124,10 @@ TEST_F(SettingsStoreTest, AKeyHoldingOnlyTv2IpChangesOnlyThatField)
 TEST_F(SettingsStoreTest, LoadsEveryStoredValue)
 {
     registry.SetString(Key, "TV1_NAME", "Salon");
-    registry.SetString(Key, "TV2_NAME", "");                                  // empty, not the default
+    registry.SetString(Key, "TV2_NAME", "");                                    // empty, not the default
     registry.SetString(Key, "TV1_IP", "%HOST%:80", RegistryType::ExpandString); // taken literally
     registry.SetValue(Key, "TV2_IP", {RegistryType::String, Bytes(std::string_view("10.0.0.2\0old", 12))});
-    registry.SetString(Key, "TV1_PASS", "314159");                             // plain, written earlier
+    registry.SetString(Key, "TV1_PASS", "314159"); // plain, written earlier
     registry.SetValue(Key, "TV2_PASS", {RegistryType::Binary, FakeDataProtection::Sealed("271828")});
     const TvProfiles profiles = Load();
     EXPECT_EQ((TvProfile{"Salon", "%HOST%:80", "314159"}), profiles[1]);

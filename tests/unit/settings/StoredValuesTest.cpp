@@ -12,7 +12,10 @@ namespace {
 
 using testing::FakeDataProtection;
 
-ByteString Bytes(std::string_view text) { return ByteString(text.begin(), text.end()); }
+ByteString Bytes(std::string_view text)
+{
+    return ByteString(text.begin(), text.end());
+}
 
 const StoredValue& Named(std::string_view name)
 {
@@ -50,8 +53,7 @@ TEST(DecodeStoredValue, TurnsAcceptedDataIntoText)
         {"only zero bytes", "TV1_NAME", RegistryType::String, ByteString(7, 0), ""},
         {"expandable, not expanded", "TV1_IP", RegistryType::ExpandString,
          Bytes(std::string_view("%COMPUTERNAME%.lan\0", 19)), "%COMPUTERNAME%.lan"},
-        {"8-bit characters", "TV2_NAME", RegistryType::String, Bytes("Salle \xE0 manger\xFF"),
-         "Salle \xE0 manger\xFF"},
+        {"8-bit characters", "TV2_NAME", RegistryType::String, Bytes("Salle \xE0 manger\xFF"), "Salle \xE0 manger\xFF"},
         {"plain key", "TV1_PASS", RegistryType::String, Bytes(std::string_view("123456\0", 7)), "123456"},
         {"plain expandable key", "TV2_PASS", RegistryType::ExpandString, Bytes("%KEY%"), "%KEY%"},
         {"protected key", "TV2_PASS", RegistryType::Binary, FakeDataProtection::Sealed("987654"), "987654"},
@@ -74,9 +76,9 @@ TEST(DecodeStoredValue, RejectsOtherTypesWithDataNamingTheValue)
         const char* Value;
         std::uint32_t Type;
     } cases[] = {
-        {"TV1_NAME", RegistryType::Dword},  {"TV2_NAME", RegistryType::Binary},
-        {"TV1_IP", RegistryType::Qword},    {"TV2_IP", RegistryType::MultiString},
-        {"TV1_PASS", RegistryType::Dword},  {"TV2_PASS", RegistryType::None},
+        {"TV1_NAME", RegistryType::Dword}, {"TV2_NAME", RegistryType::Binary},
+        {"TV1_IP", RegistryType::Qword},   {"TV2_IP", RegistryType::MultiString},
+        {"TV1_PASS", RegistryType::Dword}, {"TV2_PASS", RegistryType::None},
         {"TV2_PASS", 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {

@@ -15,7 +15,7 @@ enum class Outcome { Succeeds, Fails, NeedsMore };
 struct AnswerCase {
     const char* Name;
     std::string Bytes;
-    bool CloseAfter;  // the television closes the connection after these bytes
+    bool CloseAfter; // the television closes the connection after these bytes
     Outcome Expected;
 };
 
@@ -54,8 +54,9 @@ std::vector<AnswerCase> Cases()
         {"99", "HTTP/1.1 99 X\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
         {"huge status", "HTTP/1.1 99999999999999999999 X\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
         {"100 then 200", "HTTP/1.1 100 Continue\r\n\r\n" + kOk0, false, Outcome::Succeeds},
-        {"100, 100 then 204", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 204 N\r\n\r\n",
-         false, Outcome::Succeeds},
+        {"100, 100 then 204",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 204 N\r\n\r\n", false,
+         Outcome::Succeeds},
         {"100 then 404", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 N\r\nContent-Length: 0\r\n\r\n", false,
          Outcome::Fails},
         {"100 alone, still open", "HTTP/1.1 100 Continue\r\n\r\n", false, Outcome::NeedsMore},
@@ -89,18 +90,19 @@ std::vector<AnswerCase> Cases()
         {"length 5, early close", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhel", true, Outcome::Succeeds},
         {"length with spaces, any case", "HTTP/1.1 200 OK\r\ncontent-LENGTH:   2  \r\n\r\nab", false,
          Outcome::Succeeds},
-        {"length beats chunked", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nxyz",
-         false, Outcome::Succeeds},
+        {"length beats chunked", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nxyz", false,
+         Outcome::Succeeds},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;ext=1\r\n world\r\n0\r\n\r\n",
          false, Outcome::Succeeds},
         {"chunked, upper-case hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n0123456789\r\n0\r\n",
          false, Outcome::Succeeds},
         {"chunked among codings", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, CHUNKED\r\n\r\n1\r\nx\r\n0\r\n", false,
          Outcome::Succeeds},
-        {"chunked with length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n",
-         false, Outcome::NeedsMore},
-        {"chunked, closed before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel",
-         true, Outcome::Fails},
+        {"chunked with length 0",
+         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", false,
+         Outcome::NeedsMore},
+        {"chunked, closed before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", true,
+         Outcome::Fails},
         {"chunked, bad size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, Outcome::Fails},
         {"chunked, absurd size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n", false,
          Outcome::Fails},
@@ -136,9 +138,12 @@ Outcome Judge(const AnswerCase& c, const Feeder& feed)
 const char* Describe(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Succeeds: return "succeeds";
-    case Outcome::Fails: return "fails";
-    case Outcome::NeedsMore: return "needs more";
+    case Outcome::Succeeds:
+        return "succeeds";
+    case Outcome::Fails:
+        return "fails";
+    case Outcome::NeedsMore:
+        return "needs more";
     }
     return "?";
 }

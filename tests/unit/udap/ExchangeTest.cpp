@@ -83,7 +83,9 @@ TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
     };
     const Case cases[] = {
         {"silence before the status", {}, Step::Timeout, ExchangeOutcome::TimedOut},
-        {"silence inside the body", {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"}, Step::Timeout,
+        {"silence inside the body",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"},
+         Step::Timeout,
          ExchangeOutcome::TimedOut},
         {"reset inside the head", {"HTTP/1.1 200 OK\r\n"}, Step::Fail, ExchangeOutcome::Broken},
         {"reset inside the body", {"HTTP/1.1 200 OK\r\n\r\nab"}, Step::Fail, ExchangeOutcome::Broken},
@@ -234,7 +236,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     const auto connector = MakeSocketConnector();
     const std::string endless(100, 'x');
 
-    FakeTv succeeding("127.2.3.107");  // a body without length that never ends
+    FakeTv succeeding("127.2.3.107"); // a body without length that never ends
     succeeding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 200 OK\r\n\r\n").Drip(endless, 1, 100ms));
     FakeClock::time_point start = FakeClock::now();
     EXPECT_EQ(Exchange(*connector, succeeding.Address(), FakeTv::DefaultPort, kRequest, limits),
@@ -242,7 +244,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
 
-    FakeTv failing("127.2.3.108");  // the same while a failing answer is drained
+    FakeTv failing("127.2.3.108"); // the same while a failing answer is drained
     failing.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\n").Drip(endless, 1, 100ms));
     start = FakeClock::now();
     EXPECT_EQ(Exchange(*connector, failing.Address(), FakeTv::DefaultPort, kRequest, limits),
@@ -250,7 +252,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
 
-    FakeTv interim("127.2.3.109");  // interim answers one after another
+    FakeTv interim("127.2.3.109"); // interim answers one after another
     std::string interims;
     for (int i = 0; i < 30; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
     interim.SetDefaultAnswer(Answer().Drip(interims, 25, 100ms));

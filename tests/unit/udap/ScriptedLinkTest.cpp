@@ -48,8 +48,8 @@ TEST(ScriptedExchange, OnceTheAnswerFailsItsRestGetsTheDrainWaitAndATimeOutIsARe
 {
     ManualClock clock;
     ScriptedConnector connector(clock);
-    connector.answers.push_back({{Step::Bytes, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nabc", 5},
-                                 {Step::Timeout, "", 0}});
+    connector.answers.push_back(
+        {{Step::Bytes, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nabc", 5}, {Step::Timeout, "", 0}});
     const ExchangeLimits limits{500, 500, 2000, 10000};
     EXPECT_EQ(Exchange(connector, "tv", 8080, "r", limits, clock), ExchangeOutcome::Rejected);
     EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{500, 2000}));
@@ -64,11 +64,13 @@ TEST(ScriptedExchange, OutcomesOfTheTransport)
     };
     const Case cases[] = {
         {"ok", AnswersOk(), ExchangeOutcome::Success},
-        {"ok in pieces", {{Step::Bytes, OkAnswer.substr(0, 10), 1}, {Step::Bytes, OkAnswer.substr(10), 1}},
+        {"ok in pieces",
+         {{Step::Bytes, OkAnswer.substr(0, 10), 1}, {Step::Bytes, OkAnswer.substr(10), 1}},
          ExchangeOutcome::Success},
         {"silence", {{Step::Timeout, "", 0}}, ExchangeOutcome::TimedOut},
         {"reset", {{Step::Bytes, "HTTP/1.1 2", 1}, {Step::Fail, "", 0}}, ExchangeOutcome::Broken},
-        {"closed before the head ends", {{Step::Bytes, "HTTP/1.1 200 OK\r\n", 1}, {Step::End, "", 0}},
+        {"closed before the head ends",
+         {{Step::Bytes, "HTTP/1.1 200 OK\r\n", 1}, {Step::End, "", 0}},
          ExchangeOutcome::Rejected},
     };
     for (const Case& c : cases) {
@@ -97,8 +99,7 @@ TEST(ScriptedLink, AnUnpairedKeyPairsFirstAndRestsTenMs)
     EXPECT_TRUE(rig.link.Post(rig.target, {21, CommandKind::Key}));
     EXPECT_EQ(rig.connector.log.Sent, (std::vector<std::string>{WireRequest("127.0.0.9", MakePairingHello("4711")),
                                                                 WireRequest("127.0.0.9", MakeKeyInput(21))}));
-    EXPECT_EQ(rig.connector.log.Connects,
-              (std::vector<std::string>{"127.0.0.9:8080 500", "127.0.0.9:8080 500"}));
+    EXPECT_EQ(rig.connector.log.Connects, (std::vector<std::string>{"127.0.0.9:8080 500", "127.0.0.9:8080 500"}));
     EXPECT_EQ(rig.clock.Sleeps, std::vector<std::uint32_t>{10});
     EXPECT_TRUE(rig.link.Paired());
     EXPECT_EQ(rig.clock.TickReads, 0) << "the link reads no tick count: the menu tick is the remote's";

@@ -18,8 +18,8 @@ namespace brisvane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::CountingConnector;
 using test::Answer;
+using test::CountingConnector;
 using test::FakeClock;
 using test::FakeTv;
 using test::RecordedRequest;
@@ -32,7 +32,8 @@ long long MsBetween(FakeClock::time_point from, FakeClock::time_point to)
 // Everything one command needs, aimed at `address`. Sleeps are real, so that
 // gaps can be measured on the television's clock.
 struct Rig {
-    explicit Rig(const std::string& address, LinkLimits limits = {}) : target{address, "4711"}, link(connector, clock, limits)
+    explicit Rig(const std::string& address, LinkLimits limits = {})
+        : target{address, "4711"}, link(connector, clock, limits)
     {
         clock.RealSleep = true;
         clock.RealNow = true; // the whole-answer limit on real time, as in the program
@@ -127,12 +128,14 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
     const Case cases[] = {
         {"show key", false, 0, CommandKind::Pass, 0, 0, "4711", "/udap/api/pairing",
          kDecl + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", 105},
-        {"hello with & and <", false, 0, CommandKind::Key, 0, 0, "12&<34", "/udap/api/pairing", Hello("12&<34"), 131 + 6},
+        {"hello with & and <", false, 0, CommandKind::Key, 0, 0, "12&<34", "/udap/api/pairing", Hello("12&<34"),
+         131 + 6},
         {"hello with empty key", false, 0, CommandKind::Key, 0, 0, "", "/udap/api/pairing", Hello(""), 131},
         {"key input 24", true, 24, CommandKind::Key, 0, 0, "4711", "/udap/api/command", KeyInput("24"), 127 + 2},
         {"key input 1001", true, 1001, CommandKind::Key, 0, 0, "4711", "/udap/api/command", KeyInput("1001"), 127 + 4},
         {"cursor", true, 0, CommandKind::Cursor, 0, 0, "4711", "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>CursorVisible</name><value>true</value><mode>auto</mode></api></envelope>)",
+         kDecl +
+             R"(<envelope><api type="event"><name>CursorVisible</name><value>true</value><mode>auto</mode></api></envelope>)",
          145},
         {"drag 1", true, 1, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
          kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
@@ -141,9 +144,11 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
         {"drag 0", true, 0, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
          kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>false</value></api></envelope>)", 124},
         {"move -12,3", true, 0, CommandKind::Move, -12, 3, "4711", "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)", 131},
+         kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)",
+         131},
         {"move 0,-2147483648", true, 0, CommandKind::Move, 0, INT32_MIN, "4711", "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>0</x><y>-2147483648</y></api></envelope>)",
+         kDecl +
+             R"(<envelope><api type="command"><name>HandleTouchMove</name><x>0</x><y>-2147483648</y></api></envelope>)",
          127 + 1 + 11},
         {"click", true, 0, CommandKind::Click, 0, 0, "4711", "/udap/api/command",
          kDecl + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", 114},

@@ -19,7 +19,6 @@ constexpr POINT FreeArea = PadFreeArea;
 using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
-
 // Stands in for the remote: whether its link is paired, and a list of the
 // commands the pad posted ("kind code x,y"), read on the GUI thread.
 class FakePadHost final : public PadHost {
@@ -49,10 +48,14 @@ protected:
     {
         pad_ = std::make_unique<TFormMouseArea>(nullptr, colour, host_);
         pad_->SetBounds(Place.left, Place.top, Place.right - Place.left, Place.bottom - Place.top);
-        DriveModal(gui_, [this] { result_ = pad_->ShowModal(); }, "TFormMouseArea", script);
+        DriveModal(
+            gui_, [this] { result_ = pad_->ShowModal(); }, "TFormMouseArea", script);
     }
 
-    Strings Commands() { return gui_.Get([this] { return host_.Commands; }).value_or(Strings{"(no answer)"}); }
+    Strings Commands()
+    {
+        return gui_.Get([this] { return host_.Commands; }).value_or(Strings{"(no answer)"});
+    }
 
     // Puts the pointer from the GUI thread and holds that thread until the
     // warp has settled (see Remote::MovePointer).

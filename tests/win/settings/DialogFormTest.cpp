@@ -17,10 +17,7 @@ namespace {
 class FakeSettingsHost final : public SettingsHost {
 public:
     TvProfiles& EditedProfiles() override { return Profiles; }
-    void ShowTvNames() override
-    {
-        ShownNames.push_back(Profiles[1].Name + "|" + Profiles[2].Name);
-    }
+    void ShowTvNames() override { ShownNames.push_back(Profiles[1].Name + "|" + Profiles[2].Name); }
 
     TvProfiles Profiles;
     std::vector<std::string> ShownNames;
@@ -39,7 +36,8 @@ protected:
     void Run(const std::function<void(HWND)>& script)
     {
         dialog_ = std::make_unique<TFormSettings>(nullptr, host_);
-        DriveModal(gui_, [this] { result_ = dialog_->ShowModal(); }, "TFormSettings", script);
+        DriveModal(
+            gui_, [this] { result_ = dialog_->ShowModal(); }, "TFormSettings", script);
     }
 
     GuiThread gui_;

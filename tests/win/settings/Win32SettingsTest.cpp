@@ -28,7 +28,10 @@ namespace {
 
 constexpr const char* Parent = "Software\\Tamrock";
 
-ByteString Bytes(std::string_view text) { return ByteString(text.begin(), text.end()); }
+ByteString Bytes(std::string_view text)
+{
+    return ByteString(text.begin(), text.end());
+}
 
 bool Contains(const ByteString& haystack, std::string_view needle)
 {
@@ -75,9 +78,8 @@ void Put(const char* name, DWORD type, const ByteString& bytes)
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                              KEY_WRITE, nullptr, &raw, nullptr));
     const Hkey key(raw);
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key.get(), name, 0, type, bytes.empty() ? nullptr : bytes.data(),
-                             static_cast<DWORD>(bytes.size())));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), name, 0, type, bytes.empty() ? nullptr : bytes.data(),
+                                            static_cast<DWORD>(bytes.size())));
 }
 
 struct Raw {
@@ -177,8 +179,8 @@ TEST_F(Win32SettingsTest, LoadsFromAKeyThatGrantsOnlyReading)
 {
     Put("TV1_NAME", REG_SZ, Bytes(std::string_view("Read only\0", 10)));
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)", SDDL_REVISION_1,
-                                                                     &descriptor, nullptr));
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
     HKEY raw = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, SettingsKeyPath, 0, WRITE_DAC, &raw));
     const Hkey key(raw);
@@ -198,8 +200,8 @@ TEST_F(Win32SettingsTest, ANumberAsTv1IpStopsLoadingWithAnError)
     Put("TV1_NAME", REG_SZ, Bytes(std::string_view("One\0", 4)));
     Put("TV2_NAME", REG_SZ, Bytes(std::string_view("Two\0", 4)));
     const DWORD number = 0x0100007F;
-    Put("TV1_IP", REG_DWORD, ByteString(reinterpret_cast<const BYTE*>(&number),
-                                        reinterpret_cast<const BYTE*>(&number) + sizeof number));
+    Put("TV1_IP", REG_DWORD,
+        ByteString(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + sizeof number));
     Put("TV2_IP", REG_SZ, Bytes(std::string_view("127.0.9.2\0", 10)));
 
     TvProfiles profiles;
@@ -242,8 +244,8 @@ TEST_F(Win32SettingsTest, AKeyThatCannotBeUnprotectedIsEmptyAndLoadingGoesOn)
 
 TEST_F(Win32SettingsTest, DataProtectionRoundTripsAndRejectsGarbage)
 {
-    for (const std::string_view text : {std::string_view(""), std::string_view("0"),
-                                        std::string_view("31415926\xFF\x01", 10)}) {
+    for (const std::string_view text :
+         {std::string_view(""), std::string_view("0"), std::string_view("31415926\xFF\x01", 10)}) {
         const std::optional<ByteString> sealed = protection->Protect(text);
         ASSERT_TRUE(sealed.has_value());
         EXPECT_FALSE(sealed->empty());

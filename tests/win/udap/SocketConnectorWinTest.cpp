@@ -40,7 +40,7 @@ TEST(SocketConnectorWin, HoldsWinSockForItsLifetime)
     EXPECT_FALSE(WinSockUsable());
 
     WSADATA data{};
-    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &data), 0);  // hand the test main its reference back
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &data), 0); // hand the test main its reference back
 }
 
 } // namespace

@@ -398,8 +398,8 @@ TEST_F(WindowLayerTest, OurWindowsAreKnownByTheirProcedureWhateverTheirClassIsCa
     GetClassNameA(f.edit->Handle(), name, sizeof name);
     const HWND foreignEdit = MakeForeignWindow(name, f.Handle());
     ASSERT_NE(foreignEdit, nullptr);
-    const HWND systemEdit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, f.Handle(), nullptr,
-                                            GetModuleHandleA(nullptr), nullptr);
+    const HWND systemEdit =
+        CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, f.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(systemEdit, nullptr);
     const HWND systemButton = CreateWindowExA(0, "BUTTON", "", WS_CHILD, 0, 0, 10, 10, f.Handle(), nullptr,
                                               GetModuleHandleA(nullptr), nullptr);

@@ -23,8 +23,7 @@ std::string KeyInput(const std::string& code)
 
 std::string Drag(const std::string& value)
 {
-    return Xml + R"(<envelope><api type="event"><name>DragMode</name><value>)" + value +
-           "</value></api></envelope>";
+    return Xml + R"(<envelope><api type="event"><name>DragMode</name><value>)" + value + "</value></api></envelope>";
 }
 
 std::string TouchMove(const std::string& x, const std::string& y)
@@ -116,12 +115,15 @@ TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
         {"not XML", "/udap/api/command", "hello"},
         {"truncated", "/udap/api/command", KeyInput("24").substr(0, 80)},
         {"unclosed element", "/udap/api/command", Xml + "<envelope><api type=\"command\">"},
-        {"other root", "/udap/api/command", Xml + "<envelop><api type=\"command\"><name>HandleTouchClick</name></api></envelop>"},
+        {"other root", "/udap/api/command",
+         Xml + "<envelop><api type=\"command\"><name>HandleTouchClick</name></api></envelop>"},
         {"two roots", "/udap/api/command", Click + "<envelope/>"},
         {"no api", "/udap/api/command", Xml + "<envelope><name>HandleTouchClick</name></envelope>"},
-        {"unknown name", "/udap/api/command", Xml + "<envelope><api type=\"command\"><name>HandleTouchClicks</name></api></envelope>"},
+        {"unknown name", "/udap/api/command",
+         Xml + "<envelope><api type=\"command\"><name>HandleTouchClicks</name></api></envelope>"},
         {"no name", "/udap/api/command", Xml + "<envelope><api type=\"command\"></api></envelope>"},
-        {"type mismatch", "/udap/api/command", Xml + "<envelope><api type=\"event\"><name>HandleTouchClick</name></api></envelope>"},
+        {"type mismatch", "/udap/api/command",
+         Xml + "<envelope><api type=\"event\"><name>HandleTouchClick</name></api></envelope>"},
         {"no type", "/udap/api/command", Xml + "<envelope><api><name>HandleTouchClick</name></api></envelope>"},
         {"wrong path for key", "/udap/api/event", KeyInput("24")},
         {"wrong path for hello", "/udap/api/command", Hello("1")},
@@ -138,10 +140,12 @@ TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
         {"key negative", "/udap/api/command", KeyInput("-3")},
         {"drag neither", "/udap/api/event", Drag("yes")},
         {"drag upper case", "/udap/api/event", Drag("TRUE")},
-        {"move without y", "/udap/api/command", Xml + "<envelope><api type=\"command\"><name>HandleTouchMove</name><x>1</x></api></envelope>"},
+        {"move without y", "/udap/api/command",
+         Xml + "<envelope><api type=\"command\"><name>HandleTouchMove</name><x>1</x></api></envelope>"},
         {"move x fraction", "/udap/api/command", TouchMove("1.5", "0")},
         {"move y overflow", "/udap/api/command", TouchMove("0", "-2147483649")},
-        {"hello without value", "/udap/api/pairing", Xml + "<envelope><api type=\"pairing\"><name>hello</name></api></envelope>"},
+        {"hello without value", "/udap/api/pairing",
+         Xml + "<envelope><api type=\"pairing\"><name>hello</name></api></envelope>"},
         {"key with <", "/udap/api/pairing", Hello("12<34")},
     };
     for (const BadCase& c : cases) {
@@ -151,5 +155,5 @@ TEST(Envelope, RefusesWhatTheTelevisionDoesNotUnderstand)
     }
 }
 
-}  // namespace
-}  // namespace tvsim
+} // namespace
+} // namespace tvsim

@@ -13,10 +13,9 @@ const std::string Body = "<envelope><api type=\"command\"><name>HandleTouchClick
 
 std::string Request(const std::string& body, const std::string& lineEnd = "\r\n")
 {
-    return "POST /udap/api/command HTTP/1.1" + lineEnd + "Connection: close" + lineEnd +
-           "Content-Type: text/xml" + lineEnd + "Content-Length: " + std::to_string(body.size()) + lineEnd +
-           "Host: 127.0.0.1:8080" + lineEnd + "Accept: */*" + lineEnd + "User-Agent: UDAP/2.0" + lineEnd +
-           lineEnd + body;
+    return "POST /udap/api/command HTTP/1.1" + lineEnd + "Connection: close" + lineEnd + "Content-Type: text/xml" +
+           lineEnd + "Content-Length: " + std::to_string(body.size()) + lineEnd + "Host: 127.0.0.1:8080" + lineEnd +
+           "Accept: */*" + lineEnd + "User-Agent: UDAP/2.0" + lineEnd + lineEnd + body;
 }
 
 void ExpectParsed(const RequestReader& reader, const std::string& body)
@@ -132,8 +131,7 @@ TEST(RequestReader, RefusesMalformedHeads)
 TEST(RequestReader, RepeatedEqualContentLengthsAreFine)
 {
     RequestReader reader;
-    EXPECT_EQ(reader.Feed("POST /x HTTP/1.1\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nab"),
-              Progress::Complete);
+    EXPECT_EQ(reader.Feed("POST /x HTTP/1.1\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nab"), Progress::Complete);
     EXPECT_EQ(reader.Request().Body, "ab");
 }
 
@@ -155,8 +153,7 @@ TEST(RequestReader, BoundsTheHead)
     }
     {
         RequestReader reader;
-        EXPECT_EQ(reader.Feed(start + std::string(RequestReader::MaxHead - start.size(), 'a')),
-                  Progress::NeedMore);
+        EXPECT_EQ(reader.Feed(start + std::string(RequestReader::MaxHead - start.size(), 'a')), Progress::NeedMore);
         EXPECT_EQ(reader.Feed("a"), Progress::Bad);
     }
 }
@@ -178,8 +175,7 @@ TEST(Answer, IsASmallCompleteHttpAnswer)
     ASSERT_NE(headEnd, std::string::npos);
     const std::string body = answer.substr(headEnd + 4);
     EXPECT_FALSE(body.empty());
-    EXPECT_EQ(answer.substr(head.size(), headEnd - head.size()),
-              std::to_string(body.size()) + "\r\nConnection: close");
+    EXPECT_EQ(answer.substr(head.size(), headEnd - head.size()), std::to_string(body.size()) + "\r\nConnection: close");
 }
 
 TEST(Answer, StatusLinesAndBodies)
@@ -193,5 +189,5 @@ TEST(Answer, StatusLinesAndBodies)
     EXPECT_EQ(BuildAnswer(100), "HTTP/1.1 100 Continue\r\nConnection: close\r\n\r\n");
 }
 
-}  // namespace
-}  // namespace tvsim
+} // namespace
+} // namespace tvsim

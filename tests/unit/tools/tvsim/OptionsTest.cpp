@@ -32,8 +32,8 @@ TEST(Options, Defaults)
 TEST(Options, EveryOptionInBothForms)
 {
     const ParsedOptions parsed =
-        Parse({"--address", "127.0.3.4", "--port=9090", "--key", "123&<", "--status=503", "--delay", "250",
-               "--silent", "--close", "--record=/tmp/r", "--state-file", "/tmp/s", "--help"});
+        Parse({"--address", "127.0.3.4", "--port=9090", "--key", "123&<", "--status=503", "--delay", "250", "--silent",
+               "--close", "--record=/tmp/r", "--state-file", "/tmp/s", "--help"});
     ASSERT_EQ(parsed.Error, "");
     const Options& o = parsed.Values;
     EXPECT_EQ(o.Address, "127.0.3.4");
@@ -81,11 +81,11 @@ TEST(Options, RefusesWhatItCannotUse)
 TEST(Options, UsageDescribesTheOptionsAndTheModel)
 {
     const std::string_view usage = UsageText();
-    for (const char* word : {"--address", "--port", "--key", "--status", "--delay", "--silent", "--close",
-                             "--record", "--state-file", "=== <n> <ms since start> <byte count>",
-                             "Input (47)", "1920x1080", "SIGTERM"})
+    for (const char* word :
+         {"--address", "--port", "--key", "--status", "--delay", "--silent", "--close", "--record", "--state-file",
+          "=== <n> <ms since start> <byte count>", "Input (47)", "1920x1080", "SIGTERM"})
         EXPECT_NE(usage.find(word), std::string_view::npos) << word;
 }
 
-}  // namespace
-}  // namespace tvsim
+} // namespace
+} // namespace tvsim

@@ -142,14 +142,13 @@ TEST(RequestHandling, StateFileHasOneValuePerLine)
     HandleRequest(tv, Key(26), "127.0.0.1", {});
     const auto values = ParseLines(StateFile(tv, 3, 200));
     const std::map<std::string, std::string> expected{
-        {"power", "on"},       {"volume", "10"},    {"mute", "on"},      {"channel", "1"},
-        {"entry", ""},         {"input", "TV"},     {"menu", "inputs"},  {"highlight", "TV"},
-        {"pointer_x", "960"},  {"pointer_y", "540"}, {"visible", "no"},  {"drag", "off"},
-        {"clicks", "0"},       {"paired", "127.0.0.1"}, {"key", "4711"}, {"requests", "3"},
-        {"last_status", "200"},
+        {"power", "on"},   {"volume", "10"},       {"mute", "on"},      {"channel", "1"},        {"entry", ""},
+        {"input", "TV"},   {"menu", "inputs"},     {"highlight", "TV"}, {"pointer_x", "960"},    {"pointer_y", "540"},
+        {"visible", "no"}, {"drag", "off"},        {"clicks", "0"},     {"paired", "127.0.0.1"}, {"key", "4711"},
+        {"requests", "3"}, {"last_status", "200"},
     };
     EXPECT_EQ(values, expected);
 }
 
-}  // namespace
-}  // namespace tvsim
+} // namespace
+} // namespace tvsim

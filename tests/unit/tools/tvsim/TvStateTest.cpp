@@ -55,8 +55,7 @@ TvState PairedTv()
 
 void Press(TvState& tv, const std::vector<int>& keys)
 {
-    for (const int key : keys)
-        ASSERT_EQ(tv.Apply(KeyRequest(key), Client).Status, 200) << "key " << key;
+    for (const int key : keys) ASSERT_EQ(tv.Apply(KeyRequest(key), Client).Status, 200) << "key " << key;
 }
 
 TEST(TvState, StartsInTheDocumentedState)
@@ -131,13 +130,11 @@ TEST_P(KeyTable, KeysChangeTheState)
     EXPECT_EQ(MenuName(tv.OpenMenu()), MenuName(c.OpenMenu));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(KeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.Name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(KeyCases), [](const testing::TestParamInfo<KeyCase>& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
 
 TEST(TvState, VolumeStaysWithinItsRange)
 {
@@ -151,7 +148,7 @@ TEST(TvState, VolumeStaysWithinItsRange)
 TEST(TvState, ChannelUpWrapsFromTheLastChannel)
 {
     TvState tv = PairedTv();
-    Press(tv, {11, 11, 11});  // 999
+    Press(tv, {11, 11, 11}); // 999
     ASSERT_EQ(tv.Channel(), 999);
     Press(tv, {27});
     EXPECT_EQ(tv.Channel(), 1);
@@ -160,7 +157,7 @@ TEST(TvState, ChannelUpWrapsFromTheLastChannel)
 TEST(TvState, PendingEntryShowsInSummaryAndStateFile)
 {
     TvState tv = PairedTv();
-    Press(tv, {4, 9});  // "2", "7"
+    Press(tv, {4, 9}); // "2", "7"
     EXPECT_EQ(tv.ChannelEntry(), "27");
     EXPECT_NE(tv.Summary().find("channel=1 entry=27 "), std::string::npos);
     EXPECT_NE(tv.StateFileText().find("\nentry=27\n"), std::string::npos);
@@ -179,22 +176,20 @@ TEST(TvState, InputMacroSelectsEverySourceFromAnyStart)
 {
     for (std::size_t start = 0; start < Sources.size(); ++start) {
         for (std::size_t target = 0; target < Sources.size(); ++target) {
-            for (const int disturbance : {0, 21, 47, 6}) {  // nothing, a menu, the list, an entry
+            for (const int disturbance : {0, 21, 47, 6}) { // nothing, a menu, the list, an entry
                 TvState tv = PairedTv();
                 std::vector<int> select{47};
                 select.insert(select.end(), start, 47);
                 select.push_back(20);
                 Press(tv, select);
                 ASSERT_EQ(tv.Input(), Sources[start]);
-                if (disturbance != 0)
-                    Press(tv, {disturbance});
+                if (disturbance != 0) Press(tv, {disturbance});
 
                 std::vector<int> macro{412, 47, 27};
                 macro.insert(macro.end(), target + 1, 47);
                 macro.push_back(20);
                 Press(tv, macro);
-                EXPECT_EQ(tv.Input(), Sources[target])
-                    << "from " << Sources[start] << " after key " << disturbance;
+                EXPECT_EQ(tv.Input(), Sources[target]) << "from " << Sources[start] << " after key " << disturbance;
                 EXPECT_EQ(tv.OpenMenu(), Menu::None);
                 EXPECT_EQ(tv.Channel(), 1) << "Ch+ in the list must not change the channel";
             }
@@ -204,8 +199,11 @@ TEST(TvState, InputMacroSelectsEverySourceFromAnyStart)
 
 TEST(TvState, UnpairedClientGets401AndChangesNothing)
 {
-    const ParsedRequest requests[] = {KeyRequest(24), KeyRequest(1), Simple(RequestKind::CursorVisible, true),
-                                      Simple(RequestKind::DragMode, true), Move(10, 10),
+    const ParsedRequest requests[] = {KeyRequest(24),
+                                      KeyRequest(1),
+                                      Simple(RequestKind::CursorVisible, true),
+                                      Simple(RequestKind::DragMode, true),
+                                      Move(10, 10),
                                       Simple(RequestKind::TouchClick)};
     for (const ParsedRequest& request : requests) {
         TvState tv("123456");
@@ -275,8 +273,7 @@ TEST(TvState, PointerMovesAndStaysOnTheScreen)
     };
     for (const MoveCase& c : cases) {
         TvState tv = PairedTv();
-        for (const auto& [x, y] : c.Moves)
-            ASSERT_EQ(tv.Apply(Move(x, y), Client).Status, 200);
+        for (const auto& [x, y] : c.Moves) ASSERT_EQ(tv.Apply(Move(x, y), Client).Status, 200);
         EXPECT_EQ(tv.PointerX(), c.X) << c.Moves.front().first << "," << c.Moves.front().second;
         EXPECT_EQ(tv.PointerY(), c.Y) << c.Moves.front().first << "," << c.Moves.front().second;
     }
@@ -287,8 +284,7 @@ TEST(TvState, CursorDragAndClicks)
     TvState tv = PairedTv();
     tv.Apply(Simple(RequestKind::CursorVisible, true), Client);
     tv.Apply(Simple(RequestKind::DragMode, true), Client);
-    for (int i = 0; i < 3; ++i)
-        tv.Apply(Simple(RequestKind::TouchClick), Client);
+    for (int i = 0; i < 3; ++i) tv.Apply(Simple(RequestKind::TouchClick), Client);
     EXPECT_TRUE(tv.PointerVisible());
     EXPECT_TRUE(tv.DragOn());
     EXPECT_EQ(tv.Clicks(), 3u);
@@ -322,5 +318,5 @@ TEST(TvState, KeyTableHasEveryCodeOnce)
     EXPECT_EQ(FindKey(11)->Name, "9");
 }
 
-}  // namespace
-}  // namespace tvsim
+} // namespace
+} // namespace tvsim

@@ -43,14 +43,12 @@ public:
     TempDir()
     {
         std::string pattern = (fs::temp_directory_path() / "tvsim-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempDir()
     {
         std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
+        if (!path_.empty()) fs::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -68,8 +66,7 @@ public:
         std::vector<std::string> all{TVSIM_PATH};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
+        for (std::string& arg : all) argv.push_back(arg.data());
         argv.push_back(nullptr);
 
         pid_ = ::fork();
@@ -97,8 +94,7 @@ public:
     {
         const auto end = Clock::now() + limit;
         while (Output().find(text) == std::string::npos) {
-            if (Clock::now() > end)
-                return false;
+            if (Clock::now() > end) return false;
             std::this_thread::sleep_for(10ms);
         }
         return true;
@@ -148,8 +144,7 @@ public:
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t put = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (put <= 0)
-                return false;
+            if (put <= 0) return false;
             sent += static_cast<std::size_t>(put);
         }
         return true;
@@ -163,19 +158,16 @@ public:
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             pollfd polled{fd_.get(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0)
-                break;
+            if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0) break;
             char buffer[4096];
             const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
             if (n <= 0) {
-                if (closed != nullptr)
-                    *closed = true;
+                if (closed != nullptr) *closed = true;
                 return got;
             }
             got.append(buffer, static_cast<std::size_t>(n));
         }
-        if (closed != nullptr)
-            *closed = false;
+        if (closed != nullptr) *closed = false;
         return got;
     }
 
@@ -187,8 +179,8 @@ private:
 std::string Wire(const std::string& address, const std::string& path, const std::string& body)
 {
     return "POST " + path + " HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nHost: " + address + ":8080\r\nAccept: */*\r\nUser-Agent: UDAP/2.0\r\n\r\n" +
-           body;
+           std::to_string(body.size()) + "\r\nHost: " + address +
+           ":8080\r\nAccept: */*\r\nUser-Agent: UDAP/2.0\r\n\r\n" + body;
 }
 
 std::string HelloWire(const std::string& address, const std::string& key)
@@ -201,8 +193,8 @@ std::string HelloWire(const std::string& address, const std::string& key)
 std::string KeyWire(const std::string& address, int code)
 {
     return Wire(address, "/udap/api/command",
-                Xml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" +
-                    std::to_string(code) + "</value></api></envelope>");
+                Xml + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + std::to_string(code) +
+                    "</value></api></envelope>");
 }
 
 std::string ShowKeyWire(const std::string& address)
@@ -251,8 +243,7 @@ std::vector<Frame> ReadRecord(const fs::path& path)
     std::size_t at = 0;
     while (at < text.size()) {
         const auto lineEnd = text.find('\n', at);
-        if (lineEnd == std::string::npos)
-            break;
+        if (lineEnd == std::string::npos) break;
         std::istringstream header(text.substr(at, lineEnd - at));
         std::string marker;
         Frame frame{};
@@ -273,8 +264,7 @@ TEST(TvsimProcess, ServesTheRemoteRecordsAndEndsOnSigterm)
     TempDir dir;
     const fs::path state = dir.Path() / "state";
     const fs::path record = dir.Path() / "record";
-    Simulator tv({"--address", address, "--key", "5821", "--state-file", state.string(), "--record",
-                  record.string()},
+    Simulator tv({"--address", address, "--key", "5821", "--state-file", state.string(), "--record", record.string()},
                  dir.Path() / "out");
     ASSERT_TRUE(tv.WaitForOutput("listening on 127.0.77.1:8080, pairing key 5821")) << tv.Output();
     EXPECT_EQ(ReadState(state)["requests"], "0");
@@ -283,8 +273,8 @@ TEST(TvsimProcess, ServesTheRemoteRecordsAndEndsOnSigterm)
         KeyWire(address, 24), ShowKeyWire(address), HelloWire(address, "0000"), HelloWire(address, "5821"),
         KeyWire(address, 24), KeyWire(address, 24), KeyWire(address, 26),
     };
-    const std::vector<std::string> statuses{"401 Unauthorized", "200 OK", "401 Unauthorized", "200 OK",
-                                            "200 OK", "200 OK", "200 OK"};
+    const std::vector<std::string> statuses{"401 Unauthorized", "200 OK", "401 Unauthorized", "200 OK", "200 OK",
+                                            "200 OK",           "200 OK"};
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::string answer = Exchange(address, sent[i]);
         EXPECT_EQ(StatusLine(answer), "HTTP/1.1 " + statuses[i]) << i;
@@ -316,8 +306,7 @@ TEST(TvsimProcess, ServesTheRemoteRecordsAndEndsOnSigterm)
                        "menu=none pointer=960,540 visible=no drag=off clicks=0\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("stopped by SIGTERM after 7 requests -> power=on volume=12 mute=on"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("stopped by SIGTERM after 7 requests -> power=on volume=12 mute=on"), std::string::npos) << out;
 }
 
 TEST(TvsimProcess, SurvivesBadClientsAndEndsOnSigint)
@@ -342,7 +331,7 @@ TEST(TvsimProcess, SurvivesBadClientsAndEndsOnSigint)
     {
         Client leaver(address);
         ASSERT_TRUE(leaver.Send(halfSent));
-    }  // closes with a request half sent
+    } // closes with a request half sent
     {
         Client empty(address);
     }
@@ -350,7 +339,8 @@ TEST(TvsimProcess, SurvivesBadClientsAndEndsOnSigint)
     const std::string answer = Exchange(address, ShowKeyWire(address));
     EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
     EXPECT_TRUE(tv.WaitForOutput("incomplete request of " + std::to_string(halfSent.size()) +
-                                   " bytes: closed without answer (the client closed the connection)")) << tv.Output();
+                                 " bytes: closed without answer (the client closed the connection)"))
+        << tv.Output();
 
     EXPECT_EQ(tv.Stop(SIGINT), 0);
     EXPECT_NE(tv.Output().find("stopped by SIGINT after"), std::string::npos) << tv.Output();
@@ -436,4 +426,4 @@ TEST(TvsimProcess, HelpBadOptionsAndBusyAddress)
     }
 }
 
-}  // namespace
+} // namespace
