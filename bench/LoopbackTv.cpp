@@ -9,8 +9,8 @@ namespace {
 
 namespace net = test::net;
 
-constexpr std::uint16_t kTvPort = 8080;
-constexpr std::string_view kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::uint16_t TvPort = 8080;
+constexpr std::string_view OkAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 } // namespace
 
@@ -19,16 +19,15 @@ bool RequestComplete(const std::string& received)
     const std::size_t headEnd = received.find("\r\n\r\n");
     if (headEnd == std::string::npos) return false;
     std::size_t length = 0;
-    constexpr std::string_view kLength = "\r\nContent-Length: ";
-    const std::size_t at = received.find(kLength);
+    constexpr std::string_view LengthHeader = "\r\nContent-Length: ";
+    const std::size_t at = received.find(LengthHeader);
     if (at != std::string::npos && at < headEnd)
-        length = std::strtoul(received.c_str() + at + kLength.size(), nullptr, 10);
+        length = std::strtoul(received.c_str() + at + LengthHeader.size(), nullptr, 10);
     return received.size() >= headEnd + 4 + length;
 }
 
 LoopbackTv::LoopbackTv(std::string address, unsigned delayMs)
-    : address_(std::move(address)), delayMs_(delayMs),
-      listener_(net::Listen(address_, kTvPort, 64, net::Mode::Blocking))
+    : address_(std::move(address)), delayMs_(delayMs), listener_(net::Listen(address_, TvPort, 64, net::Mode::Blocking))
 {
 }
 
@@ -36,7 +35,7 @@ LoopbackTv::~LoopbackTv()
 {
     if (!thread_.joinable()) return;
     stopping_ = true;
-    Socket wake = net::Connect(address_, kTvPort); // ends the blocking accept
+    Socket wake = net::Connect(address_, TvPort); // ends the blocking accept
     thread_.join();
 }
 
@@ -69,7 +68,7 @@ void LoopbackTv::Serve(const Socket& connection)
         received.append(buffer.data(), got.Size);
     }
     if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
-    if (net::SendAll(connection, kAnswer)) ++answered_;
+    if (net::SendAll(connection, OkAnswer)) ++answered_;
 }
 
 } // namespace brisvane::bench

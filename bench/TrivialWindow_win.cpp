@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr UINT_PTR kTimerId = 1;
+constexpr UINT_PTR TimerId = 1;
 bool readCursor = false;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -44,7 +44,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
                                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 205, 720, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
-    if (withTimer) SetTimer(window, kTimerId, 3, nullptr);
+    if (withTimer) SetTimer(window, TimerId, 3, nullptr);
     ShowWindow(window, show);
     UpdateWindow(window);
 

@@ -40,13 +40,13 @@ void SleepMs(unsigned ms)
 }
 
 // One address per television, each answering after its own delay.
-constexpr const char* kCommandTv = "127.0.8.1";
+constexpr const char* CommandTv = "127.0.8.1";
 struct MoveTv {
     const char* Address;
     unsigned DelayMs;
 };
-constexpr std::array<MoveTv, 3> kMoveTvs{{{"127.0.8.10", 0}, {"127.0.8.15", 5}, {"127.0.8.30", 20}}};
-constexpr const char* kPairingKey = "111111";
+constexpr std::array<MoveTv, 3> MoveTvs{{{"127.0.8.10", 0}, {"127.0.8.15", 5}, {"127.0.8.30", 20}}};
+constexpr const char* TestPairingKey = "111111";
 
 double MicrosSince(Clock::time_point start)
 {
@@ -97,7 +97,7 @@ bool RawExchange(const std::string& address, const std::string& bytes)
 // command that follows meets a paired link.
 struct Remote {
     explicit Remote(const std::string& address)
-        : connector(MakeSocketConnector()), target{address, kPairingKey},
+        : connector(MakeSocketConnector()), target{address, TestPairingKey},
           link(std::make_unique<TvLink>(*connector, clock))
     {
         (void)Post({0, CommandKind::Key});
@@ -149,14 +149,14 @@ std::string Verdict(bool met, const Contender& a, const Contender& b)
 
 void KeyInputFigures(const std::string& label, int rounds)
 {
-    Remote remote(kCommandTv);
-    const std::string bytes = WireRequest(kCommandTv, MakeKeyInput(24));
+    Remote remote(CommandTv);
+    const std::string bytes = WireRequest(CommandTv, MakeKeyInput(24));
     Contender link{"PostCmdToTv", [&remote] { return remote.Post({24, CommandKind::Key}) && remote.link->Paired(); }};
-    Contender raw{"raw socket", [&bytes] { return RawExchange(kCommandTv, bytes); }};
+    Contender raw{"raw socket", [&bytes] { return RawExchange(CommandTv, bytes); }};
     std::vector<Contender*> all{&link, &raw};
 #ifdef BRISVANE_BENCH_CURL
     const UdapRequest request = MakeKeyInput(24);
-    CurlPost curl(kCommandTv, std::string(request.Path), request.Body);
+    CurlPost curl(CommandTv, std::string(request.Path), request.Body);
     Contender viaCurl{"libcurl", [&curl] { return curl.Post(); }};
     all.push_back(&viaCurl);
 #endif
@@ -178,17 +178,17 @@ void KeyInputFigures(const std::string& label, int rounds)
 
 void PairingFigure(const std::string& label, int rounds)
 {
-    Remote remote(kCommandTv);
-    const std::string hello = WireRequest(kCommandTv, MakePairingHello(kPairingKey));
-    const std::string key = WireRequest(kCommandTv, MakeKeyInput(24));
+    Remote remote(CommandTv);
+    const std::string hello = WireRequest(CommandTv, MakePairingHello(TestPairingKey));
+    const std::string key = WireRequest(CommandTv, MakeKeyInput(24));
     Contender link{"PostCmdToTv", [&remote] {
                        remote.link->Unpair();
                        return remote.Post({24, CommandKind::Key}) && remote.link->Paired();
                    }};
     Contender raw{"raw", [&] {
-                      if (!RawExchange(kCommandTv, hello)) return false;
+                      if (!RawExchange(CommandTv, hello)) return false;
                       SleepMs(10);
-                      return RawExchange(kCommandTv, key);
+                      return RawExchange(CommandTv, key);
                   }};
     Interleave({&link, &raw}, 3, rounds);
     const double linkMs = Median(link.Micros) / 1000;
@@ -240,19 +240,19 @@ struct Rate {
 // for a free port instead.
 void TouchMoveFigures(const std::string& label, double seconds)
 {
-    constexpr int kSlices = 20;
-    constexpr std::uint64_t kPerSlice = 100;
-    const auto slice = std::chrono::duration<double>(seconds / kSlices);
-    for (const MoveTv& tv : kMoveTvs) {
+    constexpr int Slices = 20;
+    constexpr std::uint64_t PerSlice = 100;
+    const auto slice = std::chrono::duration<double>(seconds / Slices);
+    for (const MoveTv& tv : MoveTvs) {
         Remote remote(tv.Address);
         MovingPointer pointer(remote);
         ScreenPoint last{700, 500};
         const std::string bytes = WireRequest(tv.Address, MakeTouchMove(3, 1));
         Rate raw, tracked;
         std::uint64_t rawFailures = 0;
-        for (int i = 0; i < kSlices; ++i) {
+        for (int i = 0; i < Slices; ++i) {
             Clock::time_point start = Clock::now();
-            for (std::uint64_t n = 0; n < kPerSlice && Clock::now() - start < slice; ++n) {
+            for (std::uint64_t n = 0; n < PerSlice && Clock::now() - start < slice; ++n) {
                 if (!RawExchange(tv.Address, bytes)) ++rawFailures;
                 ++raw.Count;
             }
@@ -260,7 +260,7 @@ void TouchMoveFigures(const std::string& label, double seconds)
 
             const std::uint64_t before = pointer.Moves;
             start = Clock::now();
-            while (pointer.Moves - before < kPerSlice && Clock::now() - start < slice) {
+            while (pointer.Moves - before < PerSlice && Clock::now() - start < slice) {
                 TrackingTick(pointer, true, last); // a failure must not silence the rest
             }
             tracked.Micros += MicrosSince(start);
@@ -321,8 +321,8 @@ int Run(int argc, char** argv)
     }
     std::vector<std::unique_ptr<LoopbackTv>> own;
     if (!external) {
-        own.push_back(std::make_unique<LoopbackTv>(kCommandTv, 0));
-        for (const MoveTv& tv : kMoveTvs) own.push_back(std::make_unique<LoopbackTv>(tv.Address, tv.DelayMs));
+        own.push_back(std::make_unique<LoopbackTv>(CommandTv, 0));
+        for (const MoveTv& tv : MoveTvs) own.push_back(std::make_unique<LoopbackTv>(tv.Address, tv.DelayMs));
         for (auto& tv : own) {
             if (!tv->Listening()) {
                 std::fprintf(stderr, "udap_bench: cannot listen on %s:8080\n", tv->Address().c_str());

@@ -7,7 +7,7 @@
 namespace brisvane {
 namespace {
 
-constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
+constexpr std::string_view XmlDeclaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
 
 // Each envelope is Open, the first value, Middle, the second value, Close; the
 // kinds without values have only Open, and only the touch move has a Middle.
@@ -19,7 +19,7 @@ struct EnvelopeForm {
     std::string_view Close;
 };
 
-constexpr std::array<EnvelopeForm, 7> kEnvelopes{{
+constexpr std::array<EnvelopeForm, 7> EnvelopeForms{{
     {RequestKind::PairingHello, "/udap/api/pairing", R"(<envelope><api type="pairing"><name>hello</name><value>)", "",
      R"(</value><port></port></api></envelope>)"},
     {RequestKind::ShowKey, "/udap/api/pairing",
@@ -45,7 +45,7 @@ struct HeaderLine {
     std::string_view Text; // the value, or what follows the host
 };
 
-constexpr std::array<HeaderLine, 6> kHeaders{{
+constexpr std::array<HeaderLine, 6> HeaderLines{{
     {"Connection", HeaderSource::Fixed, "close"},
     {"Content-Type", HeaderSource::Fixed, "text/xml"},
     {"Content-Length", HeaderSource::BodyLength, ""},
@@ -56,14 +56,14 @@ constexpr std::array<HeaderLine, 6> kHeaders{{
 
 constexpr const EnvelopeForm& FormOf(RequestKind kind)
 {
-    return kEnvelopes[static_cast<std::size_t>(kind)];
+    return EnvelopeForms[static_cast<std::size_t>(kind)];
 }
 
 // The table is indexed by kind; keep its order in step with the enum.
 constexpr bool TableFollowsEnum()
 {
-    for (std::size_t i = 0; i < kEnvelopes.size(); ++i) {
-        if (static_cast<std::size_t>(kEnvelopes[i].Kind) != i) return false;
+    for (std::size_t i = 0; i < EnvelopeForms.size(); ++i) {
+        if (static_cast<std::size_t>(EnvelopeForms[i].Kind) != i) return false;
     }
     return true;
 }
@@ -73,9 +73,9 @@ UdapRequest Build(RequestKind kind, std::string_view first = {}, std::string_vie
 {
     const EnvelopeForm& form = FormOf(kind);
     UdapRequest request{kind, form.Path, {}};
-    request.Body.reserve(kXmlDeclaration.size() + form.Open.size() + first.size() + form.Middle.size() + second.size() +
+    request.Body.reserve(XmlDeclaration.size() + form.Open.size() + first.size() + form.Middle.size() + second.size() +
                          form.Close.size());
-    request.Body.append(kXmlDeclaration)
+    request.Body.append(XmlDeclaration)
         .append(form.Open)
         .append(first)
         .append(form.Middle)
@@ -134,7 +134,7 @@ std::string WireRequest(std::string_view host, const UdapRequest& request)
     std::string wire;
     wire.reserve(160 + host.size() + request.Body.size());
     wire.append("POST ").append(request.Path).append(" HTTP/1.1\r\n");
-    for (const HeaderLine& header : kHeaders) {
+    for (const HeaderLine& header : HeaderLines) {
         wire.append(header.Name).append(": ");
         switch (header.Source) {
         case HeaderSource::Fixed:

@@ -22,12 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kSmallestSegment = 536; // the least MSS an IPv4 host accepts
+constexpr std::size_t SmallestSegment = 536; // the least MSS an IPv4 host accepts
 
 #ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL; // a peer gone away is an error, not a signal
+constexpr int SendFlags = MSG_NOSIGNAL; // a peer gone away is an error, not a signal
 #else
-constexpr int kSendFlags = 0;
+constexpr int SendFlags = 0;
 #endif
 
 struct SocketTraits {
@@ -94,12 +94,12 @@ public:
         // Nagle's rule only holds back a segment that follows an unacknowledged
         // one; a request that fits the smallest segment (536 bytes) goes out at
         // once without TCP_NODELAY, so the option is set only for longer ones.
-        if (bytes.size() > kSmallestSegment) {
+        if (bytes.size() > SmallestSegment) {
             const int one = 1;
             ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         }
         while (!bytes.empty()) {
-            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), kSendFlags);
+            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), SendFlags);
             if (sent > 0) {
                 bytes.remove_prefix(static_cast<std::size_t>(sent));
             } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

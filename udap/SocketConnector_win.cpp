@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kSmallestSegment = 536; // the least MSS an IPv4 host accepts
+constexpr std::size_t SmallestSegment = 536; // the least MSS an IPv4 host accepts
 
 struct SocketTraits {
     using Handle = SOCKET;
@@ -93,7 +93,7 @@ public:
         // Nagle's rule only holds back a segment that follows an unacknowledged
         // one; a request that fits the smallest segment (536 bytes) goes out at
         // once without TCP_NODELAY, so the option is set only for longer ones.
-        if (bytes.size() > kSmallestSegment) {
+        if (bytes.size() > SmallestSegment) {
             const BOOL one = TRUE;
             ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         }

@@ -20,7 +20,7 @@ using testing::InMemoryRegistry;
 
 // The types a value may carry: the accepted ones, common wrong ones, and
 // numbers no program should write.
-constexpr std::array<std::uint32_t, 8> kTypes{
+constexpr std::array<std::uint32_t, 8> StoredTypes{
     RegistryType::None,  RegistryType::String,      RegistryType::ExpandString, RegistryType::Binary,
     RegistryType::Dword, RegistryType::MultiString, RegistryType::Qword,        0xFFFFFFFFu,
 };
@@ -56,7 +56,7 @@ Stored Decode(Input& input)
     const std::uint8_t length = input.Byte();
     Stored stored;
     stored.Present = (flags & 0x01) != 0;
-    stored.Data.Type = kTypes[(flags >> 1) & 0x07];
+    stored.Data.Type = StoredTypes[(flags >> 1) & 0x07];
     stored.Sealed = (flags & 0x10) != 0;
     const std::string bytes = input.Bytes(length);
     if (stored.Sealed) {

@@ -9,9 +9,9 @@ namespace {
 namespace net = test::net;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSliceMs = 20; // how often the thread looks at the stop flag
-constexpr std::string_view kOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-constexpr std::string_view kUnauthorized =
+constexpr int SliceMs = 20; // how often the thread looks at the stop flag
+constexpr std::string_view OkAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view UnauthorizedAnswer =
     "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // The body length the request announces; the client always sends the header.
@@ -43,7 +43,7 @@ FaultTv::~FaultTv()
 void FaultTv::Loop()
 {
     while (!stopping_) {
-        if (!net::WaitReadable(listener_, kSliceMs)) continue;
+        if (!net::WaitReadable(listener_, SliceMs)) continue;
         net::Socket socket = net::AcceptPending(listener_);
         if (socket.Valid()) Serve(std::move(socket));
     }
@@ -64,7 +64,7 @@ bool FaultTv::ReadRequest(const net::Socket& socket)
     std::array<char, 2048> buffer{};
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
     while (!stopping_ && Clock::now() < deadline) {
-        if (!net::WaitReadable(socket, kSliceMs)) continue;
+        if (!net::WaitReadable(socket, SliceMs)) continue;
         const net::IoResult got = net::ReceiveSome(socket, buffer.data(), buffer.size());
         if (got.State == net::IoState::WouldBlock) continue;
         if (got.State != net::IoState::Data) return false;
@@ -82,12 +82,12 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
 {
     switch (fault) {
     case Fault::None:
-        SendAll(socket, kOk);
+        SendAll(socket, OkAnswer);
         break;
     case Fault::Slow:
-        for (std::size_t at = 0; at < kOk.size(); at += 20) {
+        for (std::size_t at = 0; at < OkAnswer.size(); at += 20) {
             if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            if (!SendAll(socket, kOk.substr(at, 20))) break;
+            if (!SendAll(socket, OkAnswer.substr(at, 20))) break;
         }
         break;
     case Fault::Reset:
@@ -97,7 +97,7 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
         WaitForClientClose(socket, 700);
         break;
     case Fault::Unauthorized:
-        SendAll(socket, kUnauthorized);
+        SendAll(socket, UnauthorizedAnswer);
         break;
     }
     WaitForClientClose(socket, 2000); // the client closes first, so our side leaves no TIME_WAIT
@@ -105,7 +105,7 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
 
 bool FaultTv::SendAll(const net::Socket& socket, std::string_view bytes)
 {
-    return net::SendAll(socket, bytes, stopping_, kSliceMs);
+    return net::SendAll(socket, bytes, stopping_, SliceMs);
 }
 
 void FaultTv::WaitForClientClose(const net::Socket& socket, int ms)
@@ -113,7 +113,7 @@ void FaultTv::WaitForClientClose(const net::Socket& socket, int ms)
     std::array<char, 512> buffer{};
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && Clock::now() < deadline) {
-        if (!net::WaitReadable(socket, kSliceMs)) continue;
+        if (!net::WaitReadable(socket, SliceMs)) continue;
         const net::IoResult got = net::ReceiveSome(socket, buffer.data(), buffer.size());
         if (got.State == net::IoState::Closed || got.State == net::IoState::Failed) return;
     }

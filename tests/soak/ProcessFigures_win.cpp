@@ -24,8 +24,8 @@ struct SystemHandleTable {
 };
 
 using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr ULONG SystemHandleInformation = 16;
+constexpr LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004);
 
 // Wine answers GetProcessHandleCount with 0, but it does keep the system
 // handle table, sockets included: count this process's entries there.
@@ -40,8 +40,8 @@ std::uint64_t HandlesFromSystemTable()
     for (int attempt = 0; attempt < 10; ++attempt) {
         ULONG needed = 0;
         const auto bytes = static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t));
-        const LONG status = query(kSystemHandleInformation, buffer.data(), bytes, &needed);
-        if (status == kInfoLengthMismatch) {
+        const LONG status = query(SystemHandleInformation, buffer.data(), bytes, &needed);
+        if (status == InfoLengthMismatch) {
             buffer.resize(buffer.size() * 2);
             continue;
         }

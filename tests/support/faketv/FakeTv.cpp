@@ -8,8 +8,8 @@
 namespace brisvane::test {
 namespace {
 
-constexpr int kSliceMs = 20;                        // how often waiting threads look at the stop flag
-constexpr std::size_t kMaxRecordedBytes = 1u << 20; // a runaway client cannot eat the test's memory
+constexpr int SliceMs = 20;                        // how often waiting threads look at the stop flag
+constexpr std::size_t MaxRecordedBytes = 1u << 20; // a runaway client cannot eat the test's memory
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -32,7 +32,7 @@ std::size_t AnnouncedLength(std::string_view head)
             std::size_t value = 0;
             for (const char c : line.substr(15)) {
                 if (c >= '0' && c <= '9')
-                    value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(c - '0'), kMaxRecordedBytes);
+                    value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(c - '0'), MaxRecordedBytes);
             }
             return value;
         }
@@ -205,7 +205,7 @@ void FakeTv::AcceptLoop()
             }
             return;
         }
-        if (net::WaitReadable(listener_, kSliceMs)) {
+        if (net::WaitReadable(listener_, SliceMs)) {
             net::Socket socket = net::AcceptPending(listener_);
             if (socket.Valid()) StartConnection(std::move(socket));
         }
@@ -248,7 +248,7 @@ bool FakeTv::ReadRequest(const net::Socket& socket, RecordedRequest& record)
 {
     std::array<char, 4096> buffer{};
     while (!stopping_) {
-        if (!net::WaitReadable(socket, kSliceMs)) continue;
+        if (!net::WaitReadable(socket, SliceMs)) continue;
         const net::IoResult got = net::ReceiveSome(socket, buffer.data(), buffer.size());
         if (got.State == net::IoState::WouldBlock) continue;
         if (got.State != net::IoState::Data) {
@@ -261,7 +261,7 @@ bool FakeTv::ReadRequest(const net::Socket& socket, RecordedRequest& record)
         record.LastByte = now;
         record.Raw.append(buffer.data(), got.Size);
         record.Complete = ParseRequest(record);
-        if (record.Complete || record.Raw.size() >= kMaxRecordedBytes) return true;
+        if (record.Complete || record.Raw.size() >= MaxRecordedBytes) return true;
     }
     return false;
 }
@@ -295,7 +295,7 @@ bool FakeTv::PlayAnswer(net::Socket& socket, const Answer& answer, RecordedReque
 
 bool FakeTv::SendAll(const net::Socket& socket, std::string_view bytes)
 {
-    return net::SendAll(socket, bytes, stopping_, kSliceMs);
+    return net::SendAll(socket, bytes, stopping_, SliceMs);
 }
 
 bool FakeTv::PauseFor(milliseconds delay)
@@ -304,7 +304,7 @@ bool FakeTv::PauseFor(milliseconds delay)
     while (!stopping_) {
         const auto left = std::chrono::duration_cast<milliseconds>(end - FakeClock::now());
         if (left <= milliseconds(0)) return true;
-        std::this_thread::sleep_for(std::min(left, milliseconds(kSliceMs)));
+        std::this_thread::sleep_for(std::min(left, milliseconds(SliceMs)));
     }
     return false;
 }
@@ -313,14 +313,14 @@ void FakeTv::HoldUntilClientLeaves(const net::Socket& socket, RecordedRequest& r
 {
     std::array<char, 4096> buffer{};
     while (!stopping_) {
-        if (!net::WaitReadable(socket, kSliceMs)) continue;
+        if (!net::WaitReadable(socket, SliceMs)) continue;
         const net::IoResult got = net::ReceiveSome(socket, buffer.data(), buffer.size());
         if (got.State == net::IoState::WouldBlock) continue;
         if (got.State != net::IoState::Data) {
             record.ClientClosed = true;
             return;
         }
-        if (record.Raw.size() < kMaxRecordedBytes) record.Raw.append(buffer.data(), got.Size);
+        if (record.Raw.size() < MaxRecordedBytes) record.Raw.append(buffer.data(), got.Size);
     }
 }
 
@@ -330,7 +330,7 @@ void FakeTv::CollectLeftovers(const net::Socket& socket, RecordedRequest& record
     for (;;) {
         const net::IoResult got = net::ReceiveSome(socket, buffer.data(), buffer.size());
         if (got.State == net::IoState::Data) {
-            if (record.Raw.size() < kMaxRecordedBytes) record.Raw.append(buffer.data(), got.Size);
+            if (record.Raw.size() < MaxRecordedBytes) record.Raw.append(buffer.data(), got.Size);
             continue;
         }
         if (got.State != net::IoState::WouldBlock) record.ClientClosed = true;

@@ -25,13 +25,13 @@ std::string Pad(std::string line, std::size_t length)
     return line;
 }
 
-const std::string kOk0 = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+const std::string OkEmpty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 
 std::vector<AnswerCase> Cases()
 {
     return {
         // The status and the Location rule.
-        {"200 with length 0", kOk0, false, Outcome::Succeeds},
+        {"200 with length 0", OkEmpty, false, Outcome::Succeeds},
         {"200 without reason", "HTTP/1.1 200\r\nContent-Length: 0\r\n\r\n", false, Outcome::Succeeds},
         {"299", "HTTP/1.1 299 X\r\nContent-Length: 0\r\n\r\n", false, Outcome::Succeeds},
         {"bare LF line ends", "HTTP/1.1 200 OK\nContent-Length: 0\n\n", false, Outcome::Succeeds},
@@ -53,7 +53,7 @@ std::vector<AnswerCase> Cases()
         {"101", "HTTP/1.1 101 Switching\r\n\r\n", false, Outcome::Fails},
         {"99", "HTTP/1.1 99 X\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
         {"huge status", "HTTP/1.1 99999999999999999999 X\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
-        {"100 then 200", "HTTP/1.1 100 Continue\r\n\r\n" + kOk0, false, Outcome::Succeeds},
+        {"100 then 200", "HTTP/1.1 100 Continue\r\n\r\n" + OkEmpty, false, Outcome::Succeeds},
         {"100, 100 then 204",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 204 N\r\n\r\n", false,
          Outcome::Succeeds},
@@ -67,7 +67,7 @@ std::vector<AnswerCase> Cases()
         {"number with letters", "HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
         {"signed number", "HTTP/1.1 +200 OK\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
         {"two spaces before the code", "HTTP/1.1  200 OK\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
-        {"empty status line", "\r\n" + kOk0, false, Outcome::Fails},
+        {"empty status line", "\r\n" + OkEmpty, false, Outcome::Fails},
         // The line limit: at most 1024 bytes before the line feed, CR counted.
         {"header line of 1023 + CRLF", "HTTP/1.1 200 OK\r\n" + Pad("X-Pad: ", 1023) + "\r\nContent-Length: 0\r\n\r\n",
          false, Outcome::Succeeds},
@@ -82,7 +82,7 @@ std::vector<AnswerCase> Cases()
         {"status line of 1024 + CRLF", Pad("HTTP/1.1 200 ", 1024) + "\r\nContent-Length: 0\r\n\r\n", false,
          Outcome::Fails},
         {"endless line never ending", "HTTP/1.1 200 OK\r\nX: " + std::string(5000, 'z'), false, Outcome::Fails},
-        {"long line in a 100 answer", "HTTP/1.1 100 C\r\n" + Pad("X: ", 1100) + "\r\n\r\n" + kOk0, false,
+        {"long line in a 100 answer", "HTTP/1.1 100 C\r\n" + Pad("X: ", 1100) + "\r\n\r\n" + OkEmpty, false,
          Outcome::Fails},
         // Bodies.
         {"length 5, all there", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, Outcome::Succeeds},

@@ -9,7 +9,7 @@
 namespace brisvane {
 namespace {
 
-const std::string kDecl = R"(<?xml version="1.0" encoding="utf-8"?>)";
+const std::string Declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
 
 struct EnvelopeCase {
     const char* Name;
@@ -23,39 +23,43 @@ std::vector<EnvelopeCase> EnvelopeCases()
 {
     return {
         {"show key", MakeShowKey(), "/udap/api/pairing",
-         kDecl + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", 105},
+         Declaration + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", 105},
         {"hello, empty key", MakePairingHello(""), "/udap/api/pairing",
-         kDecl + R"(<envelope><api type="pairing"><name>hello</name><value></value><port></port></api></envelope>)",
+         Declaration +
+             R"(<envelope><api type="pairing"><name>hello</name><value></value><port></port></api></envelope>)",
          131},
         {"hello, key with & and <", MakePairingHello("12&<34"), "/udap/api/pairing",
-         kDecl +
+         Declaration +
              R"(<envelope><api type="pairing"><name>hello</name><value>12&<34</value><port></port></api></envelope>)",
          131 + 6},
         {"key input 24", MakeKeyInput(24), "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>24</value></api></envelope>)", 129},
+         Declaration + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>24</value></api></envelope>)",
+         129},
         {"key input 2147483647", MakeKeyInput(INT_MAX), "/udap/api/command",
-         kDecl +
+         Declaration +
              R"(<envelope><api type="command"><name>HandleKeyInput</name><value>2147483647</value></api></envelope>)",
          137},
         {"cursor", MakeCursor(), "/udap/api/event",
-         kDecl +
+         Declaration +
              R"(<envelope><api type="event"><name>CursorVisible</name><value>true</value><mode>auto</mode></api></envelope>)",
          145},
         {"drag 1", MakeDragMode(1), "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
+         Declaration + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
         {"drag -1", MakeDragMode(-1), "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
+         Declaration + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
         {"drag 0", MakeDragMode(0), "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>false</value></api></envelope>)", 124},
+         Declaration + R"(<envelope><api type="event"><name>DragMode</name><value>false</value></api></envelope>)",
+         124},
         {"move -12,3", MakeTouchMove(-12, 3), "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)",
+         Declaration +
+             R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)",
          131},
         {"move min,0", MakeTouchMove(INT_MIN, 0), "/udap/api/command",
-         kDecl +
+         Declaration +
              R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-2147483648</x><y>0</y></api></envelope>)",
          127 + 11 + 1},
         {"click", MakeTouchClick(), "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", 114},
+         Declaration + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", 114},
     };
 }
 

@@ -41,14 +41,14 @@ test::Script Pieces(std::initializer_list<std::string> pieces)
     return script;
 }
 
-constexpr ExchangeLimits kLimits{111, 222, 3333, 60000};
+constexpr ExchangeLimits Limits{111, 222, 3333, 60000};
 
 TEST(ExchangeScripted, SendsTheRequestInOneWriteAndUsesTheGivenLimits)
 {
     ManualClock clock;
     ScriptedConnector connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
-    EXPECT_EQ(Exchange(connector, "10.1.2.3", 8080, "REQUEST BYTES", kLimits, clock), ExchangeOutcome::Success);
+    EXPECT_EQ(Exchange(connector, "10.1.2.3", 8080, "REQUEST BYTES", Limits, clock), ExchangeOutcome::Success);
     EXPECT_EQ(connector.log.Connects, std::vector<std::string>{"10.1.2.3:8080 111"});
     EXPECT_EQ(connector.log.Sent, std::vector<std::string>{"REQUEST BYTES"});
     EXPECT_EQ(connector.log.Waits, std::vector<std::uint32_t>{222});
@@ -59,7 +59,7 @@ TEST(ExchangeScripted, ReadsTheRestOfAFailingAnswerWithTheDrainLimit)
     ManualClock clock;
     ScriptedConnector connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 404 Not Found\r\n", "Content-Length: 6\r\n\r\nab", "cd", "ef"}));
-    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits, clock), ExchangeOutcome::Rejected);
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), ExchangeOutcome::Rejected);
     EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{222, 222, 3333, 3333}))
         << "the failing answer is read to its end, and no further";
 }
@@ -69,7 +69,7 @@ TEST(ExchangeScripted, SucceedingBodiesKeepTheNormalLimit)
     ManualClock clock;
     ScriptedConnector connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", "ab", "cd"}));
-    EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits, clock), ExchangeOutcome::Success);
+    EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), ExchangeOutcome::Success);
     EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{222, 222, 222}));
 }
 
@@ -100,7 +100,7 @@ TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
         for (const std::string& piece : c.Pieces) script.push_back({Step::Bytes, piece, 0});
         script.push_back({c.Then, "", 0});
         connector.answers.push_back(script);
-        EXPECT_EQ(Exchange(connector, "h", 1, "r", kLimits, clock), c.Expected) << c.Name;
+        EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), c.Expected) << c.Name;
     }
 }
 
@@ -108,20 +108,20 @@ TEST(ExchangeScripted, ConnectAndSendFailures)
 {
     ManualClock clock;
     ScriptedConnector refusing(clock); // no answer scripted: the connection is refused
-    EXPECT_EQ(Exchange(refusing, "h", 1, "r", kLimits, clock), ExchangeOutcome::ConnectFailed);
+    EXPECT_EQ(Exchange(refusing, "h", 1, "r", Limits, clock), ExchangeOutcome::ConnectFailed);
 
     ScriptedConnector failing(clock);
     failing.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
     failing.SendStatus = NetStatus::Failed;
-    EXPECT_EQ(Exchange(failing, "h", 1, "r", kLimits, clock), ExchangeOutcome::SendFailed);
+    EXPECT_EQ(Exchange(failing, "h", 1, "r", Limits, clock), ExchangeOutcome::SendFailed);
     EXPECT_TRUE(failing.log.Waits.empty()) << "no answer is awaited after a failed write";
 }
 
 // ---- Real sockets against the fake television ----
 
-constexpr ExchangeLimits kKeyLimits{500, 500, 2000, 10000};
-const std::string kOk0 = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-const std::string kRequest =
+constexpr ExchangeLimits KeyLimits{500, 500, 2000, 10000};
+const std::string OkEmpty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+const std::string KeyRequest =
     "POST /udap/api/command HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n"
     "Host: x:8080\r\nAccept: */*\r\nUser-Agent: UDAP/2.0\r\n\r\nbody";
 
@@ -143,7 +143,8 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
          ExchangeOutcome::Rejected},
         {"302", Answer::Status(302), ExchangeOutcome::Rejected},
         {"404", Answer::Status(404), ExchangeOutcome::Rejected},
-        {"100 then 200", Answer::Raw("HTTP/1.1 100 Continue\r\n\r\n").Pause(50ms).Send(kOk0), ExchangeOutcome::Success},
+        {"100 then 200", Answer::Raw("HTTP/1.1 100 Continue\r\n\r\n").Pause(50ms).Send(OkEmpty),
+         ExchangeOutcome::Success},
         {"HTTP/1.1OK", Answer::Raw("HTTP/1.1OK\r\n\r\n"), ExchangeOutcome::Rejected},
         {"header line of 1024 + CRLF",
          Answer::Raw("HTTP/1.1 200 OK\r\nX: " + std::string(1021, 'a') + "\r\nContent-Length: 0\r\n\r\n"),
@@ -170,13 +171,13 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         FakeTv tv(address);
         ASSERT_TRUE(tv.Listening()) << address;
         tv.SetDefaultAnswer(c.Script);
-        const ExchangeOutcome outcome = Exchange(*connector, address, FakeTv::DefaultPort, kRequest, kKeyLimits);
+        const ExchangeOutcome outcome = Exchange(*connector, address, FakeTv::DefaultPort, KeyRequest, KeyLimits);
         if (!c.AlsoExpected || outcome != *c.AlsoExpected) {
             EXPECT_EQ(outcome, c.Expected) << c.Name;
         }
         const auto requests = tv.Finish();
         ASSERT_EQ(requests.size(), 1u) << c.Name;
-        EXPECT_EQ(requests[0].Raw, kRequest) << c.Name;
+        EXPECT_EQ(requests[0].Raw, KeyRequest) << c.Name;
     }
 }
 
@@ -185,7 +186,8 @@ TEST(ExchangeOverSockets, SilentTelevisionFailsAfterTheWaitLimit)
     FakeTv tv("127.2.3.101");
     tv.SetDefaultAnswer(Answer::Silent());
     const auto connector = MakeSocketConnector();
-    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, kRequest, kKeyLimits), ExchangeOutcome::TimedOut);
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, KeyLimits),
+              ExchangeOutcome::TimedOut);
     const FakeClock::time_point failedAt = FakeClock::now();
     ASSERT_TRUE(tv.WaitForRequests(1));
     const auto waited =
@@ -201,7 +203,7 @@ TEST(ExchangeOverSockets, SlowDripWithShortGapsSucceeds)
     tv.SetDefaultAnswer(Answer().Drip("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 12, 250ms));
     const auto connector = MakeSocketConnector();
     const FakeClock::time_point start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, kRequest, kKeyLimits), ExchangeOutcome::Success);
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, KeyLimits), ExchangeOutcome::Success);
     EXPECT_GE(MsSince(start), 700) << "four pieces with three gaps of 250 ms";
 }
 
@@ -214,7 +216,7 @@ TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
     FakeTv dripping("127.2.3.103");
     dripping.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\nContent-Length: 4\r\n\r\n").Drip("abcd", 1, 450ms).Hold());
     FakeClock::time_point start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, dripping.Address(), FakeTv::DefaultPort, kRequest, limits),
+    EXPECT_EQ(Exchange(*connector, dripping.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 3 * 450 - 50);
     EXPECT_LT(MsSince(start), 3 * 450 + 650) << "the connection is left once the body is in";
@@ -223,7 +225,7 @@ TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
     FakeTv holding("127.2.3.104");
     holding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\nab").Hold());
     start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, holding.Address(), FakeTv::DefaultPort, kRequest, limits),
+    EXPECT_EQ(Exchange(*connector, holding.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 650);
     EXPECT_LT(MsSince(start), 2500);
@@ -239,7 +241,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     FakeTv succeeding("127.2.3.107"); // a body without length that never ends
     succeeding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 200 OK\r\n\r\n").Drip(endless, 1, 100ms));
     FakeClock::time_point start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, succeeding.Address(), FakeTv::DefaultPort, kRequest, limits),
+    EXPECT_EQ(Exchange(*connector, succeeding.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::TimedOut);
     EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
@@ -247,7 +249,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     FakeTv failing("127.2.3.108"); // the same while a failing answer is drained
     failing.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\n").Drip(endless, 1, 100ms));
     start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, failing.Address(), FakeTv::DefaultPort, kRequest, limits),
+    EXPECT_EQ(Exchange(*connector, failing.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
@@ -257,7 +259,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     for (int i = 0; i < 30; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
     interim.SetDefaultAnswer(Answer().Drip(interims, 25, 100ms));
     start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, interim.Address(), FakeTv::DefaultPort, kRequest, limits),
+    EXPECT_EQ(Exchange(*connector, interim.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::TimedOut);
     EXPECT_LT(MsSince(start), 2500);
 }
@@ -278,7 +280,7 @@ TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)
 {
     const auto connector = MakeSocketConnector();
     const FakeClock::time_point start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, kRequest, kKeyLimits), ExchangeOutcome::ConnectFailed);
+    EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, KeyRequest, KeyLimits), ExchangeOutcome::ConnectFailed);
     EXPECT_LT(MsSince(start), 450) << "nothing listens: refused, not timed out";
 }
 
@@ -309,7 +311,7 @@ TEST(ExchangeOverSockets, HostNamesAreLookedUp)
     FakeTv tv("127.0.0.1", 18080);
     ASSERT_TRUE(tv.Listening());
     const auto connector = MakeSocketConnector();
-    EXPECT_EQ(Exchange(*connector, "localhost", 18080, kRequest, kKeyLimits), ExchangeOutcome::Success);
+    EXPECT_EQ(Exchange(*connector, "localhost", 18080, KeyRequest, KeyLimits), ExchangeOutcome::Success);
     EXPECT_EQ(tv.Finish().size(), 1u);
 }
 

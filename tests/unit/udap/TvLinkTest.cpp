@@ -93,15 +93,15 @@ std::string Wire(const std::string& path, const std::string& host, const std::st
            body;
 }
 
-const std::string kDecl = R"(<?xml version="1.0" encoding="utf-8"?>)";
+const std::string Declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
 std::string Hello(const std::string& key)
 {
-    return kDecl + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
+    return Declaration + R"(<envelope><api type="pairing"><name>hello</name><value>)" + key +
            R"(</value><port></port></api></envelope>)";
 }
 std::string KeyInput(const std::string& code)
 {
-    return kDecl + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + code +
+    return Declaration + R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + code +
            R"(</value></api></envelope>)";
 }
 
@@ -127,31 +127,33 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
     };
     const Case cases[] = {
         {"show key", false, 0, CommandKind::Pass, 0, 0, "4711", "/udap/api/pairing",
-         kDecl + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", 105},
+         Declaration + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)", 105},
         {"hello with & and <", false, 0, CommandKind::Key, 0, 0, "12&<34", "/udap/api/pairing", Hello("12&<34"),
          131 + 6},
         {"hello with empty key", false, 0, CommandKind::Key, 0, 0, "", "/udap/api/pairing", Hello(""), 131},
         {"key input 24", true, 24, CommandKind::Key, 0, 0, "4711", "/udap/api/command", KeyInput("24"), 127 + 2},
         {"key input 1001", true, 1001, CommandKind::Key, 0, 0, "4711", "/udap/api/command", KeyInput("1001"), 127 + 4},
         {"cursor", true, 0, CommandKind::Cursor, 0, 0, "4711", "/udap/api/event",
-         kDecl +
+         Declaration +
              R"(<envelope><api type="event"><name>CursorVisible</name><value>true</value><mode>auto</mode></api></envelope>)",
          145},
         {"drag 1", true, 1, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
+         Declaration + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
         {"drag -1", true, -1, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
+         Declaration + R"(<envelope><api type="event"><name>DragMode</name><value>true</value></api></envelope>)", 123},
         {"drag 0", true, 0, CommandKind::Drag, 0, 0, "4711", "/udap/api/event",
-         kDecl + R"(<envelope><api type="event"><name>DragMode</name><value>false</value></api></envelope>)", 124},
+         Declaration + R"(<envelope><api type="event"><name>DragMode</name><value>false</value></api></envelope>)",
+         124},
         {"move -12,3", true, 0, CommandKind::Move, -12, 3, "4711", "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)",
+         Declaration +
+             R"(<envelope><api type="command"><name>HandleTouchMove</name><x>-12</x><y>3</y></api></envelope>)",
          131},
         {"move 0,-2147483648", true, 0, CommandKind::Move, 0, INT32_MIN, "4711", "/udap/api/command",
-         kDecl +
+         Declaration +
              R"(<envelope><api type="command"><name>HandleTouchMove</name><x>0</x><y>-2147483648</y></api></envelope>)",
          127 + 1 + 11},
         {"click", true, 0, CommandKind::Click, 0, 0, "4711", "/udap/api/command",
-         kDecl + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", 114},
+         Declaration + R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", 114},
     };
     int n = 1;
     for (const Case& c : cases) {
