@@ -225,7 +225,7 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
     // The failed pairing hello of the opening, and nothing after it.
     remote_->Tv().Finish();
-    EXPECT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"hello"}));
+    EXPECT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"hello 246810"}));
     EXPECT_FALSE(remote_->Form().Controller().Paired());
 }
 
