@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <optional>
 
 namespace brisvane::test {
 namespace {
@@ -22,7 +24,76 @@ std::string Between(const std::string& text, const std::string& tag)
     return end == std::string::npos ? std::string{} : text.substr(from, end - from);
 }
 
+// The whole text as a decimal number, or nothing.
+std::optional<int> Number(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || at != end) return std::nullopt;
+    return value;
+}
+
+// The short line when path and body are exactly the expected ones.
+std::optional<std::string> IfExactly(const RecordedRequest& request, const std::string& path, const std::string& body,
+                                     std::string line)
+{
+    if (request.Path != path || request.Body != body) return std::nullopt;
+    return line;
+}
+
+std::optional<std::string> ShortLine(const RecordedRequest& request)
+{
+    const std::string name = Between(request.Body, "name");
+    const std::string value = Between(request.Body, "value");
+    if (name == "hello") return IfExactly(request, "/udap/api/pairing", PairingHelloBody(value), "hello " + value);
+    if (name == "showKey") return IfExactly(request, "/udap/api/pairing", ShowKeyBody(), "showKey");
+    if (name == "CursorVisible") return IfExactly(request, "/udap/api/event", CursorBody(), "cursor");
+    if (name == "HandleTouchClick") return IfExactly(request, "/udap/api/command", TouchClickBody(), "click");
+    if (name == "DragMode" && (value == "true" || value == "false")) {
+        return IfExactly(request, "/udap/api/event", DragModeBody(value == "true"), "drag " + value);
+    }
+    if (name == "HandleKeyInput") {
+        const auto code = Number(value);
+        if (!code) return std::nullopt;
+        return IfExactly(request, "/udap/api/command", KeyInputBody(*code), Key(*code));
+    }
+    if (name == "HandleTouchMove") {
+        const auto x = Number(Between(request.Body, "x"));
+        const auto y = Number(Between(request.Body, "y"));
+        if (!x || !y) return std::nullopt;
+        return IfExactly(request, "/udap/api/command", TouchMoveBody(*x, *y),
+                         "move " + std::to_string(*x) + "," + std::to_string(*y));
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+void StoreProfile(brisvane::testing::InMemoryRegistry& registry, int tv, const StoredProfile& profile)
+{
+    const std::string prefix = "TV" + std::to_string(tv) + "_";
+    registry.SetString(SettingsKeyPath, prefix + "NAME", profile.Name);
+    registry.SetString(SettingsKeyPath, prefix + "IP", profile.Address);
+    registry.SetValue(SettingsKeyPath, prefix + "PASS",
+                      {RegistryType::Binary, brisvane::testing::FakeDataProtection::Sealed(profile.Key)});
+}
+
+// ---- ErrorBoxRecorder ----
+
+ErrorBoxRecorder::ErrorBoxRecorder()
+{
+    ui::Application::Instance().ResetForTests();
+    ui::Application::Instance().SetErrorSink([this](const std::string& caption, const std::string& text) {
+        seen_.push_back({caption, text});
+    });
+}
+
+ErrorBoxRecorder::~ErrorBoxRecorder()
+{
+    ui::Application::Instance().SetErrorSink(nullptr);
+    ui::Application::Instance().ResetForTests();
+}
 
 // ---- Remote ----
 
@@ -33,30 +104,18 @@ Remote::Remote(std::string tvAddress, Answer answer)
     tv_->SetDefaultAnswer(std::move(answer));
     Tv1 = {"Lounge", address_, "246810"};
     Tv2 = {"Kitchen", "127.0.0.254", "135791"}; // nothing listens there
-    ui::Application::Instance().ResetForTests();
-    ui::Application::Instance().SetErrorSink(
-        [this](const std::string& caption, const std::string& text) { errors_.push_back(caption + "|" + text); });
 }
 
 Remote::~Remote()
 {
     form_.reset();
-    ui::Application::Instance().SetErrorSink(nullptr);
-    ui::Application::Instance().ResetForTests();
     tv_.reset();
 }
 
 void Remote::StoreProfiles()
 {
-    const StoredProfile* profiles[] = {&Tv1, &Tv2};
-    for (int tv = 1; tv <= 2; ++tv) {
-        const StoredProfile& p = *profiles[tv - 1];
-        const std::string prefix = "TV" + std::to_string(tv) + "_";
-        registry_.SetString(SettingsKeyPath, prefix + "NAME", p.Name);
-        registry_.SetString(SettingsKeyPath, prefix + "IP", p.Address);
-        registry_.SetValue(SettingsKeyPath, prefix + "PASS",
-                           {RegistryType::Binary, brisvane::testing::FakeDataProtection::Sealed(p.Key)});
-    }
+    StoreProfile(registry_, 1, Tv1);
+    StoreProfile(registry_, 2, Tv2);
 }
 
 void Remote::Start()
@@ -149,15 +208,7 @@ std::string TouchClickBody()
 
 std::string Describe(const RecordedRequest& request)
 {
-    const std::string name = Between(request.Body, "name");
-    if (name == "hello") return "hello";
-    if (name == "showKey") return "showKey";
-    if (name == "HandleKeyInput") return "key " + Between(request.Body, "value");
-    if (name == "CursorVisible") return "cursor";
-    if (name == "DragMode") return "drag " + Between(request.Body, "value");
-    if (name == "HandleTouchMove") return "move " + Between(request.Body, "x") + "," + Between(request.Body, "y");
-    if (name == "HandleTouchClick") return "click";
-    return request.Raw;
+    return ShortLine(request).value_or("other " + request.Path + " " + request.Body);
 }
 
 std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests)

@@ -28,6 +28,30 @@ struct StoredProfile {
     std::string Key;
 };
 
+// Writes the profile of TV `tv` (1 or 2) as the settings dialog stores it, the
+// pairing key sealed by the fake data protection.
+void StoreProfile(brisvane::testing::InMemoryRegistry& registry, int tv, const StoredProfile& profile);
+
+struct ErrorBoxSeen {
+    std::string Caption;
+    std::string Text;
+};
+
+// For its lifetime the error box shows nothing and every error it would have
+// shown is kept here; the program's run state starts afresh on both ends.
+class ErrorBoxRecorder {
+public:
+    ErrorBoxRecorder();
+    ~ErrorBoxRecorder();
+    ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
+    ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
+
+    [[nodiscard]] const std::vector<ErrorBoxSeen>& Seen() const { return seen_; }
+
+private:
+    std::vector<ErrorBoxSeen> seen_;
+};
+
 // The main window as the program builds it, with its services replaced by
 // test doubles except the real socket connector.
 class Remote {
@@ -57,8 +81,8 @@ public:
     FakeSystemKeys& Keys() { return keys_; }
     GuiThread& Gui() { return *gui_; }
 
-    // What the error box would have shown: "caption|text" per error.
-    [[nodiscard]] std::vector<std::string> Errors() const { return errors_; }
+    // What the error box would have shown, in order.
+    [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 
     // Puts the pointer at a screen position from the GUI thread and holds that
     // thread a little. Under Wine's virtual desktop the X side reports a warp late:
@@ -80,6 +104,7 @@ private:
     void CreateForm();
 
     std::string address_;
+    ErrorBoxRecorder errorBoxes_;
     brisvane::testing::InMemoryRegistry registry_;
     brisvane::testing::FakeDataProtection protection_;
     FakeSystemKeys keys_;
@@ -88,7 +113,6 @@ private:
     std::unique_ptr<FakeTv> tv_;
     std::unique_ptr<GuiThread> gui_;
     std::unique_ptr<TFormBrisvane> form_;
-    std::vector<std::string> errors_;
 };
 
 // ---- the requests as the television must see them, written out in full ----
@@ -106,9 +130,17 @@ std::string DragModeBody(bool on);
 std::string TouchMoveBody(int x, int y);
 std::string TouchClickBody();
 
-// What a recorded request was, for readable failure messages: "hello", "key 20",
-// "move 10,-3", "click", "drag true", "cursor", "showKey" or the raw body.
+// One line per request: "hello 246810", "showKey", "key 20", "cursor",
+// "drag true", "move 10,-3" or "click" when the path and the whole body are
+// exactly the ones above; otherwise "other <path> <body>", so that a mismatch
+// shows in full.
 std::string Describe(const RecordedRequest& request);
 std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests);
+
+// The line Describe gives for the key `code`.
+inline std::string Key(int code)
+{
+    return "key " + std::to_string(code);
+}
 
 } // namespace brisvane::test

@@ -1,6 +1,6 @@
 // The keypad, the keyboard, the wheel and the middle button on the live main
 // window, with real queued messages, against a fake television.
-#include "MainWindowFixture.h"
+#include "window/MainWindowFixture.h"
 
 #include <array>
 #include <optional>
@@ -30,7 +30,7 @@ protected:
         std::vector<std::string> lines = Describe(tv_->Finish());
         EXPECT_FALSE(lines.empty());
         if (lines.empty()) return lines;
-        EXPECT_EQ(lines.front(), "hello:" + std::string(PairingKey1));
+        EXPECT_EQ(lines.front(), "hello " + std::string(PairingKey1));
         lines.erase(lines.begin());
         return lines;
     }
@@ -181,7 +181,7 @@ TEST_F(KeypadWindowTest, EnterOnAKeypadButtonSendsOkNeverTheButtonsOwnCode)
     OpenOn("127.0.61.23");
     for (const ButtonId id : {ButtonId::B5, ButtonId::VolUp, ButtonId::Pow}) {
         FocusButton(id);
-        PostKey(ButtonHandle(id), VK_RETURN);
+        PostKeyPress(ButtonHandle(id), VK_RETURN);
         Pump();
         EXPECT_EQ(GetFocus(), ButtonHandle(id));
     }
@@ -203,7 +203,7 @@ TEST_F(KeypadWindowTest, ArrowKeysSendTheirCodesByNumLockAndKeepTheFocus)
         keys_.Set(state.NumLock);
         for (std::size_t i = 0; i < arrows.size(); ++i) {
             FocusButton(ButtonId::B5);
-            PostKey(ButtonHandle(ButtonId::B5), arrows[i]);
+            PostKeyPress(ButtonHandle(ButtonId::B5), arrows[i]);
             Pump();
             EXPECT_EQ(GetFocus(), ButtonHandle(ButtonId::B5)) << "arrow " << arrows[i];
             expected.push_back(Key(state.Codes[i]));
@@ -217,10 +217,10 @@ TEST_F(KeypadWindowTest, TheSpaceBarPressesTheFocusedButton)
 {
     OpenOn("127.0.61.25");
     FocusButton(ButtonId::B5);
-    PostKey(ButtonHandle(ButtonId::B5), VK_SPACE);
+    PostKeyPress(ButtonHandle(ButtonId::B5), VK_SPACE);
     Pump();
     FocusButton(ButtonId::Mute);
-    PostKey(ButtonHandle(ButtonId::Mute), VK_SPACE);
+    PostKeyPress(ButtonHandle(ButtonId::Mute), VK_SPACE);
     Pump();
     EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(7), Key(26)}));
 }
@@ -230,7 +230,7 @@ TEST_F(KeypadWindowTest, EscapeRightAfterStartClosesTheProgramAndLeavesNumLockOn
     OpenOn("127.0.61.26");
     CountCloses();
     keys_.Set(false);
-    PostKey(GetFocus(), VK_ESCAPE);
+    PostKeyPress(GetFocus(), VK_ESCAPE);
     Pump();
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(closes_, 1);
@@ -246,11 +246,11 @@ TEST_F(KeypadWindowTest, EscapeSoonAfterHomeSendsBackAndTheNextEscapeCloses)
     keys_.Set(true);
     Click(ButtonId::Home);
     ASSERT_NE(form_->Controller().LastMenuKeyTick(), 0u);
-    PostKeyDown(GetFocus(), VK_ESCAPE);
+    PostKey(GetFocus(), WM_KEYDOWN, VK_ESCAPE);
     Pump();
     EXPECT_FALSE(Terminated());
     EXPECT_EQ(form_->Controller().LastMenuKeyTick(), 0u);
-    PostKeyDown(GetFocus(), VK_ESCAPE);
+    PostKey(GetFocus(), WM_KEYDOWN, VK_ESCAPE);
     Pump();
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(closes_, 1);
@@ -268,7 +268,7 @@ TEST_F(KeypadWindowTest, EndSendsExitAndSwitchesNumLockOnOnlyWhenItWasOff)
     for (const auto& c : cases) {
         keys_ = FakeSystemKeys{};
         keys_.Set(c.Before);
-        PostKey(GetFocus(), VK_END);
+        PostKeyPress(GetFocus(), VK_END);
         Pump();
         EXPECT_EQ(keys_.Toggles(), c.Toggles) << "NumLock was " << c.Before;
         EXPECT_TRUE(keys_.On());
@@ -288,7 +288,7 @@ TEST_F(KeypadWindowTest, PowerWaitsClosesThenSendsItsCodeAndTheProgramEnds)
     EXPECT_EQ(keys_.Toggles(), 1);
 
     const auto requests = tv_->Finish();
-    ASSERT_EQ(Describe(requests), (std::vector<std::string>{"hello:" + std::string(PairingKey1), Key(1)}));
+    ASSERT_EQ(Describe(requests), (std::vector<std::string>{"hello " + std::string(PairingKey1), Key(1)}));
     EXPECT_GE(closedAt_ - start, 800ms);
     EXPECT_LE(closedAt_, requests[1].Accepted) << "the close handler runs before the power key goes out";
     EXPECT_LT(FakeClock::now() - start, 3s);
@@ -332,11 +332,11 @@ TEST_P(ReentryTest, QueuedInputThatClosesTheWindowEndsTheProgramCleanlyAndCloses
     const HWND focus = ButtonHandle(ButtonId::B5);
     FocusButton(ButtonId::B5);
 
-    PostKeyDown(focus, VK_UP); // fails too, and nests once more
+    PostKey(focus, WM_KEYDOWN, VK_UP); // fails too, and nests once more
     if (GetParam().PowerFirst) PostMessageA(ButtonHandle(ButtonId::Pow), BM_CLICK, 0, 0);
-    PostKeyDown(focus, VK_ESCAPE);
-    PostKeyDown(focus, VK_ESCAPE);
-    PostKeyDown(focus, '7');
+    PostKey(focus, WM_KEYDOWN, VK_ESCAPE);
+    PostKey(focus, WM_KEYDOWN, VK_ESCAPE);
+    PostKey(focus, WM_KEYDOWN, '7');
     PostMessageA(ButtonHandle(ButtonId::VolUp), BM_CLICK, 0, 0);
     Click(ButtonId::B1); // the outer command: its failure runs the queue
 

@@ -1,6 +1,6 @@
 // The main window as a user meets it: its face, its first pairing, the choice of
 // television and a broken stored setting.
-#include "MainWindowFixture.h"
+#include "window/MainWindowFixture.h"
 
 #include <algorithm>
 #include <array>
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
 
     const auto requests = tv1.Finish();
     ASSERT_EQ(requests.size(), 1u);
-    const std::string body = HelloBody(PairingKey1);
+    const std::string body = PairingHelloBody(PairingKey1);
     EXPECT_EQ(requests[0].Raw, PairingHead(tv1.Address(), body.size()) + body);
     EXPECT_TRUE(tv2.Finish().empty());
     EXPECT_EQ(connector_.Attempts().size(), 1u);
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
     EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
     EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
     ASSERT_EQ(connector_.Attempts().size(), 1u);
     EXPECT_EQ(connector_.Attempts()[0].Host, "127.0.61.5");
     EXPECT_TRUE(IsWindowVisible(form_->Handle()));
-    EXPECT_TRUE(errors_.empty()) << "a failed request is never reported in words";
+    EXPECT_TRUE(Errors().empty()) << "a failed request is never reported in words";
 }
 
 // Every part of the window that shows its colour (the label strip and the gaps
@@ -357,8 +357,8 @@ protected:
         EXPECT_TRUE(form_->Controller().Paired());
         EXPECT_FALSE(form_->Button(ButtonId::TV1).FontStyle().bold);
         EXPECT_TRUE(form_->Button(ButtonId::TV2).FontStyle().bold);
-        EXPECT_EQ(Describe(tv1_.Finish()), std::vector<std::string>{"hello:" + std::string(PairingKey1)});
-        EXPECT_EQ(Describe(tv2_.Finish()), std::vector<std::string>{"hello:" + std::string(PairingKey2)});
+        EXPECT_EQ(Describe(tv1_.Finish()), std::vector<std::string>{"hello " + std::string(PairingKey1)});
+        EXPECT_EQ(Describe(tv2_.Finish()), std::vector<std::string>{"hello " + std::string(PairingKey2)});
     }
 
     FakeTv tv1_{"127.0.61.6"};
@@ -377,7 +377,7 @@ TEST_F(ChoosingTvTest, ClickOnTheActiveTvPairsAgainAndKeepsTheFonts)
     EXPECT_EQ(form_->Controller().ActiveTv(), 1);
     EXPECT_TRUE(form_->Button(ButtonId::TV1).FontStyle().bold);
     EXPECT_FALSE(form_->Button(ButtonId::TV2).FontStyle().bold);
-    const std::string hello = "hello:" + std::string(PairingKey1);
+    const std::string hello = "hello " + std::string(PairingKey1);
     EXPECT_EQ(Describe(tv1_.Finish()), (std::vector<std::string>{hello, hello}));
     EXPECT_TRUE(tv2_.Finish().empty());
 }
@@ -428,9 +428,9 @@ TEST_F(MainWindowTest, AStoredValueOfAWrongTypeShowsTheErrorAndTheWindowComesUpA
     registry_.SetValue(SettingsKeyPath, "TV1_IP", {RegistryType::Dword, {0x7F, 0, 0, 1}});
     Open();
 
-    ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0].Text, "Invalid data type for 'TV1_IP'");
-    EXPECT_EQ(errors_[0].Caption, "app_window_test"); // this test program's file name
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].Text, "Invalid data type for 'TV1_IP'");
+    EXPECT_EQ(Errors()[0].Caption, "app_window_test"); // this test program's file name
 
     ASSERT_NE(form_->Handle(), nullptr);
     EXPECT_TRUE(IsWindowVisible(form_->Handle()));
@@ -543,7 +543,7 @@ TEST_F(SmallMonitorTest, WithAWrongStoredTypeTheDesignedTopIsKeptEvenAt800)
     if (GetSystemMetrics(SM_CYSCREEN) != 800) GTEST_SKIP() << "needs a desktop 800 pixels high";
     registry_.SetValue(SettingsKeyPath, "TV1_IP", {RegistryType::Dword, {1, 0, 0, 0}});
     Open();
-    ASSERT_EQ(errors_.size(), 1u);
+    ASSERT_EQ(Errors().size(), 1u);
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
     EXPECT_EQ(window.top, 87);

@@ -92,6 +92,40 @@ protected:
 
     std::string Cursor(const char* address) const { return ExpectedWire(address, "/udap/api/event", CursorBody()); }
 
+    // The colour the pad window shows at its free area, read from the screen on
+    // the GUI thread: `expected` once painted so, or what it showed when the wait
+    // ran out.
+    COLORREF PadPixelOnceShowing(HWND pad, COLORREF expected) const
+    {
+        COLORREF shown = CLR_INVALID;
+        WaitUntil([&] {
+            shown = remote_->Gui()
+                        .Get([pad] {
+                            HDC dc = GetDC(pad);
+                            const COLORREF colour = GetPixel(dc, FreeArea.x, FreeArea.y);
+                            ReleaseDC(pad, dc);
+                            return colour;
+                        })
+                        .value_or(CLR_INVALID);
+            return shown == expected;
+        });
+        return shown;
+    }
+
+    // Opens the pad, reads the colour it shows and closes it with Escape.
+    COLORREF OpenPadAndReadItsColour(COLORREF expected)
+    {
+        COLORREF shown = CLR_INVALID;
+        HWND pad = nullptr;
+        OpenPad([&](HWND window) {
+            pad = window;
+            shown = PadPixelOnceShowing(window, expected);
+            PostKeyPress(window, VK_ESCAPE);
+        });
+        ExpectClosedAndGone(pad);
+        return shown;
+    }
+
     void ExpectClosedAndGone(HWND pad)
     {
         EXPECT_EQ(Pad(), nullptr);
@@ -225,8 +259,38 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
     // The failed pairing hello of the opening, and nothing after it.
     remote_->Tv().Finish();
-    EXPECT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"hello"}));
+    EXPECT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"hello 246810"}));
     EXPECT_FALSE(remote_->Form().Controller().Paired());
+}
+
+TEST_F(MouseAreaTest, ASilverRemoteWhoseCursorRequestFailsOpensARedPad)
+{
+    Begin("127.0.41.13");
+    ASSERT_EQ(remote_->Form().Colour(), ui::ColourSilver);
+    remote_->Tv().QueueAnswer(Answer::Status(404)); // the cursor request of the opening
+    EXPECT_EQ(OpenPadAndReadItsColour(ui::ColourRed), ui::ColourRed);
+    ExpectOpeningSent({Cursor("127.0.41.13")});
+    EXPECT_EQ(SentNames(), Strings{});
+    EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
+    EXPECT_FALSE(remote_->Form().Controller().Paired());
+}
+
+TEST_F(MouseAreaTest, ARedRemoteWhoseCursorRequestSucceedsOpensASilverPad)
+{
+    Begin("127.0.41.14");
+    remote_->Tv().QueueAnswer(Answer::Status(404)); // the Mute below fails
+    SendMessageA(remote_->Form().Button(ButtonId::Mute).Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(remote_->Tv().WaitForRequests(before_ + 1));
+    ASSERT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"key 26"}));
+    ASSERT_EQ(remote_->Form().Colour(), ui::ColourRed);
+    before_ = remote_->RequestCount();
+    EXPECT_EQ(OpenPadAndReadItsColour(ui::ColourSilver), ui::ColourSilver);
+    // The failure unpaired the remote: the opening pairs again before the cursor.
+    ExpectOpeningSent(
+        {ExpectedWire("127.0.41.14", "/udap/api/pairing", PairingHelloBody("246810")), Cursor("127.0.41.14")});
+    EXPECT_EQ(SentNames(), Strings{});
+    EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver);
+    EXPECT_TRUE(remote_->Form().Controller().Paired());
 }
 
 TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)

@@ -333,7 +333,8 @@ TEST_F(TvMenuTest, AFailedSaveReachesTheErrorBoxAndTheDialogIsStillReleased)
     const auto errors = remote_->Errors();
     ASSERT_EQ(errors.size(), 1u);
     // The box adds no full stop after a closing quote (it sorts before ".").
-    EXPECT_EQ(errors[0], "settings_dialog_window_test|Failed to set data for 'TV2_IP'");
+    EXPECT_EQ(errors[0].Caption, "settings_dialog_window_test");
+    EXPECT_EQ(errors[0].Text, "Failed to set data for 'TV2_IP'");
     // The profiles kept what was confirmed: the next opening shows it.
     std::string shown;
     OpenSettings([&](HWND window) {

@@ -1,6 +1,8 @@
-// A live main window under Wine for the window tests: in-memory settings, a fake
-// NumLock, the real socket connector (counted) and helpers that post real
-// messages and read what a fake television received.
+// The main window on the test's own thread, for the tests of the window itself:
+// in-memory settings, a fake NumLock, the real socket connector (counted) and
+// helpers that post real messages, inject real input and read the colours shown.
+// The requests a television receives are read with the Describe of the remote
+// harness.
 #pragma once
 
 #include <winsock2.h>
@@ -8,16 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/BrisvaneForm.h"
-#include "app/SystemKeys.h"
 #include "faketv/CountingConnector.h"
-#include "faketv/FakeTv.h"
 #include "settings/SettingsStore.h"
-#include "settings/FakeDataProtection.h"
-#include "settings/InMemoryRegistry.h"
-#include "udap/SocketConnector.h"
 #include "ui/Application.h"
-#include "window/FakeSystemKeys.h"
+#include "window/RemoteHarness.h"
+#include "window/WindowHarness.h"
 
 #include <array>
 #include <atomic>
@@ -32,65 +29,6 @@
 
 namespace brisvane::test {
 
-// Envelope bodies as the television must receive them, written out here rather
-// than taken from the program.
-inline std::string HelloBody(const std::string& key)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><envelope><api type=\"pairing\"><name>hello</name><value>" +
-           key + "</value><port></port></api></envelope>";
-}
-
-inline std::string KeyBody(int code)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><envelope><api type=\"command\"><name>HandleKeyInput</name>"
-           "<value>" +
-           std::to_string(code) + "</value></api></envelope>";
-}
-
-// One line per request: "hello:<key>" or "key:<code>" when the path and body are
-// exactly right, otherwise "other <path> <body>" so a mismatch shows in full.
-inline std::string Describe(const RecordedRequest& request)
-{
-    if (request.Path == "/udap/api/pairing") {
-        const std::string head = HelloBody("");
-        const std::string prefix = head.substr(0, head.find("</value>"));
-        const std::string suffix = "</value><port></port></api></envelope>";
-        if (request.Body.starts_with(prefix) && request.Body.ends_with(suffix) &&
-            request.Body.size() >= prefix.size() + suffix.size()) {
-            const std::string key =
-                request.Body.substr(prefix.size(), request.Body.size() - prefix.size() - suffix.size());
-            if (request.Body == HelloBody(key)) return "hello:" + key;
-        }
-    }
-    if (request.Path == "/udap/api/command") {
-        const std::string marker = "<value>";
-        const auto at = request.Body.find(marker);
-        const auto end = request.Body.find("</value>");
-        if (at != std::string::npos && end != std::string::npos && end > at) {
-            const std::string digits = request.Body.substr(at + marker.size(), end - at - marker.size());
-            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
-                request.Body == KeyBody(std::stoi(digits))) {
-                return "key:" + digits;
-            }
-        }
-    }
-    return "other " + request.Path + " " + request.Body;
-}
-
-inline std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests)
-{
-    std::vector<std::string> lines;
-    for (const RecordedRequest& request : requests) lines.push_back(Describe(request));
-    return lines;
-}
-
-inline std::string Key(int code) { return "key:" + std::to_string(code); }
-
-struct ErrorBoxSeen {
-    std::string Caption;
-    std::string Text;
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
     static constexpr const char* PairingKey1 = "4711";
@@ -99,16 +37,11 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr) << "a main window survived an earlier test";
-        ui::Application::Instance().ResetForTests();
-        ui::Application::Instance().SetErrorSink(
-            [this](const std::string& caption, const std::string& text) { errors_.push_back({caption, text}); });
     }
 
     void TearDown() override
     {
         form_.reset();
-        ui::Application::Instance().SetErrorSink(nullptr);
-        ui::Application::Instance().ResetForTests();
         // Whatever a test left queued (the quit of a close included) must not
         // reach the next one.
         MSG msg{};
@@ -120,11 +53,11 @@ protected:
 
     void StoreProfile(int tv, const std::string& name, const std::string& ip, const std::string& key)
     {
-        const std::string n = "TV" + std::to_string(tv) + "_";
-        registry_.SetString(SettingsKeyPath, n + "NAME", name);
-        registry_.SetString(SettingsKeyPath, n + "IP", ip);
-        registry_.SetValue(SettingsKeyPath, n + "PASS", {RegistryType::Binary, testing::FakeDataProtection::Sealed(key)});
+        test::StoreProfile(registry_, tv, {name, ip, key});
     }
+
+    // What the error box would have shown, in order.
+    [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 
     // Creates the window as start-up does, shows it and lets it settle.
     void Open()
@@ -141,22 +74,6 @@ protected:
 
     // A click as the system makes it, through the button's own message.
     void Click(ButtonId id) const { SendMessageA(ButtonHandle(id), BM_CLICK, 0, 0); }
-
-    static LPARAM KeyLParam(WORD vk, bool up)
-    {
-        const UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
-        LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
-        if (up) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
-        return lParam;
-    }
-
-    // A key press and release queued for a window, as the keyboard would queue them.
-    static void PostKey(HWND to, WORD vk)
-    {
-        PostMessageA(to, WM_KEYDOWN, vk, KeyLParam(vk, false));
-        PostMessageA(to, WM_KEYUP, vk, KeyLParam(vk, true));
-    }
-    static void PostKeyDown(HWND to, WORD vk) { PostMessageA(to, WM_KEYDOWN, vk, KeyLParam(vk, false)); }
 
     void FocusButton(ButtonId id) const
     {
@@ -296,12 +213,12 @@ protected:
 
     [[nodiscard]] bool Terminated() const { return ui::Application::Instance().Terminated(); }
 
+    ErrorBoxRecorder errorBoxes_; // made first, gone last: it outlives the window
     testing::InMemoryRegistry registry_;
     testing::FakeDataProtection protection_;
     CountingConnector connector_;
     FakeSystemKeys keys_;
     Win32Clock clock_;
-    std::vector<ErrorBoxSeen> errors_;
     std::unique_ptr<TFormBrisvane> form_;
     int closes_ = 0;
     FakeClock::time_point closedAt_{};
