@@ -45,8 +45,7 @@ protected:
         // Whatever a test left queued (the quit of a close included) must not
         // reach the next one.
         MSG msg{};
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
         EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
         EXPECT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr);
     }
@@ -110,7 +109,8 @@ protected:
 
     // Where the window's own colour shows: the free strip left of the volume
     // buttons, gaps between buttons, and both ends of the label strip at the foot.
-    static constexpr std::array<POINT, 6> ColourPoints{{{2, 338}, {66, 100}, {100, 233}, {130, 300}, {3, 664}, {195, 664}}};
+    static constexpr std::array<POINT, 6> ColourPoints{
+        {{2, 338}, {66, 100}, {100, 233}, {130, 300}, {3, 664}, {195, 664}}};
 
     // The window's colour when every point above shows it; CLR_INVALID otherwise.
     [[nodiscard]] COLORREF ShownColour() const

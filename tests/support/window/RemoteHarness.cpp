@@ -98,8 +98,8 @@ ErrorBoxRecorder::~ErrorBoxRecorder()
 // ---- Remote ----
 
 Remote::Remote(std::string tvAddress, Answer answer)
-    : address_(std::move(tvAddress)), connector_(MakeSocketConnector()),
-      tv_(std::make_unique<FakeTv>(address_)), gui_(std::make_unique<GuiThread>())
+    : address_(std::move(tvAddress)), connector_(MakeSocketConnector()), tv_(std::make_unique<FakeTv>(address_)),
+      gui_(std::make_unique<GuiThread>())
 {
     tv_->SetDefaultAnswer(std::move(answer));
     Tv1 = {"Lounge", address_, "246810"};
@@ -175,7 +175,10 @@ std::string PairingHelloBody(const std::string& key)
            "</value><port></port></api></envelope>";
 }
 
-std::string ShowKeyBody() { return XmlHead + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)"; }
+std::string ShowKeyBody()
+{
+    return XmlHead + R"(<envelope><api type="pairing"><name>showKey</name></api></envelope>)";
+}
 
 std::string KeyInputBody(int code)
 {

@@ -21,7 +21,6 @@
 
 namespace brisvane::test {
 
-
 struct StoredProfile {
     std::string Name;
     std::string Address;

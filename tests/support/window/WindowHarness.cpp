@@ -128,8 +128,7 @@ void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* 
     helper.join();
     // A fallback WM_QUIT must not end the next test's loops.
     MSG msg{};
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
     ui::Application::Instance().ResetForTests();
 }
 

@@ -26,7 +26,8 @@ public:
 
     // Run with a result; empty when it did not run in time.
     template <typename F>
-    auto Get(F&& task, std::chrono::milliseconds bound = std::chrono::milliseconds(3000)) -> std::optional<decltype(task())>
+    auto Get(F&& task, std::chrono::milliseconds bound = std::chrono::milliseconds(3000))
+        -> std::optional<decltype(task())>
     {
         std::optional<decltype(task())> result;
         auto* out = &result;
@@ -40,7 +41,8 @@ private:
 };
 
 // Polls `condition` every few milliseconds; false when it did not hold within `bound`.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds bound = std::chrono::milliseconds(3000));
 
 // A visible top-level window of this process with that class, or null after `bound`.
 HWND WaitForWindow(const char* className, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
@@ -52,7 +54,10 @@ void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* 
                 const std::function<void(HWND window)>& script);
 
 // A client point as mouse messages carry it.
-inline LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+inline LPARAM At(POINT p)
+{
+    return MAKELPARAM(p.x, p.y);
+}
 
 // A client point of the touch pad well away from its centred label.
 inline constexpr POINT PadFreeArea{20, 60};

@@ -57,23 +57,32 @@ struct KeypadCase {
 // Every keypad button and what its click sends; the power button last, as it
 // ends the program.
 constexpr std::array<KeypadCase, 51> KeypadCases{{
-    {ButtonId::Hlp, "Help", 0},       {ButtonId::Ratio, "Ratio", 46},    {ButtonId::Input, "Input", 47},
-    {ButtonId::TvRad, "Tv/Rad", 0},   {ButtonId::B1, "1", 3},            {ButtonId::B2, "2", 4},
-    {ButtonId::B3, "3", 5},           {ButtonId::B4, "4", 6},            {ButtonId::B5, "5", 7},
-    {ButtonId::B6, "6", 8},           {ButtonId::B7, "7", 9},            {ButtonId::B8, "8", 10},
-    {ButtonId::B9, "9", 11},          {ButtonId::List, "List", 50},      {ButtonId::B0, "0", 2},
-    {ButtonId::Qview, "Qview", 403},  {ButtonId::VolUp, "Vol+", 24},     {ButtonId::VolDown, "Vol-", 25},
-    {ButtonId::FAV, "FAV", 404},      {ButtonId::B3D, "3D", 400},        {ButtonId::Mute, "Mute", 26},
-    {ButtonId::ChUp, "Ch+", 27},      {ButtonId::ChDown, "Ch-", 28},     {ButtonId::Settings, "Settings", 22},
-    {ButtonId::Home, "Home", 21},     {ButtonId::Myapps, "My apps", 417}, {ButtonId::Up, "^", 12},
-    {ButtonId::Ok, "Ok", 20},         {ButtonId::Down, "\\/", 13},       {ButtonId::Left, "<", 14},
-    {ButtonId::Right, ">", 15},       {ButtonId::Back, "Back", 23},      {ButtonId::Guide, "Guide", 44},
-    {ButtonId::Exit, "Exit", 412},    {ButtonId::Red, "Red", 31},        {ButtonId::Green, "Green", 30},
-    {ButtonId::Yellow, "Yellow", 32}, {ButtonId::Blue, "Blue", 29},      {ButtonId::Text, "Text", 51},
-    {ButtonId::Topt, "Topt", 406},    {ButtonId::Qmenu, "Qmenu", 405},   {ButtonId::Stop, "[]", 35},
-    {ButtonId::Play, "|>", 33},       {ButtonId::Pause, "| |", 34},      {ButtonId::Rewind, "<<", 37},
-    {ButtonId::Forward, ">>", 36},    {ButtonId::Rec, "Rec", 40},        {ButtonId::Info, "Info", 45},
-    {ButtonId::AD, "AD", 407},        {ButtonId::App, "App", 0},         {ButtonId::Pow, "Pow", 1},
+    {ButtonId::Hlp, "Help", 0},       {ButtonId::Ratio, "Ratio", 46},
+    {ButtonId::Input, "Input", 47},   {ButtonId::TvRad, "Tv/Rad", 0},
+    {ButtonId::B1, "1", 3},           {ButtonId::B2, "2", 4},
+    {ButtonId::B3, "3", 5},           {ButtonId::B4, "4", 6},
+    {ButtonId::B5, "5", 7},           {ButtonId::B6, "6", 8},
+    {ButtonId::B7, "7", 9},           {ButtonId::B8, "8", 10},
+    {ButtonId::B9, "9", 11},          {ButtonId::List, "List", 50},
+    {ButtonId::B0, "0", 2},           {ButtonId::Qview, "Qview", 403},
+    {ButtonId::VolUp, "Vol+", 24},    {ButtonId::VolDown, "Vol-", 25},
+    {ButtonId::FAV, "FAV", 404},      {ButtonId::B3D, "3D", 400},
+    {ButtonId::Mute, "Mute", 26},     {ButtonId::ChUp, "Ch+", 27},
+    {ButtonId::ChDown, "Ch-", 28},    {ButtonId::Settings, "Settings", 22},
+    {ButtonId::Home, "Home", 21},     {ButtonId::Myapps, "My apps", 417},
+    {ButtonId::Up, "^", 12},          {ButtonId::Ok, "Ok", 20},
+    {ButtonId::Down, "\\/", 13},      {ButtonId::Left, "<", 14},
+    {ButtonId::Right, ">", 15},       {ButtonId::Back, "Back", 23},
+    {ButtonId::Guide, "Guide", 44},   {ButtonId::Exit, "Exit", 412},
+    {ButtonId::Red, "Red", 31},       {ButtonId::Green, "Green", 30},
+    {ButtonId::Yellow, "Yellow", 32}, {ButtonId::Blue, "Blue", 29},
+    {ButtonId::Text, "Text", 51},     {ButtonId::Topt, "Topt", 406},
+    {ButtonId::Qmenu, "Qmenu", 405},  {ButtonId::Stop, "[]", 35},
+    {ButtonId::Play, "|>", 33},       {ButtonId::Pause, "| |", 34},
+    {ButtonId::Rewind, "<<", 37},     {ButtonId::Forward, ">>", 36},
+    {ButtonId::Rec, "Rec", 40},       {ButtonId::Info, "Info", 45},
+    {ButtonId::AD, "AD", 407},        {ButtonId::App, "App", 0},
+    {ButtonId::Pow, "Pow", 1},
 }};
 
 TEST_F(KeypadWindowTest, EachKeypadButtonSendsItsCode)
@@ -172,8 +181,8 @@ TEST_F(KeypadWindowTest, ModifiersNeverChangeWhatAKeySends)
     }
     EXPECT_TRUE(Terminated()) << "Alt+F4 no longer closes the remote";
     EXPECT_EQ(closes_, 1);
-    EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(3), Key(23), Key(4), Key(5), Key(12), Key(20), Key(23),
-                                                          Key(412)}));
+    EXPECT_EQ(SentAfterHello(),
+              (std::vector<std::string>{Key(3), Key(23), Key(4), Key(5), Key(12), Key(20), Key(23), Key(412)}));
 }
 
 TEST_F(KeypadWindowTest, EnterOnAKeypadButtonSendsOkNeverTheButtonsOwnCode)

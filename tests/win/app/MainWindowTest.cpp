@@ -487,11 +487,9 @@ TEST(ErrorBoxCaption, IsTheFileNameCutAtItsFirstDotWithEveryCharacterAfterTheFir
         const char* Path;
         const char* Title;
     } cases[] = {
-        {"C:\\x\\BRISVANE.EXE", "Brisvane"},
-        {"C:\\Program Files\\Tamrock\\Brisvane.exe", "Brisvane"},
+        {"C:\\x\\BRISVANE.EXE", "Brisvane"},        {"C:\\Program Files\\Tamrock\\Brisvane.exe", "Brisvane"},
         {"D:\\tools\\brisVane.v2.exe", "brisvane"}, // the first character keeps its case
-        {"Z:\\build\\MyRemote", "Myremote"},
-        {"remote.exe", "remote"},
+        {"Z:\\build\\MyRemote", "Myremote"},        {"remote.exe", "remote"},
         {"C:\\x.y\\BRISVANE.EXE", "Brisvane"},
     };
     for (const auto& c : cases) {

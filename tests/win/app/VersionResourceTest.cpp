@@ -72,8 +72,7 @@ TEST_F(VersionResourceTest, StringTableNamesTheProgramAndItsVersion)
         {"OriginalFilename", "Brisvane.exe"},
         {"LegalCopyright", "Copyright (C) 2026 Brisvane developers"},
     };
-    for (const auto& e : expected)
-        EXPECT_EQ(StringValue(e.Name), e.Value) << e.Name;
+    for (const auto& e : expected) EXPECT_EQ(StringValue(e.Name), e.Value) << e.Name;
 }
 
 } // namespace

@@ -17,7 +17,6 @@ constexpr POINT FreeArea = PadFreeArea;
 using std::chrono::milliseconds;
 using Strings = std::vector<std::string>;
 
-
 POINT CursorNow()
 {
     POINT p{};
@@ -25,7 +24,10 @@ POINT CursorNow()
     return p;
 }
 
-bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+bool SamePoint(POINT a, POINT b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 // The limits the pad wraps at, worked out here from the main window's bounds.
 struct Limits {
@@ -55,14 +57,15 @@ protected:
     // Opens the pad and runs `script` once the pointer has settled in it.
     void OpenPad(const std::function<void(HWND)>& script)
     {
-        remote_->DriveModal([this] { remote_->Form().lblMouseAreaClick(); }, "TFormMouseArea", [&](HWND window) {
-            // Under Wine the pad's appearance can bring back a late report of where
-            // the previous test left the pointer, and the pad sends that as a move.
-            remote_->MovePointer(centre_.x, centre_.y);
-            std::this_thread::sleep_for(milliseconds(150));
-            settled_ = remote_->RequestCount();
-            script(window);
-        });
+        remote_->DriveModal([this] { remote_->Form().lblMouseAreaClick(); }, "TFormMouseArea",
+                            [&](HWND window) {
+                                // Under Wine the pad's appearance can bring back a late report of where
+                                // the previous test left the pointer, and the pad sends that as a move.
+                                remote_->MovePointer(centre_.x, centre_.y);
+                                std::this_thread::sleep_for(milliseconds(150));
+                                settled_ = remote_->RequestCount();
+                                script(window);
+                            });
     }
 
     // What opening the pad sent: `opening` byte for byte first; after it only
@@ -219,8 +222,8 @@ TEST_F(MouseAreaTest, OpeningUnpairedSendsThePairingHelloFirstAndEscapeCloses)
     });
     ExpectClosedAndGone(pad);
     EXPECT_EQ(colour, std::optional<COLORREF>(ui::ColourSilver));
-    ExpectOpeningSent({ExpectedWire("127.0.41.2", "/udap/api/pairing", PairingHelloBody("246810")),
-                       Cursor("127.0.41.2")});
+    ExpectOpeningSent(
+        {ExpectedWire("127.0.41.2", "/udap/api/pairing", PairingHelloBody("246810")), Cursor("127.0.41.2")});
     EXPECT_EQ(SentNames(), Strings{});
     EXPECT_TRUE(remote_->Form().Controller().Paired());
 }
@@ -329,20 +332,46 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
     // Each case starts where the previous one left the pointer.
     struct Case {
         const char* Edge;
-        POINT (*Push)(POINT from, const Limits& l);   // where the pointer is pushed
-        POINT (*Lands)(POINT from, const Limits& l);  // where the pad puts it
-        int Dx, Dy;                                   // the move that tick sends
+        POINT (*Push)(POINT from, const Limits& l);  // where the pointer is pushed
+        POINT (*Lands)(POINT from, const Limits& l); // where the pad puts it
+        int Dx, Dy;                                  // the move that tick sends
     };
+    // clang-format off: a table laid out by hand
     const Case cases[] = {
-        {"left", [](POINT p, const Limits& l) { return POINT{l.Left - 3, p.y + 2}; },
-         [](POINT p, const Limits& l) { return POINT{l.Right, p.y + 2}; }, 0, 2},
-        {"right", [](POINT p, const Limits& l) { return POINT{l.Right + 3, p.y - 5}; },
-         [](POINT p, const Limits& l) { return POINT{l.Left, p.y - 5}; }, 0, -5},
-        {"top", [](POINT p, const Limits& l) { return POINT{p.x + 4, l.Top - 2}; },
-         [](POINT p, const Limits& l) { return POINT{p.x + 4, l.Bottom}; }, 4, 0},
-        {"bottom", [](POINT p, const Limits& l) { return POINT{p.x + 6, l.Bottom + 2}; },
-         [](POINT p, const Limits& l) { return POINT{p.x + 6, l.Top}; }, 6, 0},
+        {"left",
+         [](POINT p, const Limits& l) {
+             return POINT{l.Left - 3, p.y + 2};
+         },
+         [](POINT p, const Limits& l) {
+             return POINT{l.Right, p.y + 2};
+         },
+         0, 2},
+        {"right",
+         [](POINT p, const Limits& l) {
+             return POINT{l.Right + 3, p.y - 5};
+         },
+         [](POINT p, const Limits& l) {
+             return POINT{l.Left, p.y - 5};
+         },
+         0, -5},
+        {"top",
+         [](POINT p, const Limits& l) {
+             return POINT{p.x + 4, l.Top - 2};
+         },
+         [](POINT p, const Limits& l) {
+             return POINT{p.x + 4, l.Bottom};
+         },
+         4, 0},
+        {"bottom",
+         [](POINT p, const Limits& l) {
+             return POINT{p.x + 6, l.Bottom + 2};
+         },
+         [](POINT p, const Limits& l) {
+             return POINT{p.x + 6, l.Top};
+         },
+         6, 0},
     };
+    // clang-format on
     // Under Wine the pointer read right after the pad's own warp is now and then
     // the position before it (the X side reports late), and the pad then sends
     // that difference on the wrapped axis, as it must for a pointer placed
@@ -358,8 +387,8 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
             const std::size_t count = remote_->RequestCount();
             remote_->MovePointer(push.x, push.y);
             EXPECT_TRUE(WaitUntil([&] { return SamePoint(CursorNow(), lands); }))
-                << c.Edge << ": the pointer is at " << CursorNow().x << "," << CursorNow().y << ", expected "
-                << lands.x << "," << lands.y;
+                << c.Edge << ": the pointer is at " << CursorNow().x << "," << CursorNow().y << ", expected " << lands.x
+                << "," << lands.y;
             EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1)) << c.Edge << ": no move sent";
             std::this_thread::sleep_for(milliseconds(100)); // a jump, if sent, would come now
             perCase.push_back(remote_->RequestsFrom(count));

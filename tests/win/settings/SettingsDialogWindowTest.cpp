@@ -36,9 +36,8 @@ protected:
     // Opens the dialog as the TV menu does (inside the application's guard).
     void OpenSettings(const std::function<void(HWND)>& script)
     {
-        remote_->DriveModal(
-            [this] { ui::Application::Instance().Guard([this] { remote_->Form().OpenSettings(); }); },
-            "TFormSettings", script);
+        remote_->DriveModal([this] { ui::Application::Instance().Guard([this] { remote_->Form().OpenSettings(); }); },
+                            "TFormSettings", script);
     }
 
     // Runs on the GUI thread; the value or a failure.
@@ -173,8 +172,8 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
     EXPECT_NE(seen.ExStyle & WS_EX_TOOLWINDOW, 0);
     EXPECT_NE(seen.Style & WS_SYSMENU, 0) << "the close box";
     EXPECT_EQ(seen.Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
-    const RECT places[] = {{16, 184, 91, 209},  {112, 184, 187, 209}, {72, 8, 193, 29},   {72, 32, 193, 53},
-                           {72, 64, 193, 85},   {72, 88, 193, 109},   {72, 120, 193, 141}, {72, 144, 193, 165}};
+    const RECT places[] = {{16, 184, 91, 209}, {112, 184, 187, 209}, {72, 8, 193, 29},    {72, 32, 193, 53},
+                           {72, 64, 193, 85},  {72, 88, 193, 109},   {72, 120, 193, 141}, {72, 144, 193, 165}};
     ASSERT_EQ(seen.Places.size(), std::size(places));
     for (std::size_t i = 0; i < std::size(places); ++i) {
         EXPECT_EQ(seen.Places[i].left, places[i].left) << i;
@@ -194,7 +193,7 @@ TEST_F(TvMenuTest, OkWritesAllSixValuesAndRenamesTheTvButtons)
     OpenSettings([&](HWND) {
         remote_->Gui().Run([this] {
             auto& d = *Dialog();
-            d.edTV1NAME->SetText("");  // an emptied name is kept
+            d.edTV1NAME->SetText(""); // an emptied name is kept
             d.edTV2NAME->SetText("Den");
             d.edTV2IP->SetText("127.0.0.253");
             d.edTV1PASS->SetText("111222");
@@ -243,11 +242,11 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
         int Control; // index in the tab order for Escape
         WPARAM Modifier;
     };
-    const Case cases[] = {{Way::Cancel, 0, 0},         {Way::CloseBox, 0, 0},       {Way::Escape, 0, 0},
-                          {Way::Escape, 1, VK_SHIFT},  {Way::Escape, 2, VK_CONTROL}, {Way::Escape, 3, 0},
-                          {Way::Escape, 4, VK_SHIFT},  {Way::Escape, 5, VK_CONTROL}, {Way::Escape, 6, 0},
-                          {Way::Escape, 7, VK_SHIFT},  {Way::Escape, -1, 0},       {Way::AltEscape, 0, 0},
-                          {Way::AltEscape, 3, 0},      {Way::AltEscape, 7, 0},      {Way::AltEscape, -1, 0}};
+    const Case cases[] = {{Way::Cancel, 0, 0},        {Way::CloseBox, 0, 0},        {Way::Escape, 0, 0},
+                          {Way::Escape, 1, VK_SHIFT}, {Way::Escape, 2, VK_CONTROL}, {Way::Escape, 3, 0},
+                          {Way::Escape, 4, VK_SHIFT}, {Way::Escape, 5, VK_CONTROL}, {Way::Escape, 6, 0},
+                          {Way::Escape, 7, VK_SHIFT}, {Way::Escape, -1, 0},         {Way::AltEscape, 0, 0},
+                          {Way::AltEscape, 3, 0},     {Way::AltEscape, 7, 0},       {Way::AltEscape, -1, 0}};
     for (const Case& c : cases) {
         HWND dialog = nullptr;
         OpenSettings([&](HWND window) {
@@ -256,8 +255,8 @@ TEST_F(TvMenuTest, CancelEscapeAndTheCloseBoxSaveNothing)
                 auto& d = *Dialog();
                 d.edTV1NAME->SetText("Changed");
                 d.edTV2PASS->SetText("999");
-                return std::vector<HWND>{d.btOk->Handle(),    d.btCancel->Handle(), d.edTV1NAME->Handle(),
-                                         d.edTV2NAME->Handle(), d.edTV1IP->Handle(), d.edTV2IP->Handle(),
+                return std::vector<HWND>{d.btOk->Handle(),      d.btCancel->Handle(), d.edTV1NAME->Handle(),
+                                         d.edTV2NAME->Handle(), d.edTV1IP->Handle(),  d.edTV2IP->Handle(),
                                          d.edTV1PASS->Handle(), d.edTV2PASS->Handle()};
             });
             switch (c.How) {
