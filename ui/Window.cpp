@@ -24,10 +24,13 @@ struct OwnClass {
     WNDPROC base = nullptr;
 };
 
+// Never freed: the one procedure may still run for a window that outlives the
+// program's static objects (a window the system destroys as the thread or the
+// process ends), and it looks its class up here.
 std::vector<OwnClass>& OwnClasses()
 {
-    static std::vector<OwnClass> classes; // a handful, registered on the GUI thread
-    return classes;
+    static auto* classes = new std::vector<OwnClass>; // a handful, registered on the GUI thread
+    return *classes;
 }
 
 const OwnClass* ClassNamed(const char* name)
