@@ -1,0 +1,41 @@
+// The SSDP side of finding a television: the search datagram the remote sends
+// to the multicast group, and the checks an answer must pass before the remote
+// believes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brisvane {
+
+inline constexpr std::string_view SsdpGroupAddress = "239.255.255.250";
+inline constexpr std::uint16_t SsdpPort = 1900;
+// What the remote searches for; the second search asks every device, for sets
+// that announce their service under another name.
+inline constexpr std::string_view UdapSearchTarget = "urn:schemas-udap:service:netrcu:1";
+inline constexpr std::string_view AllSearchTarget = "ssdp:all";
+// A datagram longer than this is not read at all.
+inline constexpr std::size_t MaxSsdpAnswerBytes = 64 * 1024;
+
+// The whole M-SEARCH datagram for one search target, CRLF line ends.
+std::string MSearchRequest(std::string_view searchTarget);
+
+// An answer that passed every check: a UDAP set at the address it was sent from.
+struct SsdpAnswer {
+    std::string Address;    // the sender's IPv4 address, dotted decimal
+    std::uint16_t Port = 0; // of LOCATION, 1-65535
+    std::string Path;       // of LOCATION: path and query, "/" when it has none
+    std::string Uuid;       // of USN ("uuid:<this>::..."), empty without one
+};
+
+// Reads one datagram received from `senderAddress` (dotted IPv4). Empty unless
+// it is an "HTTP/1.1 200 OK" answer that names a UDAP set (ST or NT naming a
+// urn:schemas-udap: service, or SERVER containing UDAP/2.0) and whose LOCATION
+// is http:// with an IPv4 literal equal to the sender and a port 1-65535.
+// Anything else, however malformed, is ignored without harm.
+std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_view senderAddress);
+
+} // namespace brisvane
