@@ -2,6 +2,7 @@
 // to, read for the three things the remote shows and keeps.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
