@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -260,6 +261,24 @@ double Mb(std::uint64_t bytes)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// Where the soak reads the process's figures, besides the start, the end of the
+// warm-up and the end.
+constexpr std::array<std::uint64_t, 3> Checkpoints{5000, 20000, 100000};
+// Past this command the growth must have levelled off: from here to the end the
+// soak allows at most SlopeLimitBytes per 10,000 commands, once the stretch is
+// long enough to measure one (SlopeMinCommands).
+constexpr std::uint64_t SlopeFrom = 20000;
+constexpr std::uint64_t SlopeMinCommands = 10000;
+constexpr double SlopeLimitBytes = 32.0 * 1024;
+
+// Private bytes gained per 10,000 commands between two readings.
+double SlopePer10000(const ProcessFigures& from, std::uint64_t fromCommand, const ProcessFigures& to,
+                     std::uint64_t toCommand)
+{
+    const double gained = static_cast<double>(to.PrivateBytes) - static_cast<double>(from.PrivateBytes);
+    return gained * 10000.0 / static_cast<double>(toCommand - fromCommand);
+}
+
 TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
 {
     const std::uint64_t commands = FromEnvironment("BRISVANE_SOAK_COMMANDS", 300);
@@ -274,6 +293,16 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
 
     for (std::uint64_t i = 0; i < warmUp; ++i) soak.RunOne();
     const ProcessFigures afterWarmUp = MeasureProcess();
+    std::optional<ProcessFigures> atSlopeStart;
+    for (const std::uint64_t checkpoint : Checkpoints) {
+        if (checkpoint >= commands) break;
+        while (soak.Commands < checkpoint) soak.RunOne();
+        const ProcessFigures figures = MeasureProcess();
+        if (checkpoint == SlopeFrom) atSlopeStart = figures;
+        std::printf("soak: private bytes %.2f MB, handles %llu after %llu commands\n", Mb(figures.PrivateBytes),
+                    static_cast<unsigned long long>(figures.Handles), static_cast<unsigned long long>(checkpoint));
+        std::fflush(stdout);
+    }
     while (soak.Commands < commands) soak.RunOne();
     const ProcessFigures atEnd = MeasureProcess();
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
@@ -291,6 +320,12 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     std::printf("soak: handles %llu at start, %llu after warm-up, %llu at end; %.1f s\n",
                 static_cast<unsigned long long>(atStart.Handles), static_cast<unsigned long long>(afterWarmUp.Handles),
                 static_cast<unsigned long long>(atEnd.Handles), seconds);
+    const bool slopeMeasured = atSlopeStart && commands - SlopeFrom >= SlopeMinCommands;
+    const double slope = slopeMeasured ? SlopePer10000(*atSlopeStart, SlopeFrom, atEnd, commands) : 0.0;
+    if (slopeMeasured) {
+        std::printf("soak: %.1f KB per 10,000 commands from command %llu to the end (limit %.0f KB)\n", slope / 1024.0,
+                    static_cast<unsigned long long>(SlopeFrom), SlopeLimitBytes / 1024.0);
+    }
     std::fflush(stdout);
 
     EXPECT_EQ(soak.Mismatches, 0u);
@@ -300,6 +335,9 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     ASSERT_GT(atEnd.Handles, 0u) << "handles cannot be counted here";
     EXPECT_LE(atEnd.Handles, afterWarmUp.Handles + 5);
     EXPECT_LE(atEnd.PrivateBytes, afterWarmUp.PrivateBytes + 2u * 1024 * 1024);
+    if (slopeMeasured) {
+        EXPECT_LE(slope, SlopeLimitBytes) << "memory still climbs after " << SlopeFrom << " commands";
+    }
 }
 
 } // namespace
