@@ -15,14 +15,12 @@
 #include <string>
 
 #include "FaultTv.h"
-#include "faketv/CountingConnector.h"
 #include "ProcessFigures.h"
+#include "udap/SocketConnector.h"
 #include "udap/TvLink.h"
 
 namespace brisvane::soak {
 namespace {
-
-using test::CountingConnector;
 
 using Clock = std::chrono::steady_clock;
 
@@ -109,6 +107,23 @@ public:
 
 private:
     std::uint32_t tick_ = 1;
+};
+
+// The real socket connector with a count of its connection attempts. Only a
+// number: a record of every attempt would itself grow with the soak's length
+// and hide the growth the soak is there to find.
+class TallyConnector final : public Connector {
+public:
+    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    {
+        ++connects_;
+        return real_->Connect(host, port, connectMs);
+    }
+    [[nodiscard]] std::uint64_t Connects() const { return connects_; }
+
+private:
+    std::unique_ptr<Connector> real_ = MakeSocketConnector();
+    std::uint64_t connects_ = 0;
 };
 
 struct Command {
@@ -252,7 +267,7 @@ private:
     int activeTv_ = 1;
     std::array<TvTarget, 3> targets_{}; // by TV number
     NoWaitClock clock_;
-    CountingConnector connector_;
+    TallyConnector connector_;
     TvLink link_{connector_, clock_, LinkLimits{}};
 };
 
