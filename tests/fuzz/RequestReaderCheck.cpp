@@ -81,21 +81,21 @@ Verdict Run(std::string_view request, const std::vector<std::size_t>& pieces, st
 {
     RequestReader reader;
     std::size_t at = 0;
-    for (std::size_t turn = 0; at < request.size(); ++turn) {
+    for (std::size_t turn = 0; at < request.size() && reader.State() == Progress::NeedMore; ++turn) {
         const std::size_t want = pieces.empty() ? request.size() : pieces[turn % pieces.size()];
         const std::string_view piece = request.substr(at, want);
-        const Progress before = reader.State();
-        const std::string rawBefore = before == Progress::NeedMore ? std::string() : reader.Raw();
         const Progress returned = reader.Feed(piece);
         at += piece.size();
-        if (returned != reader.State())
-            complaint = "Feed returned another state than State()";
-        else if (before != Progress::NeedMore && (reader.State() != before || reader.Raw() != rawBefore))
-            complaint = "changed after its verdict";
-        else
-            complaint = CheckState(reader, request.substr(0, at));
-        if (!complaint.empty()) break;
+        complaint = returned != reader.State() ? "Feed returned another state than State()"
+                                               : CheckState(reader, request.substr(0, at));
+        if (!complaint.empty()) return {reader.State(), reader.Request(), reader.Error()};
     }
+    // After the verdict the rest, and more, changes nothing.
+    const std::string rawBefore = reader.Raw();
+    const Progress before = reader.State();
+    if (before != Progress::NeedMore && (reader.Feed(request.substr(at)) != before ||
+                                         reader.Feed("GET / HTTP/1.1\r\n\r\n") != before || reader.Raw() != rawBefore))
+        complaint = "changed after its verdict";
     return {reader.State(), reader.Request(), reader.Error()};
 }
 
