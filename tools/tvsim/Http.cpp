@@ -102,7 +102,9 @@ RequestReader::Progress RequestReader::Fail(std::string error)
 RequestReader::Progress RequestReader::Feed(std::string_view bytes)
 {
     if (progress_ != Progress::NeedMore) return progress_;
-    raw_.append(bytes);
+    // One request never needs more; bytes sent with it beyond that are not
+    // kept, so that a client cannot make the set (or its record) hold more.
+    raw_.append(bytes.substr(0, MaxHead + MaxBody - raw_.size()));
     if (bodyStart_ == 0) {
         const std::size_t headEnd = FindHeadEnd(raw_);
         const bool found = headEnd != std::string::npos;

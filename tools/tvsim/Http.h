@@ -35,7 +35,8 @@ public:
     Progress State() const { return progress_; }
     const HttpRequest& Request() const { return request_; }
     const std::string& Error() const { return error_; }
-    // Every byte taken so far, up to the decision.
+    // Every byte taken so far, up to the decision, and never more than
+    // MaxHead + MaxBody.
     const std::string& Raw() const { return raw_; }
 
 private:

@@ -83,6 +83,23 @@ TEST(RequestReader, KeepsBytesAfterTheBodyInTheRawRecordOnly)
     EXPECT_EQ(reader.Raw(), wire);
 }
 
+// Found by fuzzing: a request with a flood behind it, or a bad head followed
+// by one, arriving in a single piece was kept whole.
+TEST(RequestReader, RawNeverHoldsMoreThanOneRequestCanNeed)
+{
+    const std::size_t limit = RequestReader::MaxHead + RequestReader::MaxBody;
+    const std::string flood(limit + 5000, 'x');
+    for (const std::string& wire : {Request(Body) + flood, "bad request line\r\n\r\n" + flood}) {
+        RequestReader reader;
+        reader.Feed(wire);
+        EXPECT_NE(reader.State(), Progress::NeedMore);
+        EXPECT_EQ(reader.Raw(), wire.substr(0, limit));
+    }
+    RequestReader reader;
+    reader.Feed(Request(Body));
+    ExpectParsed(reader, Body);
+}
+
 TEST(RequestReader, WithoutContentLengthTheBodyIsEmpty)
 {
     RequestReader reader;
