@@ -38,6 +38,17 @@ std::string Endpoint(const sockaddr_in& peer)
     return std::string(text.data()) + ":" + std::to_string(ntohs(peer.sin_port));
 }
 
+// Text from the network, fit for a terminal line: control bytes become '?'
+// and a long one is cut.
+std::string Printable(std::string_view text)
+{
+    constexpr std::size_t MaxShown = 200;
+    std::string shown(text.substr(0, MaxShown));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text.size() > MaxShown ? shown + "..." : shown;
+}
+
 std::string SystemWord()
 {
     utsname names{};
@@ -194,7 +205,8 @@ void Server::TakeSearch(std::string_view datagram, const sockaddr_in& from, Cloc
     if (!search) return; // answers, NOTIFYs and noise: not for the set
     const std::string searcher = Endpoint(from);
     if (!AnswersTarget(search->Target)) {
-        Print(prefix_ + " search for " + search->Target + " from " + searcher + ": not this set's target, no answer");
+        Print(prefix_ + " search for " + Printable(search->Target) + " from " + searcher +
+              ": not this set's target, no answer");
         return;
     }
     if (pending_.size() >= MaxPendingAnswers) {

@@ -651,6 +651,9 @@ TEST(TvsimDiscovery, AnswersItsTargetsOnceFromItsAddressAndServesItsDescription)
     ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("ssdp:all", 3)));
     ExpectAnswer(searcher.Next(address), address, "ssdp:all", "feed-1");
     EXPECT_TRUE(tv.WaitForOutput("search for upnp:rootdevice from 127.0.0.1:")) << tv.Output();
+    // A target from the network reaches the terminal without its control bytes.
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("x\x1b[2Jy")));
+    EXPECT_TRUE(tv.WaitForOutput("search for x?[2Jy from 127.0.0.1:")) << tv.Output();
 
     // The HTTP side goes on: the description, then the POSTs as before.
     const std::string description = HttpGet(address, "/udap/api/data?target=netrcu.xml");
