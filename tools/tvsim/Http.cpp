@@ -102,7 +102,9 @@ RequestReader::Progress RequestReader::Fail(std::string error)
 RequestReader::Progress RequestReader::Feed(std::string_view bytes)
 {
     if (progress_ != Progress::NeedMore) return progress_;
-    raw_.append(bytes);
+    // One request never needs more; bytes sent with it beyond that are not
+    // kept, so that a client cannot make the set (or its record) hold more.
+    raw_.append(bytes.substr(0, MaxHead + MaxBody - raw_.size()));
     if (bodyStart_ == 0) {
         const std::size_t headEnd = FindHeadEnd(raw_);
         const bool found = headEnd != std::string::npos;
@@ -186,6 +188,13 @@ std::string BuildAnswer(int status)
     }
     answer += "Connection: close\r\n\r\n";
     return answer + body;
+}
+
+std::string BuildDocumentAnswer(std::string_view document)
+{
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                         std::to_string(document.size()) + "\r\nConnection: close\r\n\r\n";
+    return answer.append(document);
 }
 
 } // namespace tvsim

@@ -35,7 +35,8 @@ public:
     Progress State() const { return progress_; }
     const HttpRequest& Request() const { return request_; }
     const std::string& Error() const { return error_; }
-    // Every byte taken so far, up to the decision.
+    // Every byte taken so far, up to the decision, and never more than
+    // MaxHead + MaxBody.
     const std::string& Raw() const { return raw_; }
 
 private:
@@ -56,5 +57,8 @@ std::string_view ReasonPhrase(int status);
 // A complete answer: status line, Content-Type, Content-Length (not for 1xx,
 // 204 and 304, which have no body), "Connection: close" and a small body.
 std::string BuildAnswer(int status);
+
+// A 200 answer that carries `document` as its body, as text/xml in UTF-8.
+std::string BuildDocumentAnswer(std::string_view document);
 
 } // namespace tvsim

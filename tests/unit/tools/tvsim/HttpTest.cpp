@@ -83,6 +83,23 @@ TEST(RequestReader, KeepsBytesAfterTheBodyInTheRawRecordOnly)
     EXPECT_EQ(reader.Raw(), wire);
 }
 
+// Found by fuzzing: a request with a flood behind it, or a bad head followed
+// by one, arriving in a single piece was kept whole.
+TEST(RequestReader, RawNeverHoldsMoreThanOneRequestCanNeed)
+{
+    const std::size_t limit = RequestReader::MaxHead + RequestReader::MaxBody;
+    const std::string flood(limit + 5000, 'x');
+    for (const std::string& wire : {Request(Body) + flood, "bad request line\r\n\r\n" + flood}) {
+        RequestReader reader;
+        reader.Feed(wire);
+        EXPECT_NE(reader.State(), Progress::NeedMore);
+        EXPECT_EQ(reader.Raw(), wire.substr(0, limit));
+    }
+    RequestReader reader;
+    reader.Feed(Request(Body));
+    ExpectParsed(reader, Body);
+}
+
 TEST(RequestReader, WithoutContentLengthTheBodyIsEmpty)
 {
     RequestReader reader;
@@ -187,6 +204,20 @@ TEST(Answer, StatusLinesAndBodies)
     EXPECT_EQ(BuildAnswer(204), "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(BuildAnswer(304), "HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(BuildAnswer(100), "HTTP/1.1 100 Continue\r\nConnection: close\r\n\r\n");
+}
+
+} // namespace
+} // namespace tvsim
+
+namespace tvsim {
+namespace {
+
+TEST(Http, DocumentAnswerCarriesItsBody)
+{
+    const std::string body = "<a>\xC3\xA9</a>";
+    EXPECT_EQ(BuildDocumentAnswer(body), "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                         "Content-Length: 9\r\nConnection: close\r\n\r\n" +
+                                             body);
 }
 
 } // namespace
