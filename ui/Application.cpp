@@ -26,7 +26,7 @@ void Application::Run(Form& mainForm)
     mainForm.Show();
     MSG msg{};
     while (!terminated_) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             terminated_ = true;
             break;
@@ -38,7 +38,7 @@ void Application::Run(Form& mainForm)
 void Application::ProcessMessages()
 {
     MSG msg{};
-    while (!terminated_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             terminated_ = true;
             break;
@@ -57,7 +57,7 @@ void Application::RunModalLoop(const std::function<bool()>& done)
 {
     MSG msg{};
     while (!terminated_ && !done()) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             terminated_ = true;
             PostQuitMessage(0); // the outer loops must see the quit as well
@@ -67,6 +67,9 @@ void Application::RunModalLoop(const std::function<bool()>& done)
     }
 }
 
+// Messages are taken and dispatched through the W functions: a character typed
+// in any script reaches a Unicode control (the edit field) whole, and the
+// system converts it for the 8-bit windows, as it would anyway.
 void Application::Dispatch(MSG& msg)
 {
     bool handled = false;
@@ -74,7 +77,7 @@ void Application::Dispatch(MSG& msg)
     if (handled) return;
     if (HandleTabKey(msg)) return;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 // Tab and Shift+Tab move the focus through a form's controls in their tab order
