@@ -5,12 +5,23 @@
 namespace brisvane::ui {
 namespace {
 
-// CharLowerA on a single character: the character travels in the pointer's low word.
-char LowerAnsi(char c)
+// Every character after the first in lower case. The text is converted as a
+// whole: a character may take several bytes (UTF-8, or a double-byte code page).
+std::string LowerAfterFirstCharacter(const std::string& text)
 {
-    const auto code = static_cast<ULONG_PTR>(static_cast<unsigned char>(c));
-    const LPSTR lowered = CharLowerA(reinterpret_cast<LPSTR>(code));
-    return static_cast<char>(reinterpret_cast<ULONG_PTR>(lowered) & 0xFF);
+    if (text.empty()) return text;
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
+    if (wideLength <= 0) return text;
+    wide.resize(static_cast<std::size_t>(wideLength));
+    const std::size_t first = IS_HIGH_SURROGATE(wide[0]) && wide.size() > 1 ? 2 : 1;
+    if (wide.size() > first) CharLowerBuffW(wide.data() + first, static_cast<DWORD>(wide.size() - first));
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return text;
+    std::string lowered(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, lowered.data(), length, nullptr, nullptr);
+    return lowered;
 }
 
 } // namespace
@@ -101,8 +112,7 @@ std::string Application::TitleFromModulePath(const std::string& path)
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const auto dot = name.find('.');
     if (dot != std::string::npos) name.resize(dot);
-    for (std::size_t i = 1; i < name.size(); ++i) name[i] = LowerAnsi(name[i]);
-    return name;
+    return LowerAfterFirstCharacter(name);
 }
 
 std::string Application::Title() const

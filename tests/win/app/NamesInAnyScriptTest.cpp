@@ -242,5 +242,26 @@ TEST_F(NamesInAnyScriptTest, NameTypedInTheDialogIsSavedAsTyped)
     }
 }
 
+// The error box's caption from an exe renamed into another script: every
+// character after the first in lower case, each character whole.
+TEST(ErrorBoxCaptionInAnyScript, LowersWholeCharactersAfterTheFirst)
+{
+    ASSERT_EQ(GetACP(), 65001u);
+    const struct {
+        std::string Path;
+        std::string Title;
+    } cases[] = {
+        // "ГОСТИНАЯ.EXE" -> "Гостиная"
+        {"C:\\x\\\xD0\x93\xD0\x9E\xD0\xA1\xD0\xA2\xD0\x98\xD0\x9D\xD0\x90\xD0\xAF.EXE", LivingRoom},
+        // "ΣΑΛΌΝΙ.exe" -> "Σαλόνι"
+        {"D:\\\xCE\xA3\xCE\x91\xCE\x9B\xCE\x8C\xCE\x9D\xCE\x99.exe",
+         "\xCE\xA3\xCE\xB1\xCE\xBB\xCF\x8C\xCE\xBD\xCE\xB9"},
+        // "客厅REMOTE.exe": the first character is three bytes; the Latin ones are lowered
+        {"\xE5\xAE\xA2\xE5\x8E\x85REMOTE.exe", "\xE5\xAE\xA2\xE5\x8E\x85remote"},
+        {"C:\\x\\BRISVANE.EXE", "Brisvane"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::Application::TitleFromModulePath(c.Path), c.Title) << c.Path;
+}
+
 } // namespace
 } // namespace brisvane::test
