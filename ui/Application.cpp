@@ -5,12 +5,23 @@
 namespace brisvane::ui {
 namespace {
 
-// CharLowerA on a single character: the character travels in the pointer's low word.
-char LowerAnsi(char c)
+// Every character after the first in lower case. The text is converted as a
+// whole: a character may take several bytes (UTF-8, or a double-byte code page).
+std::string LowerAfterFirstCharacter(const std::string& text)
 {
-    const auto code = static_cast<ULONG_PTR>(static_cast<unsigned char>(c));
-    const LPSTR lowered = CharLowerA(reinterpret_cast<LPSTR>(code));
-    return static_cast<char>(reinterpret_cast<ULONG_PTR>(lowered) & 0xFF);
+    if (text.empty()) return text;
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
+    if (wideLength <= 0) return text;
+    wide.resize(static_cast<std::size_t>(wideLength));
+    const std::size_t first = IS_HIGH_SURROGATE(wide[0]) && wide.size() > 1 ? 2 : 1;
+    if (wide.size() > first) CharLowerBuffW(wide.data() + first, static_cast<DWORD>(wide.size() - first));
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return text;
+    std::string lowered(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, lowered.data(), length, nullptr, nullptr);
+    return lowered;
 }
 
 } // namespace
@@ -26,7 +37,7 @@ void Application::Run(Form& mainForm)
     mainForm.Show();
     MSG msg{};
     while (!terminated_) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             terminated_ = true;
             break;
@@ -38,7 +49,7 @@ void Application::Run(Form& mainForm)
 void Application::ProcessMessages()
 {
     MSG msg{};
-    while (!terminated_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             terminated_ = true;
             break;
@@ -57,7 +68,7 @@ void Application::RunModalLoop(const std::function<bool()>& done)
 {
     MSG msg{};
     while (!terminated_ && !done()) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             terminated_ = true;
             PostQuitMessage(0); // the outer loops must see the quit as well
@@ -67,6 +78,9 @@ void Application::RunModalLoop(const std::function<bool()>& done)
     }
 }
 
+// Messages are taken and dispatched through the W functions: a character typed
+// in any script reaches a Unicode control (the edit field) whole, and the
+// system converts it for the 8-bit windows, as it would anyway.
 void Application::Dispatch(MSG& msg)
 {
     bool handled = false;
@@ -74,7 +88,7 @@ void Application::Dispatch(MSG& msg)
     if (handled) return;
     if (HandleTabKey(msg)) return;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 // Tab and Shift+Tab move the focus through a form's controls in their tab order
@@ -98,8 +112,7 @@ std::string Application::TitleFromModulePath(const std::string& path)
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const auto dot = name.find('.');
     if (dot != std::string::npos) name.resize(dot);
-    for (std::size_t i = 1; i < name.size(); ++i) name[i] = LowerAnsi(name[i]);
-    return name;
+    return LowerAfterFirstCharacter(name);
 }
 
 std::string Application::Title() const

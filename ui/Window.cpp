@@ -16,12 +16,19 @@ HINSTANCE Instance()
     return GetModuleHandleA(nullptr);
 }
 
+// Class names are ASCII.
+std::wstring AsciiToWide(const char* text)
+{
+    return std::wstring(text, text + std::char_traits<char>::length(text));
+}
+
 // Every class registered with the one procedure; `base` is the system class's
 // procedure for a superclass, null for a class of our own.
 struct OwnClass {
     std::string name;
     ATOM atom = 0;
     WNDPROC base = nullptr;
+    bool unicode = false; // its windows take their messages in UTF-16
 };
 
 // Never freed: the one procedure may still run for a window that outlives the
@@ -42,19 +49,36 @@ const OwnClass* ClassNamed(const char* name)
 }
 
 // For a window without an object (before the tie, after it is cut).
-WNDPROC BaseProcOf(HWND hwnd)
+const OwnClass* ClassOf(HWND hwnd)
 {
     const auto atom = static_cast<ATOM>(GetClassWord(hwnd, GCW_ATOM));
     for (const OwnClass& c : OwnClasses()) {
-        if (c.atom == atom) return c.base;
+        if (c.atom == atom) return &c;
     }
     return nullptr;
 }
 
-LRESULT CallBase(WNDPROC base, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CallBase(WNDPROC base, bool unicode, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (base != nullptr) return CallWindowProcA(base, hwnd, message, wParam, lParam);
+    if (base != nullptr) {
+        return unicode ? CallWindowProcW(base, hwnd, message, wParam, lParam)
+                       : CallWindowProcA(base, hwnd, message, wParam, lParam);
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CallBaseOf(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const OwnClass* own = ClassOf(hwnd);
+    return own != nullptr ? CallBase(own->base, own->unicode, hwnd, message, wParam, lParam)
+                          : DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The procedure and the user data of a Unicode window are read through the W
+// function: the A one hands back a converting stand-in for its procedure.
+LONG_PTR WindowLong(HWND hwnd, int index)
+{
+    return IsWindowUnicode(hwnd) ? GetWindowLongPtrW(hwnd, index) : GetWindowLongPtrA(hwnd, index);
 }
 
 // The object of a superclassed control while its window is being made: the
@@ -98,7 +122,32 @@ void Window::RegisterSuperclass(const char* systemClass, const char* className, 
         const DWORD error = GetLastError();
         ThrowSystemError(error, std::string("Cannot register the window class ") + className);
     }
-    OwnClasses().push_back({className, atom, base});
+    OwnClasses().push_back({className, atom, base, false});
+}
+
+void Window::RegisterUnicodeSuperclass(const char* systemClass, const char* className, UINT dropStyles)
+{
+    if (ClassNamed(className) != nullptr) return;
+    const std::wstring systemName = AsciiToWide(systemClass);
+    const std::wstring ownName = AsciiToWide(className);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(nullptr, systemName.c_str(), &wc)) {
+        const DWORD error = GetLastError();
+        ThrowSystemError(error, std::string("Cannot find the window class ") + systemClass);
+    }
+    wc.cbSize = sizeof wc;
+    wc.style &= ~dropStyles;
+    wc.hInstance = Instance();
+    wc.lpszClassName = ownName.c_str();
+    const WNDPROC base = wc.lpfnWndProc;
+    wc.lpfnWndProc = &Window::Procedure;
+    const ATOM atom = RegisterClassExW(&wc);
+    if (atom == 0) {
+        const DWORD error = GetLastError();
+        ThrowSystemError(error, std::string("Cannot register the window class ") + className);
+    }
+    OwnClasses().push_back({className, atom, base, true});
 }
 
 // A window whose object has gone first (a control whose form destroyed it
@@ -116,6 +165,7 @@ HWND Window::Create(const WindowPlan& plan)
     const OwnClass* own = ClassNamed(plan.className);
     const bool superclassed = own != nullptr && own->base != nullptr;
     baseProc_ = superclassed ? own->base : nullptr;
+    unicode_ = superclassed && own->unicode;
     Window* const outer = std::exchange(superclassedBeingMade, superclassed ? this : nullptr);
     const HWND hwnd =
         CreateWindowExA(plan.exStyle, plan.className, plan.text.c_str(), plan.style, plan.left, plan.top, plan.width,
@@ -129,15 +179,16 @@ HWND Window::Create(const WindowPlan& plan)
 Window* Window::FromHandle(HWND hwnd)
 {
     if (hwnd == nullptr) return nullptr;
-    if (GetWindowLongPtrA(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::Procedure)) return nullptr;
-    auto* window = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (WindowLong(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::Procedure)) return nullptr;
+    auto* window = reinterpret_cast<Window*>(WindowLong(hwnd, GWLP_USERDATA));
     return window != nullptr && window->hwnd_ == hwnd ? window : nullptr;
 }
 
-void Window::LinkAtCreation(HWND hwnd, const CREATESTRUCTA& create)
+void Window::LinkAtCreation(HWND hwnd, void* createParams)
 {
-    Window* window = BaseProcOf(hwnd) != nullptr ? std::exchange(superclassedBeingMade, nullptr)
-                                                 : static_cast<Window*>(create.lpCreateParams);
+    const OwnClass* own = ClassOf(hwnd);
+    Window* window = own != nullptr && own->base != nullptr ? std::exchange(superclassedBeingMade, nullptr)
+                                                            : static_cast<Window*>(createParams);
     if (window == nullptr) return;
     window->hwnd_ = hwnd;
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
@@ -153,9 +204,10 @@ void Window::Unlink() noexcept
 // WM_NCCREATE) and after it is cut go to the class's own handling.
 LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) LinkAtCreation(hwnd, *reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    // lpCreateParams leads CREATESTRUCTA and CREATESTRUCTW alike.
+    if (message == WM_NCCREATE) LinkAtCreation(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
     auto* window = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (window == nullptr || window->hwnd_ != hwnd) return CallBase(BaseProcOf(hwnd), hwnd, message, wParam, lParam);
+    if (window == nullptr || window->hwnd_ != hwnd) return CallBaseOf(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         const LRESULT result = window->Default(message, wParam, lParam);
         window->Unlink();
@@ -172,7 +224,7 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT Window::Default(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CallBase(baseProc_, hwnd_, message, wParam, lParam);
+    return CallBase(baseProc_, unicode_, hwnd_, message, wParam, lParam);
 }
 
 // Before the window's own handling, which still sees every key: the space bar

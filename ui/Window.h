@@ -47,6 +47,11 @@ public:
     // Registers `className` over the system class `systemClass`, with the one
     // procedure and without the styles in `dropStyles`. Once per name.
     static void RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles);
+    // The same for a control that takes typed text: its windows take their
+    // messages in UTF-16, so that a character typed in any script reaches the
+    // system class whole (an 8-bit window gets it as a question mark). Texts
+    // set and read through the A functions are converted by the system.
+    static void RegisterUnicodeSuperclass(const char* systemClass, const char* className, UINT dropStyles);
 
 protected:
     // `form` is the window's form (the object itself for a form); a window
@@ -68,12 +73,13 @@ protected:
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static void LinkAtCreation(HWND hwnd, const CREATESTRUCTA& create);
+    static void LinkAtCreation(HWND hwnd, void* createParams);
     // True when the key message is used up here.
     bool RouteKey(UINT message, WPARAM wParam);
 
     Form& form_;
     WNDPROC baseProc_ = nullptr; // the system class's procedure under a superclass
+    bool unicode_ = false;       // baseProc_ takes UTF-16 messages
 };
 
 } // namespace brisvane::ui
