@@ -3,12 +3,14 @@
 // message timer that does nothing, with "cursor" one that reads the pointer at
 // each tick: the parts of the touch pad's idle cost, measured apart.
 //
-// With "latency ADDRESS X Y" it is the floor of the input-to-wire latency: the
+// With "latency ADDRESS X Y [select|check|poll]" it is the floor of the input-to-wire latency: the
 // window sits at X Y with one plain button where the remote has Vol+, and on a
 // click of that button, a key press of "1", a wheel step, a middle press and
 // every pointer move over it, it sends the request the remote sends on the
 // same event (precomputed bytes) on a new blocking socket to ADDRESS:8080 and
-// reads the answer.
+// reads the answer. The last word makes it connect with a 500 ms limit instead,
+// waiting in select(), in a select() that has first looked without waiting, or
+// in WSAPoll.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -57,12 +59,48 @@ void ShowTimerPeriod(HWND window)
     SetWindowTextA(window, title);
 }
 
+// How the connection is made: the floor's blocking connect, or one of the ways
+// a connect with a time limit can wait (to compare them on the same events).
+enum class ConnectWay { Blocking, Select, CheckThenSelect, Poll };
+ConnectWay connectWay = ConnectWay::Blocking;
+
+bool ConnectWithin500Ms(SOCKET socket)
+{
+    const auto* tv = reinterpret_cast<const sockaddr*>(&requests->Tv);
+    if (connectWay == ConnectWay::Blocking) return ::connect(socket, tv, sizeof requests->Tv) == 0;
+    u_long nonBlocking = 1;
+    ::ioctlsocket(socket, FIONBIO, &nonBlocking);
+    bool connected = ::connect(socket, tv, sizeof requests->Tv) == 0;
+    if (!connected && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+        if (connectWay == ConnectWay::Poll) {
+            WSAPOLLFD poll{socket, POLLWRNORM, 0};
+            connected = ::WSAPoll(&poll, 1, 500) == 1 && (poll.revents & POLLWRNORM) != 0;
+        } else {
+            fd_set ready;
+            fd_set failed;
+            timeval zero{};
+            timeval limit{0, 500000};
+            const auto wait = [&](timeval* time) {
+                FD_ZERO(&ready);
+                FD_ZERO(&failed);
+                FD_SET(socket, &ready);
+                FD_SET(socket, &failed);
+                return ::select(0, nullptr, &ready, &failed, time) == 1 && FD_ISSET(socket, &ready);
+            };
+            connected = (connectWay == ConnectWay::CheckThenSelect && wait(&zero)) || wait(&limit);
+        }
+    }
+    nonBlocking = 0;
+    ::ioctlsocket(socket, FIONBIO, &nonBlocking);
+    return connected;
+}
+
 // The floor: connect, send, read the answer to its end, close.
 void SendRaw(const std::string& bytes)
 {
     const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (socket == INVALID_SOCKET) return;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&requests->Tv), sizeof requests->Tv) == 0 &&
+    if (ConnectWithin500Ms(socket) &&
         ::send(socket, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size())) {
         char buffer[512];
         while (::recv(socket, buffer, sizeof buffer, 0) > 0) {}
@@ -140,6 +178,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         latency.Middle = brisvane::WireRequest(address, brisvane::MakeKeyInput(CodeOf(ButtonId::Mute)));
         latency.Move = brisvane::WireRequest(address, brisvane::MakeTouchMove(3, 1));
         requests = &latency;
+        if (std::strstr(latencyArguments, " select") != nullptr) connectWay = ConnectWay::Select;
+        if (std::strstr(latencyArguments, " check") != nullptr) connectWay = ConnectWay::CheckThenSelect;
+        if (std::strstr(latencyArguments, " poll") != nullptr) connectWay = ConnectWay::Poll;
     }
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WindowProc;
