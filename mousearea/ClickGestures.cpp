@@ -18,9 +18,9 @@ void OnClickTimer(GestureHost& host)
 {
     if (!host.ClickTimerEnabled()) return;
     host.EnableClickTimer(false); // acts once per click
-    host.EnableTrackingTimer(false);
+    host.EnableTracking(false);
     host.SendClick();
-    host.EnableTrackingTimer(true);
+    host.EnableTracking(true);
 }
 
 } // namespace brisvane

@@ -4,9 +4,11 @@
 
 namespace brisvane {
 
-// Period of the one-shot click timer and of the tracking timer.
+// Period of the one-shot click timer.
 inline constexpr unsigned ClickDelayMs = 200;
-inline constexpr unsigned TrackingPeriodMs = 3;
+// The pad tracks the pointer at its mouse messages; a slow timer also looks
+// now and then, for a pointer that left the pad faster than messages follow.
+inline constexpr unsigned TrackingSafetyPeriodMs = 100;
 
 class GestureHost {
 public:
@@ -14,7 +16,8 @@ public:
     virtual bool ClickTimerEnabled() = 0;
     // Enabling starts a fresh full period; the core never re-enables a running timer.
     virtual void EnableClickTimer(bool enabled) = 0;
-    virtual void EnableTrackingTimer(bool enabled) = 0;
+    // Tracking on mouse messages and on the safety timer alike.
+    virtual void EnableTracking(bool enabled) = 0;
     virtual void SendClick() = 0; // "click" command
     virtual void SendDrag() = 0;  // "drag" command with code 1: drag mode on
 };

@@ -1,6 +1,9 @@
 #include "mousearea/MouseAreaForm.h"
 
 #include "mousearea/PadWindow.h"
+#include "ui/Application.h"
+
+#include <windowsx.h>
 
 namespace brisvane {
 namespace {
@@ -31,7 +34,7 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     // A tick can run before the pad is shown (inside a failing cursor request):
     // it measures from where the pointer is now, not from the screen's corner.
     LastCursorPos = GetCursorPos();
-    tmrCheckMousePos_ = &Make<ui::Timer>(TrackingPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
+    tmrCheckMousePos_ = &Make<ui::Timer>(TrackingSafetyPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
     lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area", ui::ControlPlace{0, 0, 167, 13}, true);
     tmrClick_ = &Make<ui::Timer>(ClickDelayMs, false, [this] { tmrClickTimer(); });
     OnShow = [this] { FormShow(); };
@@ -57,15 +60,75 @@ LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_THEMECHANGED:
         ReadFrameMetrics();
         break;
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+        // Read at handling time against the last position sent: messages the
+        // system merged while a request blocked lose nothing.
+        ui::Application::Instance().Guard([this] { Track(); });
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        if (!PressOnFreeArea(lParam)) return 0;
+        break;
+    case WM_LBUTTONUP: {
+        const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
+        HoldPointer(); // the click's own hold of the mouse ended with the release
+        return result;
+    }
+    case WM_ACTIVATE: {
+        const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            LetPointerGo();
+        } else {
+            HoldPointer();
+        }
+        return result;
+    }
+    case WM_SHOWWINDOW:
+        if (wParam == FALSE) LetPointerGo();
+        break;
     default:
         break;
     }
     return ui::Form::HandleMessage(message, wParam, lParam);
 }
 
+void TFormMouseArea::Track()
+{
+    if (tracking_) TrackingTick(*this, host_.PadPaired(), LastCursorPos, warp_, GetTickCount());
+}
+
+void TFormMouseArea::HoldPointer()
+{
+    if (tracking_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_ && GetCapture() != hwnd_) SetCapture(hwnd_);
+}
+
+void TFormMouseArea::LetPointerGo()
+{
+    if (GetCapture() == hwnd_) ReleaseCapture();
+}
+
+bool TFormMouseArea::PressOnFreeArea(LPARAM clientPoint) const
+{
+    POINT at{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
+    ClientToScreen(hwnd_, &at);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT label{};
+    GetWindowRect(lblMouseArea_->Handle(), &label);
+    return PressReachesPad({at.x, at.y}, {client.left, client.top, client.right, client.bottom},
+                           {label.left, label.top, label.right, label.bottom});
+}
+
 void TFormMouseArea::FormShow()
 {
     LastCursorPos = GetCursorPos();
+    warp_ = {};
     const RECT outer = Bounds();
     const RECT label = lblMouseArea_->Place();
     const auto at = LabelPosition({outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
@@ -90,7 +153,8 @@ bool TFormMouseArea::WMSysCommand(WPARAM commandType)
 
 void TFormMouseArea::tmrCheckMousePosTimer()
 {
-    TrackingTick(*this, host_.PadPaired(), LastCursorPos);
+    HoldPointer(); // taken back if something else took it meanwhile
+    Track();
 }
 
 void TFormMouseArea::FormClick()
@@ -153,8 +217,9 @@ void TFormMouseArea::EnableClickTimer(bool enabled)
     tmrClick_->SetEnabled(enabled);
 }
 
-void TFormMouseArea::EnableTrackingTimer(bool enabled)
+void TFormMouseArea::EnableTracking(bool enabled)
 {
+    tracking_ = enabled;
     tmrCheckMousePos_->SetEnabled(enabled);
 }
 

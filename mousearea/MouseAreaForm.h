@@ -20,6 +20,7 @@ public:
     TFormMouseArea(HWND owner, COLORREF colour, PadHost& host);
 
     void FormKeyDown(WORD& key);
+    // The safety timer's tick: a look at the pointer between mouse messages.
     void tmrCheckMousePosTimer();
     void FormShow();
     void FormMouseDown(ui::MouseButton button);
@@ -32,8 +33,8 @@ public:
     [[nodiscard]] ui::Timer& TrackingTimer() { return *tmrCheckMousePos_; }
     [[nodiscard]] ui::Timer& ClickTimer() { return *tmrClick_; }
 
-    // The pointer position seen at the previous tracking tick; where the pointer
-    // was when the pad was made until the first tick.
+    // The pointer position seen at the previous look; where the pointer was
+    // when the pad was made until the first look.
     ScreenPoint LastCursorPos{};
 
 protected:
@@ -41,6 +42,14 @@ protected:
 
 private:
     void ReadFrameMetrics();
+    // One look at the pointer, at a mouse message or a tick, unless paused.
+    void Track();
+    // Holds the mouse while the pad is shown and active, so that a motion past
+    // its edge still comes to it and wraps.
+    void HoldPointer();
+    void LetPointerGo();
+    // False for a press that the pad does not take (see PressReachesPad).
+    bool PressOnFreeArea(LPARAM clientPoint) const;
 
     // TrackingHost
     ScreenPoint GetCursorPos() override;
@@ -52,7 +61,7 @@ private:
     void SendMove(std::int32_t dx, std::int32_t dy) override;
     // GestureHost
     void EnableClickTimer(bool enabled) override;
-    void EnableTrackingTimer(bool enabled) override;
+    void EnableTracking(bool enabled) override;
     void SendClick() override;
     void SendDrag() override;
 
@@ -62,6 +71,9 @@ private:
     PadHost& host_;
     std::int32_t borderMetric_ = 0;
     std::int32_t captionMetric_ = 0;
+    // Paused while the touch click is sent.
+    bool tracking_ = true;
+    WarpWatch warp_;
     // Made and owned by the form, in this order.
     ui::Timer* tmrCheckMousePos_ = nullptr;
     ui::Label* lblMouseArea_ = nullptr;

@@ -29,4 +29,18 @@ bool ClosesPad(std::uint16_t virtualKey)
     return (virtualKey & 0xFFu) == EscapeKey;
 }
 
+namespace {
+
+bool Contains(ScreenRect r, ScreenPoint p)
+{
+    return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
+
+} // namespace
+
+bool PressReachesPad(ScreenPoint at, ScreenRect client, ScreenRect label)
+{
+    return Contains(client, at) && !Contains(label, at);
+}
+
 } // namespace brisvane

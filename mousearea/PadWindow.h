@@ -28,4 +28,17 @@ bool RefusesSystemCommand(std::uint64_t commandType);
 // Escape (in the low eight bits of the virtual key) closes the pad.
 bool ClosesPad(std::uint16_t virtualKey);
 
+// A rectangle in screen pixels; Right and Bottom lie just outside it.
+struct ScreenRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+};
+
+// While the pad holds the mouse, every press comes to it wherever it is. The
+// pad acts only on those over its free area: inside its client area and not
+// over its label (which has no handlers), as without the hold.
+bool PressReachesPad(ScreenPoint at, ScreenRect client, ScreenRect label);
+
 } // namespace brisvane

@@ -58,15 +58,47 @@ TrackingLimits ComputeTrackingLimits(WindowBounds b, std::int32_t border, std::i
     };
 }
 
-void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos)
+namespace {
+
+// A reading of the pointer's old place soon after the pad's warp: a late report.
+bool IsStale(const WarpWatch& warp, ScreenPoint p, std::uint32_t nowMs)
+{
+    return warp.Pending && p == warp.OldPlace && nowMs - warp.AtMs < StaleReadingMs;
+}
+
+void Track(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, WarpWatch* warp, std::uint32_t nowMs)
 {
     ScreenPoint p = host.GetCursorPos();
-    if (WrapAtEdge(host, p, lastCursorPos)) p = host.GetCursorPos(); // the system may have put it elsewhere than asked
+    if (warp != nullptr) {
+        if (IsStale(*warp, p, nowMs)) return; // no movement, and no wrap of a place the pointer has left
+        warp->Pending = false;
+    }
+    if (WrapAtEdge(host, p, lastCursorPos)) {
+        // The reading right after the warp does not end the watch: it may come
+        // before a late report of the old place.
+        if (warp != nullptr) *warp = {true, p, nowMs};
+        p = host.GetCursorPos(); // the system may have put it elsewhere than asked
+        // Still the old place: wait for a reading of the new one, which then
+        // carries this reading's movement along the other axis too.
+        if (warp != nullptr && p == warp->OldPlace) return;
+    }
     const ScreenPoint last = lastCursorPos;
     // Recorded before the send: a failing send processes pending messages, and a
     // tick nested there must measure from here and keep what it records.
     lastCursorPos = p;
     if (!host.ClickTimerEnabled() && paired && p != last) host.SendMove(p.X - last.X, p.Y - last.Y);
+}
+
+} // namespace
+
+void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, WarpWatch& warp, std::uint32_t nowMs)
+{
+    Track(host, paired, lastCursorPos, &warp, nowMs);
+}
+
+void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos)
+{
+    Track(host, paired, lastCursorPos, nullptr, 0);
 }
 
 } // namespace brisvane

@@ -48,9 +48,28 @@ public:
     virtual void SendMove(std::int32_t dx, std::int32_t dy) = 0; // one "move" command
 };
 
-// One tick of the tracking timer. lastCursorPos is where the previous tick saw
-// the pointer; a wrap resets the wrapped coordinate so that the jump is not sent.
-// A movement is sent only while the link is paired.
+// How long after a warp a reading of the pointer's old place is taken for a
+// late report rather than for movement: the system may still hand out the
+// position from before the warp for a while (Wine does under load).
+inline constexpr std::uint32_t StaleReadingMs = 50;
+
+// What the pad remembers of its own last warp. Pending from the warp until the
+// pointer has been seen anywhere but its old place by a later reading, or
+// until StaleReadingMs have passed.
+struct WarpWatch {
+    bool Pending = false;
+    ScreenPoint OldPlace{}; // where the pointer was read just before the warp
+    std::uint32_t AtMs = 0; // when, on the clock the readings are given with
+};
+
+// One reading of the pointer: at a mouse message over the pad or a tick of its
+// safety timer. lastCursorPos is where the previous reading saw the pointer; a
+// wrap resets the wrapped coordinate so that the jump is not sent. A movement
+// is sent only while the link is paired. nowMs is the time of the reading
+// (a wrapping millisecond count).
+void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, WarpWatch& warp, std::uint32_t nowMs);
+
+// The same with no memory of earlier warps: every reading counts as it is.
 void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos);
 
 } // namespace brisvane

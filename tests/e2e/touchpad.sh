@@ -42,7 +42,11 @@ done
 wait_tv tv1 pointer_x $(( x0 + 42 ))
 wait_tv tv1 pointer_y $(( y0 - 24 ))
 settle tv1
-tv_since tv1 2 | grep -qv '^HandleTouchMove ' && fail "requests other than moves: $(tv_since tv1 2 | sort -u)"
+# Read first, then filtered: a pipeline into grep -q under pipefail fails when
+# grep stops reading early, and that would pass for "no other request".
+since=$(tv_since tv1 2)
+others=$(grep -v '^HandleTouchMove ' <<<"$since") || [ $? = 1 ] || fail "cannot read what tv1 received"
+[ -z "$others" ] || fail "requests other than moves: $(sort -u <<<"$others")"
 
 step "a click clicks after its pause"
 n=$(tv_count tv1)

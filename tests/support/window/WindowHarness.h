@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace brisvane::test {
 
@@ -69,5 +70,12 @@ inline void PostKeyPress(HWND window, WPARAM key)
     PostKey(window, WM_KEYDOWN, key);
     PostKey(window, WM_KEYUP, key);
 }
+
+// Real mouse input through the system's input queue, from any thread: a move
+// of the pointer onto a screen pixel, and button events where it is.
+INPUT PointerTo(POINT screen);
+INPUT MouseEvent(DWORD flags);
+// True when the system took every event.
+bool Inject(std::vector<INPUT> inputs);
 
 } // namespace brisvane::test

@@ -24,7 +24,7 @@ public:
         Calls.push_back(enabled ? "click timer on" : "click timer off");
         ClickTimer = enabled;
     }
-    void EnableTrackingTimer(bool enabled) override
+    void EnableTracking(bool enabled) override
     {
         Calls.push_back(enabled ? "tracking on" : "tracking off");
         TrackingTimer = enabled;

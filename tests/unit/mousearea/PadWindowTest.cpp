@@ -73,5 +73,23 @@ TEST(PadKeys, EscapeInTheLowByteCloses)
     for (const Case& c : cases) EXPECT_EQ(ClosesPad(c.Key), c.Closes) << c.Key;
 }
 
+TEST(PadPresses, OnlyTheFreeAreaTakesThem)
+{
+    // Client area (224,107)-(435,792); the label (246,440)-(413,453) in it.
+    constexpr ScreenRect Client{224, 107, 435, 792};
+    constexpr ScreenRect Label{246, 440, 413, 453};
+    struct Case {
+        ScreenPoint At;
+        bool Reaches;
+    };
+    const std::vector<Case> cases{
+        {{244, 167}, true},  {{224, 107}, true},  {{434, 791}, true},  {{245, 446}, true},
+        {{413, 446}, true},  {{300, 439}, true},  {{300, 453}, true},  {{246, 440}, false},
+        {{412, 452}, false}, {{330, 446}, false}, {{223, 400}, false}, {{435, 400}, false},
+        {{300, 106}, false}, {{300, 792}, false}, {{300, 90}, false},  {{-5, -5}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PressReachesPad(c.At, Client, Label), c.Reaches) << c.At.X << "," << c.At.Y;
+}
+
 } // namespace
 } // namespace brisvane

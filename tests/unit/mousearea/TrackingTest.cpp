@@ -322,5 +322,132 @@ TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
     EXPECT_EQ(last, (ScreenPoint{313, 404}));
 }
 
+// The system as the pad meets it after its own warps: each look at the pointer
+// gives the next scripted reading, whatever the pad asked for; the test hands
+// the pad each reading's time.
+struct Reading {
+    std::uint32_t AtMs;
+    ScreenPoint At;
+};
+
+class ScriptedPointer : public FakeTracking {
+public:
+    std::vector<Reading> Script;
+    std::size_t Next = 0;
+
+    ScreenPoint GetCursorPos() override
+    {
+        Calls.push_back("get");
+        return Next < Script.size() ? Script[Next++].At : Cursor;
+    }
+    void SetCursorPos(ScreenPoint p) override
+    {
+        Calls.push_back("set");
+        SetCalls.push_back(p);
+    }
+    // One look per reading in the script; a wrap takes its second look there too.
+    void RunScript(ScreenPoint& last, WarpWatch& warp, bool paired = true)
+    {
+        while (Next < Script.size()) TrackingTick(*this, paired, last, warp, Script[Next].AtMs);
+    }
+};
+
+struct WarpCase {
+    const char* Name;
+    ScreenPoint Last;
+    std::vector<Reading> Readings;
+    std::vector<ScreenPoint> ExpectedSet;
+    std::vector<Move> ExpectedMoves;
+};
+
+// The pad's limits here: left 229, right 430, top 111, bottom 787.
+std::vector<WarpCase> WarpCases()
+{
+    // clang-format off: a table laid out by hand
+    return {
+        {"the warp is read at once",
+         {230, 400},
+         {{0, {227, 402}}, {0, {430, 402}}, {5, {428, 402}}},
+         {{430, 402}},
+         {{0, 2}, {-2, 0}}},
+        {"the reading right after the warp is the old place",
+         {230, 400},
+         {{0, {227, 402}}, {0, {227, 402}}, {3, {430, 402}}, {8, {429, 403}}},
+         {{430, 402}},
+         {{0, 2}, {-1, 1}}},
+        {"late reports of the old place after the new one",
+         {230, 400},
+         {{0, {227, 402}}, {0, {430, 402}}, {4, {227, 402}}, {20, {227, 402}}, {30, {429, 402}}},
+         {{430, 402}},
+         {{0, 2}, {-1, 0}}},
+        {"the old place for 50 ms is where the pointer is: it wraps again",
+         {230, 400},
+         {{0, {227, 402}}, {0, {227, 402}}, {49, {227, 402}}, {50, {227, 402}}, {50, {430, 402}}},
+         {{430, 402}, {430, 402}},
+         {{0, 2}}},
+        {"seen at the new place, the old place counts again",
+         {230, 400},
+         {{0, {227, 402}}, {0, {430, 402}}, {5, {430, 402}}, {10, {227, 402}}, {10, {430, 402}}},
+         {{430, 402}, {430, 402}},
+         {{0, 2}}},
+        {"a place near the old one is movement",
+         {230, 400},
+         {{0, {227, 402}}, {0, {430, 402}}, {5, {227, 403}}, {5, {430, 403}}},
+         {{430, 402}, {430, 403}},
+         {{0, 2}, {0, 1}}},
+        {"top edge, old place read right after the warp",
+         {300, 112},
+         {{0, {305, 109}}, {0, {305, 109}}, {2, {305, 109}}, {6, {305, 787}}},
+         {{305, 787}},
+         {{5, 0}}},
+        {"bottom edge, late report of the old place",
+         {300, 786},
+         {{0, {298, 790}}, {0, {298, 111}}, {7, {298, 790}}, {9, {299, 112}}},
+         {{298, 111}},
+         {{-2, 0}, {1, 1}}},
+        // A desktop that ends at 400 stops the pointer short of the right limit
+        // 430: the 30 pixels are sent, late reports or not.
+        {"landed elsewhere than asked",
+         {231, 500},
+         {{0, {228, 501}}, {0, {400, 501}}, {3, {228, 501}}, {6, {400, 501}}},
+         {{430, 501}},
+         {{-30, 1}}},
+        {"landed elsewhere, read late",
+         {231, 500},
+         {{0, {228, 501}}, {0, {228, 501}}, {4, {400, 501}}},
+         {{430, 501}},
+         {{-30, 1}}},
+        {"the clock wraps during the watch",
+         {230, 400},
+         {{0xFFFFFFF0u, {227, 402}}, {0xFFFFFFF0u, {430, 402}}, {0x10, {227, 402}}, {0x20, {430, 402}}},
+         {{430, 402}},
+         {{0, 2}}},
+    };
+    // clang-format on
+}
+
+TEST(TrackingTick, ReadingsOfTheOldPlaceAfterAWarpAreNoMovement)
+{
+    for (const WarpCase& c : WarpCases()) {
+        ScriptedPointer host;
+        host.Script = c.Readings;
+        ScreenPoint last = c.Last;
+        WarpWatch warp;
+        host.RunScript(last, warp);
+        EXPECT_EQ(host.SetCalls, c.ExpectedSet) << c.Name;
+        EXPECT_EQ(host.Moves, c.ExpectedMoves) << c.Name;
+    }
+}
+
+TEST(TrackingTick, WithoutAWatchTheOldPlaceReadAfterTheWarpIsSent)
+{
+    // What a pad that trusts every reading would send: the jump.
+    ScriptedPointer host;
+    host.Script = {{0, {227, 402}}, {0, {227, 402}}};
+    ScreenPoint last{230, 400};
+    TrackingTick(host, true, last);
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{-203, 2}}));
+}
+
 } // namespace
 } // namespace brisvane

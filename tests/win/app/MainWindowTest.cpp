@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace brisvane::test {
 namespace {
@@ -504,13 +505,31 @@ namespace brisvane::test {
 namespace {
 
 // The monitor rule needs desktops of other heights: CTest runs these once more in
-// sessions of their own (see CMakeLists.txt); elsewhere they are skipped.
+// sessions of their own (see CMakeLists.txt), which name their height in
+// BRISVANE_DESKTOP_HEIGHT. There a desktop of another height is a failure of the
+// session; elsewhere (and for the other session's height) they are skipped.
 class SmallMonitorTest : public MainWindowTest {
 protected:
+    // False when the test is to be skipped; fails the test in a session made
+    // for `screenHeight` whose desktop has another height.
+    static bool OnDesktopOfHeight(int screenHeight)
+    {
+        const char* session = std::getenv("BRISVANE_DESKTOP_HEIGHT");
+        const bool madeForIt = session != nullptr && std::atoi(session) == screenHeight;
+        const int actual = GetSystemMetrics(SM_CYSCREEN);
+        if (madeForIt) {
+            EXPECT_EQ(actual, screenHeight)
+                << "the session was made for a desktop " << screenHeight << " pixels high and has one of " << actual;
+            return actual == screenHeight;
+        }
+        return false;
+    }
+
     void OpenAndExpectTop(int screenHeight, int expectedTop)
     {
-        if (GetSystemMetrics(SM_CYSCREEN) != screenHeight) {
-            GTEST_SKIP() << "needs a desktop " << screenHeight << " pixels high";
+        if (!OnDesktopOfHeight(screenHeight)) {
+            if (!HasFailure()) GTEST_SKIP() << "needs a session with a desktop " << screenHeight << " pixels high";
+            return;
         }
         FakeTv tv("127.0.61.9");
         ASSERT_TRUE(tv.Listening());
@@ -538,7 +557,10 @@ TEST_F(SmallMonitorTest, At801PixelsHighTheWindowKeepsTop87)
 
 TEST_F(SmallMonitorTest, WithAWrongStoredTypeTheDesignedTopIsKeptEvenAt800)
 {
-    if (GetSystemMetrics(SM_CYSCREEN) != 800) GTEST_SKIP() << "needs a desktop 800 pixels high";
+    if (!OnDesktopOfHeight(800)) {
+        if (!HasFailure()) GTEST_SKIP() << "needs a session with a desktop 800 pixels high";
+        return;
+    }
     registry_.SetValue(SettingsKeyPath, "TV1_IP", {RegistryType::Dword, {1, 0, 0, 0}});
     Open();
     ASSERT_EQ(Errors().size(), 1u);

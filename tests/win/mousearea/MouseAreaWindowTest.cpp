@@ -250,12 +250,14 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     std::optional<COLORREF> colour;
     OpenPad([&](HWND window) {
         colour = remote_->Gui().Get([this] { return Pad() != nullptr ? Pad()->Colour() : 0; });
-        for (int step = 1; step <= 5; ++step) {
-            remote_->MovePointer(centre_.x + 7 * step, centre_.y - 5 * step);
-            std::this_thread::sleep_for(milliseconds(40));
-        }
-        std::this_thread::sleep_for(milliseconds(200));
-        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+        // The moves, then a right press in the same input stream: the pad has
+        // handled every move by the time it closes.
+        std::vector<INPUT> input;
+        for (int step = 1; step <= 5; ++step) input.push_back(PointerTo({centre_.x + 7 * step, centre_.y - 5 * step}));
+        input.push_back(MouseEvent(MOUSEEVENTF_RIGHTDOWN));
+        input.push_back(MouseEvent(MOUSEEVENTF_RIGHTUP));
+        EXPECT_TRUE(Inject(input));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); })) << "the right press did not close the pad";
     });
     EXPECT_EQ(Pad(), nullptr);
     EXPECT_EQ(colour, std::optional<COLORREF>(ui::ColourRed));
@@ -372,13 +374,14 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
          6, 0},
     };
     // clang-format on
-    // Under Wine the pointer read right after the pad's own warp is now and then
-    // the position before it (the X side reports late), and the pad then sends
-    // that difference on the wrapped axis, as it must for a pointer placed
-    // elsewhere than asked. So: the other axis exactly, the pointer's landing
-    // exactly, and the wrapped axis clean in at least one case (a pad that sends
-    // the jump sends it every time). The exact arithmetic is in the unit tests.
+    // Pushes are warps held until they have settled (see Remote::MovePointer):
+    // under Wine an injected motion is at times followed by a late report of
+    // the place before it, which a pad rightly sends back. After the pad has put the pointer on the opposite limit, a step one pixel
+    // back inside is the probe: requests go out in order, so once its move has
+    // arrived, a jump sent for the wrap would have arrived before it. Every
+    // request of a case is then known, byte for byte.
     std::vector<std::vector<RecordedRequest>> perCase;
+    std::vector<std::pair<int, int>> probes;
     OpenPad([&](HWND window) {
         for (const Case& c : cases) {
             const POINT from = CursorNow();
@@ -390,54 +393,63 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
                 << c.Edge << ": the pointer is at " << CursorNow().x << "," << CursorNow().y << ", expected " << lands.x
                 << "," << lands.y;
             EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1)) << c.Edge << ": no move sent";
-            std::this_thread::sleep_for(milliseconds(100)); // a jump, if sent, would come now
+            // Inwards from the limit the pointer landed on.
+            const int probeX = lands.x == limits.Right ? -1 : lands.x == limits.Left ? 1 : 0;
+            const int probeY = lands.y == limits.Bottom ? -1 : lands.y == limits.Top ? 1 : 0;
+            probes.emplace_back(probeX, probeY);
+            remote_->MovePointer(lands.x + probeX, lands.y + probeY);
+            EXPECT_TRUE(WaitUntil([&] { return remote_->RequestCount() >= count + 2; })) << c.Edge << ": no probe";
             perCase.push_back(remote_->RequestsFrom(count));
         }
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
     ASSERT_EQ(perCase.size(), std::size(cases));
-    int wrappedAxisNoise = 0;
     for (std::size_t i = 0; i < perCase.size(); ++i) {
         const Case& c = cases[i];
-        ASSERT_FALSE(perCase[i].empty()) << c.Edge;
-        const bool horizontal = c.Dx == 0;
-        int dx = 0, dy = 0;
-        for (const auto& request : perCase[i]) {
-            const std::string name = Describe(request);
-            ASSERT_EQ(name.rfind("move ", 0), 0u) << c.Edge << ": " << name;
-            const auto comma = name.find(',');
-            dx += std::stoi(name.substr(5, comma - 5));
-            dy += std::stoi(name.substr(comma + 1));
-        }
-        EXPECT_EQ(horizontal ? dy : dx, horizontal ? c.Dy : c.Dx) << c.Edge << ": the other axis";
-        if ((horizontal ? dx : dy) != 0) ++wrappedAxisNoise;
-    }
-    EXPECT_LT(wrappedAxisNoise, static_cast<int>(std::size(cases))) << "the jump of a wrap reached the television";
-    // The first case, byte for byte.
-    if (perCase[0].size() == 1 && Describe(perCase[0][0]) == "move 0,2") {
-        EXPECT_EQ(perCase[0][0].Raw, ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(0, 2)));
+        const auto& [probeX, probeY] = probes[i];
+        const std::vector<std::string> expected{
+            ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(c.Dx, c.Dy)),
+            ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(probeX, probeY)),
+        };
+        std::vector<std::string> raw;
+        for (const auto& request : perCase[i]) raw.push_back(request.Raw);
+        EXPECT_EQ(raw, expected) << c.Edge << ": sent " << ::testing::PrintToString(Describe(perCase[i]));
     }
 }
 
 TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDropped)
 {
     Begin("127.0.41.6");
-    std::chrono::steady_clock::time_point released{};
+    std::optional<std::chrono::steady_clock::time_point> released;
+    std::optional<bool> pendingWhenMoved;
     OpenPad([&](HWND window) {
-        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
-        released = std::chrono::steady_clock::now();
-        PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
-        std::this_thread::sleep_for(milliseconds(60));
-        const POINT p = CursorNow();
-        remote_->MovePointer(p.x + 9, p.y + 4); // while the click is pending
+        // One task on the GUI thread: the click, then a warp of the pointer
+        // (held until it has settled, as Remote::MovePointer does) while the
+        // click is pending. The motion it queues is input, taken before any
+        // timer message, so the pad reads it before its click timer expires.
+        released = remote_->Gui().Get([&] {
+            SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
+            SendMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
+            const auto at = std::chrono::steady_clock::now();
+            const POINT p = CursorNow();
+            pendingWhenMoved = Pad()->ClickTimer().Enabled();
+            SetCursorPos(p.x + 9, p.y + 4);
+            ::Sleep(100);
+            return at;
+        });
         EXPECT_TRUE(WaitForSent(1));
-        std::this_thread::sleep_for(milliseconds(300)); // the dropped movement stays dropped
+        // A probe one pixel on: the dropped movement would come with it.
+        const POINT p = CursorNow();
+        remote_->MovePointer(p.x + 1, p.y);
+        EXPECT_TRUE(WaitForSent(2));
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
+    ASSERT_TRUE(released.has_value());
+    EXPECT_EQ(pendingWhenMoved, std::optional<bool>(true));
     const auto sent = Sent();
-    ASSERT_EQ(Describe(sent), Strings({"click"}));
+    ASSERT_EQ(Describe(sent), Strings({"click", "move 1,0"}));
     EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.6", "/udap/api/command", TouchClickBody()));
-    const auto delay = std::chrono::duration_cast<milliseconds>(sent[0].Accepted - released);
+    const auto delay = std::chrono::duration_cast<milliseconds>(sent[0].Accepted - *released);
     EXPECT_GE(delay.count(), 195) << "the click went out before the double-click chance had passed";
     EXPECT_LT(delay.count(), 3000);
 }
@@ -445,15 +457,18 @@ TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDr
 TEST_F(MouseAreaTest, ADoubleClickSwitchesDragModeOnAndSendsNoClick)
 {
     Begin("127.0.41.7");
+    std::optional<bool> clickPending;
     OpenPad([&](HWND window) {
         PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
         PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
         PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(FreeArea));
         PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
         EXPECT_TRUE(WaitForSent(1));
-        std::this_thread::sleep_for(milliseconds(450)); // past any click timer
+        // With the click timer off no click can follow.
+        clickPending = remote_->Gui().Get([this] { return Pad()->ClickTimer().Enabled(); });
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
+    EXPECT_EQ(clickPending, std::optional<bool>(false));
     const auto sent = Sent();
     ASSERT_EQ(Describe(sent), Strings({"drag true"}));
     EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.7", "/udap/api/event", DragModeBody(true)));
@@ -463,23 +478,54 @@ TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
 {
     Begin("127.0.41.8");
     bool stillOpen = false;
+    std::optional<bool> holdsTheMouse;
+    std::optional<bool> clickPending;
     HWND pad = nullptr;
+    POINT onLabel{};
+    POINT below{};
     OpenPad([&](HWND window) {
         pad = window;
-        const auto label = remote_->Gui().Get([this] { return Pad()->Label().Handle(); });
+        // The pad holds the mouse, so presses over the label come to the pad.
+        EXPECT_TRUE(WaitUntil([&] { return remote_->Gui().Get([&] { return GetCapture() == window; }) == true; }));
+        holdsTheMouse = remote_->Gui().Get([&] { return GetCapture() == window; });
+        const auto label = remote_->Gui().Get([this] {
+            RECT r{};
+            GetWindowRect(Pad()->Label().Handle(), &r);
+            return r;
+        });
         ASSERT_TRUE(label.has_value());
-        PostMessageA(*label, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
-        PostMessageA(*label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        PostMessageA(*label, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        PostMessageA(*label, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
-        PostMessageA(*label, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        std::this_thread::sleep_for(milliseconds(450));
+        onLabel = {(label->left + label->right) / 2, (label->top + label->bottom) / 2};
+        below = {onLabel.x, label->bottom + 30};
+        // A right press, a click and a double click on the label as the held
+        // mouse delivers them (to the pad, at the pad's client point), then a
+        // step off the label below: once that move has arrived, every press
+        // before it was handled.
+        remote_->MovePointer(onLabel.x, onLabel.y);
+        POINT client = onLabel;
+        ScreenToClient(window, &client);
+        for (const auto& [message, keys] : {std::pair<UINT, WPARAM>{WM_RBUTTONDOWN, MK_RBUTTON},
+                                            {WM_RBUTTONUP, 0},
+                                            {WM_LBUTTONDOWN, MK_LBUTTON},
+                                            {WM_LBUTTONUP, 0},
+                                            {WM_LBUTTONDBLCLK, MK_LBUTTON},
+                                            {WM_LBUTTONUP, 0}})
+            PostMessageA(window, message, keys, At(client));
+        remote_->MovePointer(below.x, below.y);
+        EXPECT_TRUE(WaitForSent(2));
         stillOpen = IsWindowVisible(window) != FALSE;
+        clickPending = remote_->Gui().Get([this] { return Pad()->ClickTimer().Enabled(); });
         PostKeyPress(window, VK_ESCAPE);
     });
+    EXPECT_EQ(holdsTheMouse, std::optional<bool>(true));
     EXPECT_TRUE(stillOpen) << "a right press on the label closed the pad";
+    EXPECT_EQ(clickPending, std::optional<bool>(false)) << "a click on the label is pending";
     ExpectClosedAndGone(pad);
-    EXPECT_EQ(SentNames(), Strings{});
+    Strings expected;
+    if (!SamePoint(onLabel, centre_))
+        expected.push_back("move " + std::to_string(onLabel.x - centre_.x) + "," +
+                           std::to_string(onLabel.y - centre_.y));
+    expected.push_back("move 0," + std::to_string(below.y - onLabel.y));
+    EXPECT_EQ(SentNames(), expected);
 }
 
 TEST_F(MouseAreaTest, EnterAndTheArrowsGoToTheTelevisionAndLeaveThePadOpen)

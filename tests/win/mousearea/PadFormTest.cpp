@@ -67,6 +67,13 @@ protected:
         });
     }
 
+    // Moves the pointer; true once the pad has read it there.
+    bool MoveMouseAndWait(POINT to)
+    {
+        if (!MovePointer(to.x, to.y)) return false;
+        return WaitUntil([&] { return gui_.Get([this] { return pad_->LastCursorPos; }) == ScreenPoint{to.x, to.y}; });
+    }
+
     static constexpr RECT Place{200, 150, 600, 550};
     GuiThread gui_;
     FakePadHost host_;
@@ -107,6 +114,7 @@ TEST_F(PadFormTest, TakesTheColourItIsGivenAndHasNoOwnerWithoutAMainWindow)
 
 TEST_F(PadFormTest, ClicksAndDoubleClicksReachTheHostAsCommands)
 {
+    std::optional<bool> clickPending;
     Run(ui::ColourSilver, [&](HWND window) {
         PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, At(FreeArea));
         PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
@@ -116,9 +124,11 @@ TEST_F(PadFormTest, ClicksAndDoubleClicksReachTheHostAsCommands)
         PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(FreeArea));
         PostMessageA(window, WM_LBUTTONUP, 0, At(FreeArea));
         EXPECT_TRUE(WaitUntil([&] { return Commands().size() >= 2; }));
-        std::this_thread::sleep_for(milliseconds(400)); // past any click timer
+        // With the click timer off no click can follow.
+        clickPending = gui_.Get([this] { return pad_->ClickTimer().Enabled(); });
         PostKeyPress(window, VK_ESCAPE);
     });
+    EXPECT_EQ(clickPending, std::optional<bool>(false));
     // Only moves may come from the pointer settling; clicks are exact.
     Strings gestures;
     for (const std::string& command : host_.Commands) {
@@ -136,26 +146,24 @@ TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired
     Strings unpairedMoves;
     Run(ui::ColourSilver, [&](HWND window) {
         atShow = gui_.Get([this] { return pad_->LastCursorPos; });
-        // Settle, then one known step while paired, one while not.
-        MovePointer(centre.x, centre.y);
-        std::this_thread::sleep_for(milliseconds(100));
+        // Settle, then one known step while paired, one while not; the pad has
+        // read a step once its last position is there.
+        EXPECT_TRUE(MoveMouseAndWait({centre.x + 1, centre.y}));
         gui_.Run([this] { host_.Commands.clear(); });
-        MovePointer(centre.x + 10, centre.y - 3);
-        EXPECT_TRUE(WaitUntil([&] { return !Commands().empty(); }));
+        EXPECT_TRUE(MoveMouseAndWait({centre.x + 11, centre.y - 3}));
         pairedMoves = Commands();
         gui_.Run([this] {
             host_.Paired = false;
             host_.Commands.clear();
         });
-        MovePointer(centre.x - 5, centre.y + 8);
-        std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_TRUE(MoveMouseAndWait({centre.x - 4, centre.y + 8}));
         unpairedMoves = Commands();
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
     ASSERT_TRUE(atShow.has_value());
     EXPECT_EQ(*atShow, (ScreenPoint{centre.x, centre.y})) << "the pad reads the pointer when it is shown";
     ASSERT_FALSE(pairedMoves.empty());
-    EXPECT_EQ(pairedMoves.front(), "move 0 10,-3");
+    EXPECT_EQ(pairedMoves, Strings{"move 0 10,-3"});
     EXPECT_EQ(unpairedMoves, Strings{}) << "an unpaired link sends no movement";
 }
 
