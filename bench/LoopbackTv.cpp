@@ -65,6 +65,7 @@ void LoopbackTv::Serve(const Socket& connection)
     while (!RequestComplete(received)) {
         const net::IoResult got = net::ReceiveSome(connection, buffer.data(), buffer.size());
         if (got.State != net::IoState::Data) return;
+        if (received.empty() && OnFirstByte) OnFirstByte(std::chrono::steady_clock::now());
         received.append(buffer.data(), got.Size);
     }
     if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));

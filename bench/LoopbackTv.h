@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -28,6 +30,10 @@ public:
     std::uint64_t Answered() const { return answered_.load(); }
     // Runs on the calling thread until the process ends (the separate server mode).
     void ServeForever();
+    // Called on the server's thread with the steady clock's time (CLOCK_MONOTONIC
+    // on Linux) at which the first bytes of each connection were read. Set it
+    // before Start.
+    std::function<void(std::chrono::steady_clock::time_point)> OnFirstByte;
 
 private:
     void Loop();

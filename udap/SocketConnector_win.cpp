@@ -1,4 +1,5 @@
-// The socket transport over WinSock, with select() watching every limit.
+// The socket transport over WinSock: the connect is awaited on an event, the
+// answer in a blocking recv, a full send buffer in select(); each within its limit.
 #include "udap/SocketConnector.h"
 
 #include "base/UniqueHandle.h"
@@ -25,9 +26,22 @@ struct SocketTraits {
 };
 using SocketHandle = UniqueHandle<SocketTraits>;
 
+struct EventTraits {
+    using Handle = WSAEVENT;
+    static constexpr WSAEVENT Invalid() noexcept { return WSA_INVALID_EVENT; }
+    static void Close(WSAEVENT event) noexcept { ::WSACloseEvent(event); }
+};
+using EventHandle = UniqueHandle<EventTraits>;
+
 Clock::time_point DeadlineAfter(std::uint32_t ms)
 {
     return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+DWORD RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
 timeval RemainingTime(Clock::time_point deadline)
@@ -163,17 +177,26 @@ public:
         address.sin_port = htons(port);
         if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
 
-        SocketHandle socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        const EventHandle connected(::WSACreateEvent());
+        if (!connected.valid()) return nullptr;
+        SocketHandle socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); // closed before the event
         if (!socket.valid()) return nullptr;
-        if (!SetNonBlocking(socket.get(), true)) return nullptr;
-
+        // The connect is awaited on an event rather than in select(): under Wine
+        // select() and WSAPoll see a connect complete milliseconds after it did
+        // (2-3 ms on a quiet machine, over 10 ms on a busy one), on every
+        // request, while the event is set at once. WSAEventSelect also makes the
+        // socket non-blocking.
+        if (::WSAEventSelect(socket.get(), connected.get(), FD_CONNECT) != 0) return nullptr;
         const Clock::time_point deadline = DeadlineAfter(connectMs);
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (::WSAGetLastError() != WSAEWOULDBLOCK) return nullptr;
-            // A failed connect shows in select()'s exception set, so no SO_ERROR
-            // query is needed when it went well.
-            if (WaitUntil(socket.get(), Readiness::Write, deadline) != Wait::Ready) return nullptr;
+            if (::WaitForSingleObject(connected.get(), RemainingMs(deadline)) != WAIT_OBJECT_0) return nullptr;
+            WSANETWORKEVENTS events{};
+            if (::WSAEnumNetworkEvents(socket.get(), connected.get(), &events) != 0) return nullptr;
+            if ((events.lNetworkEvents & FD_CONNECT) == 0 || events.iErrorCode[FD_CONNECT_BIT] != 0) return nullptr;
         }
+        // Detached from the event; the socket stays non-blocking.
+        if (::WSAEventSelect(socket.get(), nullptr, 0) != 0) return nullptr;
         return std::make_unique<WinSockConnection>(std::move(socket));
     }
 
