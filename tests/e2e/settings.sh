@@ -16,7 +16,9 @@ expect_since tv1 0 "hello 111000"
 step "right click on TV 2 pairs with it and opens the menu; Settings by keys"
 click TV2 3
 expect_since tv2 0 "hello 222000"
-sleep 0.5   # the menu is drawn by the program once the pairing has answered
+# The menu opens once the pairing has answered; keys sent before it is up would
+# go to the remote (and on to the set), so the menu must be there first.
+wait_until 15 "TV 2's menu" have_window '#32768'
 keys Down Down Down Down Down Down Return
 wait_until 15 "the settings dialog" have_window Settings
 locate Settings
