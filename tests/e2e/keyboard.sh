@@ -39,12 +39,17 @@ expect_since tv1 "$n" "HandleKeyInput 24" "HandleKeyInput 25" "HandleKeyInput 25
 [ "$(tv_get tv1 mute)" != "$mute" ] || fail "the middle button did not toggle mute"
 
 step "Escape right after Home sends Back; the next Escape closes the program"
+# Escape follows the click at once: the remote takes it from its queue as soon
+# as Home's request has ended, well inside the 2 s after the answer however
+# slowly this machine runs. Waiting for Home's answer first would leave the
+# test's own pace to decide. An Escape that closed here, or sent anything but
+# Back, fails below.
 n=$(tv_count tv1)
 click Home
-wait_tv tv1 menu home
 keys Escape
-wait_tv tv1 menu none
 expect_since tv1 "$n" "HandleKeyInput 21" "HandleKeyInput 23"
+wait_tv tv1 menu none
+! remote_gone || fail "the first Escape closed the program"
 keys Escape
 remote_wait_exit 15
 [ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"

@@ -16,7 +16,9 @@ expect_since tv1 0 "hello 111000"
 step "right click on TV 2 pairs with it and opens the menu; Settings by keys"
 click TV2 3
 expect_since tv2 0 "hello 222000"
-sleep 0.5   # the menu is drawn by the program once the pairing has answered
+# The menu opens once the pairing has answered; keys sent before it is up would
+# go to the remote (and on to the set), so the menu must be there first.
+wait_until 15 "TV 2's menu" have_window '#32768'
 keys Down Down Down Down Down Down Return
 wait_until 15 "the settings dialog" have_window Settings
 locate Settings
@@ -38,6 +40,13 @@ step "the new values are in the registry at once, the key now protected"
 [ "$(registry_get TV2_NAME)" = "Den" ] || fail "TV2_NAME is '$(registry_get TV2_NAME)'"
 [ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
 "$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | grep -q REG_BINARY || fail "TV2_PASS not stored protected"
+# The key's digits appear in the stored bytes neither as text nor as UTF-16.
+stored=$("$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | tr -d '\r' | awk '$1 == "TV2_PASS" { print $3 }')
+[ -n "$stored" ] || fail "TV2_PASS holds no data"
+bytes=" $(fold -w2 <<<"${stored^^}" | tr '\n' ' ')"   # " 01 00 D0 ... ", byte by byte
+for pattern in "32 32 32 30 30 30" "32 00 32 00 32 00 30 00 30 00 30 00"; do
+  [[ "$bytes" != *" $pattern "* ]] || fail "TV2_PASS holds the key as plain bytes ($pattern)"
+done
 probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Den' || fail "the TV 2 button does not show the new name"
 
 step "the next command goes to the new address (the link stays paired, so no hello first)"

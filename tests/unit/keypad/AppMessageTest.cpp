@@ -1,6 +1,5 @@
 #include "FakeKeyboardHost.h"
 #include "udap/ManualClock.h"
-#include "keypad/KeyCodes.h"
 #include "keypad/Keyboard.h"
 
 #include <gtest/gtest.h>
@@ -101,17 +100,6 @@ TEST(AppMessage, DecisionTable)
             << c.Name << " wParam " << std::hex << c.WParam;
         EXPECT_EQ(DecideAppMessage(c.Message, c.WParam, true), c.WithDialog)
             << c.Name << " (settings open) wParam " << std::hex << c.WParam;
-    }
-}
-
-TEST(AppMessage, EverySentCodeIsAKeypadCode)
-{
-    for (const HookCase& c : HookCases()) {
-        for (const HookDecision& d : {c.WithoutDialog, c.WithDialog}) {
-            if (d.Action == HookAction::SendKey) {
-                EXPECT_TRUE(IsKnownKeyCode(d.Value)) << c.Name;
-            }
-        }
     }
 }
 

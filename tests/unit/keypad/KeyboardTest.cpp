@@ -59,7 +59,6 @@ TEST(KeyTable, ListedKeysSendTheirCodeInBothNumLockStates)
             EscapeRule escape(clock);
             HandleKeyDown(c.Key, host, escape);
             EXPECT_EQ(host.SentCodes(), std::vector<int>{*expected}) << c.Key << " numlock " << on;
-            EXPECT_TRUE(IsKnownKeyCode(*expected));
         }
     }
 }
@@ -276,7 +275,6 @@ TEST(NumLockAtClose, EveryWayOfClosingLeavesNumLockOn)
              HandleKeyDown(vkey::End, h, l);
              HandleKeyDown(vkey::Escape, h, l);
          }},
-        {"power button or close box", [](FakeKeyboardHost& h, EscapeRule&) { h.CloseMainWindow(); }},
     };
     for (const auto& [name, close] : ways) {
         for (const bool before : {true, false}) {

@@ -278,10 +278,13 @@ TEST(ExchangeScripted, WaitsNeverReachPastTheAnswerBound)
 
 TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)
 {
+    // A connect limit far above the bound: only a refusal ends the attempt in time,
+    // however slowly a loaded machine runs the rest.
+    constexpr ExchangeLimits longConnect{20000, 500, 2000, 30000};
     const auto connector = MakeSocketConnector();
     const FakeClock::time_point start = FakeClock::now();
-    EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, KeyRequest, KeyLimits), ExchangeOutcome::ConnectFailed);
-    EXPECT_LT(MsSince(start), 450) << "nothing listens: refused, not timed out";
+    EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, KeyRequest, longConnect), ExchangeOutcome::ConnectFailed);
+    EXPECT_LT(MsSince(start), 5000) << "nothing listens: refused, not timed out";
 }
 
 // A listener that never accepts and has a full backlog lets SYNs go unanswered.

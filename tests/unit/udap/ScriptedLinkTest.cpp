@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "udap/Envelopes.h"
 #include "udap/Exchange.h"
 #include "udap/TvLink.h"
 #include "udap/ScriptedConnector.h"
@@ -84,6 +83,35 @@ TEST(ScriptedExchange, OutcomesOfTheTransport)
     EXPECT_EQ(Exchange(refused, "tv", 8080, "r", ExchangeLimits{}, clock), ExchangeOutcome::ConnectFailed);
 }
 
+// The requests as the television must see them, spelled out: the code under test
+// does not build what it is checked against.
+std::string Wire(const std::string& path, const std::string& body)
+{
+    return "POST " + path +
+           " HTTP/1.1\r\n"
+           "Connection: close\r\n"
+           "Content-Type: text/xml\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) +
+           "\r\n"
+           "Host: 127.0.0.9:8080\r\n"
+           "Accept: */*\r\n"
+           "User-Agent: UDAP/2.0\r\n"
+           "\r\n" +
+           body;
+}
+const std::string Declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
+const std::string Hello4711 =
+    Wire("/udap/api/pairing",
+         Declaration +
+             R"(<envelope><api type="pairing"><name>hello</name><value>4711</value><port></port></api></envelope>)");
+std::string KeyInput(const std::string& code)
+{
+    return Wire("/udap/api/command", Declaration +
+                                         R"(<envelope><api type="command"><name>HandleKeyInput</name><value>)" + code +
+                                         R"(</value></api></envelope>)");
+}
+
 struct Rig {
     Rig() : connector(clock), link(connector, clock, LinkLimits{}) {}
     ManualClock clock;
@@ -97,8 +125,7 @@ TEST(ScriptedLink, AnUnpairedKeyPairsFirstAndRestsTenMs)
     Rig rig;
     rig.connector.answers = {AnswersOk(), AnswersOk()};
     EXPECT_TRUE(rig.link.Post(rig.target, {21, CommandKind::Key}));
-    EXPECT_EQ(rig.connector.log.Sent, (std::vector<std::string>{WireRequest("127.0.0.9", MakePairingHello("4711")),
-                                                                WireRequest("127.0.0.9", MakeKeyInput(21))}));
+    EXPECT_EQ(rig.connector.log.Sent, (std::vector<std::string>{Hello4711, KeyInput("21")}));
     EXPECT_EQ(rig.connector.log.Connects, (std::vector<std::string>{"127.0.0.9:8080 500", "127.0.0.9:8080 500"}));
     EXPECT_EQ(rig.clock.Sleeps, std::vector<std::uint32_t>{10});
     EXPECT_TRUE(rig.link.Paired());
@@ -113,7 +140,9 @@ TEST(ScriptedLink, TouchKindsUseTheTouchLimits)
     EXPECT_TRUE(rig.link.Post(rig.target, {0, CommandKind::Move, 3, -4}));
     ASSERT_EQ(rig.connector.log.Connects.size(), 3u);
     EXPECT_EQ(rig.connector.log.Connects[2], "127.0.0.9:8080 5000");
-    EXPECT_EQ(rig.connector.log.Sent[2], WireRequest("127.0.0.9", MakeTouchMove(3, -4)));
+    EXPECT_EQ(rig.connector.log.Sent[2],
+              Wire("/udap/api/command", Declaration + R"(<envelope><api type="command"><name>HandleTouchMove</name>)"
+                                                      R"(<x>3</x><y>-4</y></api></envelope>)"));
 }
 
 TEST(ScriptedLink, AFailedRequestReportsFailureAndUnpairsWithoutResting)
@@ -137,8 +166,8 @@ TEST(ScriptedLink, UnpairMakesTheNextCommandPairAgain)
     EXPECT_FALSE(rig.link.Paired());
     EXPECT_TRUE(rig.link.Post(rig.target, {24, CommandKind::Key}));
     ASSERT_EQ(rig.connector.log.Sent.size(), 3u);
-    EXPECT_EQ(rig.connector.log.Sent[1], WireRequest("127.0.0.9", MakePairingHello("4711")));
-    EXPECT_EQ(rig.connector.log.Sent[2], WireRequest("127.0.0.9", MakeKeyInput(24)));
+    EXPECT_EQ(rig.connector.log.Sent[1], Hello4711);
+    EXPECT_EQ(rig.connector.log.Sent[2], KeyInput("24"));
 }
 
 } // namespace

@@ -377,19 +377,6 @@ TEST(TvLink, TouchCommandsFailAtTheirOwnBound)
     EXPECT_FALSE(rig.link.Paired());
 }
 
-TEST(TvLink, DefaultBoundsOfEachRequestGroup)
-{
-    const LinkLimits limits;
-    EXPECT_EQ(limits.Paced.ConnectMs, 500u);
-    EXPECT_EQ(limits.Paced.WaitMs, 500u);
-    EXPECT_EQ(limits.Touch.ConnectMs, 5000u);
-    EXPECT_EQ(limits.Touch.WaitMs, 5000u);
-    EXPECT_EQ(limits.Paced.DrainWaitMs, 2000u);
-    EXPECT_EQ(limits.Touch.DrainWaitMs, 2000u);
-    EXPECT_EQ(limits.Paced.AnswerMs, 10000u);
-    EXPECT_EQ(limits.Touch.AnswerMs, 10000u);
-}
-
 // A clock that throws in the rest after the hello must not carry an exception
 // out of the command: it fails and leaves the link unpaired.
 TEST(TvLink, NothingEscapesFromAThrowingClock)

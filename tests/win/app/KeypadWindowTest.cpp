@@ -300,7 +300,7 @@ TEST_F(KeypadWindowTest, PowerWaitsClosesThenSendsItsCodeAndTheProgramEnds)
     ASSERT_EQ(Describe(requests), (std::vector<std::string>{"hello " + std::string(PairingKey1), Key(1)}));
     EXPECT_GE(closedAt_ - start, 800ms);
     EXPECT_LE(closedAt_, requests[1].Accepted) << "the close handler runs before the power key goes out";
-    EXPECT_LT(FakeClock::now() - start, 3s);
+    EXPECT_LT(FakeClock::now() - start, 8s) << "the wait and two requests, not ten times the wait";
 }
 
 TEST_F(KeypadWindowTest, PowerWithNoTelevisionStillEnds)

@@ -89,7 +89,6 @@ TEST_F(TvMenuTest, GetTvPasswordSendsOnlyTheShowKeyRequestAlsoWhenNotPaired)
         std::this_thread::sleep_for(milliseconds(100)); // room for anything sent after it
         const auto sent = remote_->RequestsFrom(from);
         ASSERT_EQ(sent.size(), 1u) << "paired " << paired;
-        EXPECT_EQ(ShowKeyBody().size(), 105u);
         EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.42.2", "/udap/api/pairing", ShowKeyBody()));
         EXPECT_EQ(remote_->Form().Controller().Paired(), paired);
     }

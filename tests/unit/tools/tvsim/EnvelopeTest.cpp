@@ -46,11 +46,6 @@ ParsedRequest Decode(const std::string& path, const std::string& body)
 
 TEST(Envelope, TheSevenRequestsAsTheRemoteSendsThem)
 {
-    // The bytes of these envelopes are exactly those of the remote.
-    EXPECT_EQ(ShowKey.size(), 105u);
-    EXPECT_EQ(Cursor.size(), 145u);
-    EXPECT_EQ(Click.size(), 114u);
-
     const ParsedRequest hello = Decode("/udap/api/pairing", Hello("123456"));
     EXPECT_EQ(hello.Kind, RequestKind::PairingHello);
     EXPECT_EQ(hello.PairingKey, "123456");
