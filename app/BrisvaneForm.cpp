@@ -233,4 +233,10 @@ std::unique_ptr<RemoteDialog> TFormBrisvane::MakeSettings(SettingsHost& host)
     return std::make_unique<SettingsOverForm>(*this, host);
 }
 
+// The window comes with its form; until then no search can be made.
+std::unique_ptr<RemoteFind> TFormBrisvane::MakeFind(FindHost&)
+{
+    return nullptr;
+}
+
 } // namespace brisvane

@@ -54,6 +54,7 @@ private:
     void CloseRemote() override { Close(); }
     std::unique_ptr<RemotePad> MakePad(PadHost& host) override;
     std::unique_ptr<RemoteDialog> MakeSettings(SettingsHost& host) override;
+    std::unique_ptr<RemoteFind> MakeFind(FindHost& host) override;
 
     void CreateControls();
     void CreateTvMenu();
