@@ -11,6 +11,11 @@ namespace brisvane {
 
 // The description body is never kept beyond this.
 inline constexpr std::size_t MaxDescriptionBytes = 64 * 1024;
+// Each field read is cut to this many bytes (at a character's start): it goes on
+// screen and into the registry as a television's name.
+inline constexpr std::size_t MaxDescriptionFieldBytes = 256;
+// Elements nest no deeper than this in a description the remote reads.
+inline constexpr std::size_t MaxDescriptionDepth = 64;
 
 struct DeviceDescription {
     std::string FriendlyName; // UTF-8, entities decoded; empty when absent

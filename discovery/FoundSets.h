@@ -26,6 +26,10 @@ struct FoundSet {
 
 class FoundSets {
 public:
+    // A network that answers with more sets than this is not listed further:
+    // the list stays readable and each set costs one fetch.
+    static constexpr std::size_t MaxSets = 64;
+
     // Adds the set of an answer unless it is already listed (the same address,
     // else the same non-empty uuid). The index of the new entry, or empty.
     std::optional<std::size_t> Add(const SsdpAnswer& answer);

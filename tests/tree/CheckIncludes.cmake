@@ -6,18 +6,19 @@
 #
 # Exits with an error naming every edge that is not allowed.
 
-set(Folders base udap keypad mousearea settings finder remote ui app)
+set(Folders base udap discovery keypad mousearea settings finder remote ui app)
 
 # Allowed edges, folder -> the folders it may include.
 set(Allowed_base "")
 set(Allowed_udap base)
+set(Allowed_discovery base udap)
 set(Allowed_keypad base)
 set(Allowed_mousearea base udap ui)
 set(Allowed_settings base ui)
 set(Allowed_ui base)
-set(Allowed_finder base settings discovery ui)
-set(Allowed_remote base udap keypad mousearea settings finder discovery)
-set(Allowed_app base udap keypad mousearea settings finder discovery remote ui)
+set(Allowed_finder base udap discovery settings ui)
+set(Allowed_remote base udap discovery keypad mousearea settings finder)
+set(Allowed_app base udap discovery keypad mousearea settings finder remote ui)
 # Folders of the repository that the program never includes.
 set(Forbidden tests tools bench scripts)
 

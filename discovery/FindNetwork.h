@@ -1,0 +1,97 @@
+// What a find session needs of the network, behind a seam: the system's
+// sockets in the program (POSIX natively, WinSock on Windows), a fake network
+// in the tests. Every call returns at once: nothing here waits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/Clock.h"
+#include "discovery/FindSession.h"
+
+namespace brisvane {
+
+// The rules of one search, in milliseconds of the session's clock.
+struct FindTimes {
+    static constexpr int Rounds = 3;                 // each round sends both searches
+    static constexpr std::uint32_t RoundGapMs = 300; // rounds at 0, 300 and 600 ms
+    static constexpr std::uint32_t SearchMs = 3000;  // answers are read until then
+    // Datagrams read from one socket in one Poll: a flood of junk on one
+    // interface must neither hold the GUI thread nor starve the others.
+    static constexpr int DatagramsPerPoll = 64;
+};
+
+enum class DatagramStatus {
+    Got,     // a datagram is in the buffer
+    None,    // nothing is waiting
+    Dropped, // a datagram was taken and thrown away (longer than the buffer, or an error)
+};
+
+// A UDP socket bound to one interface's address, sending to the SSDP group
+// through that interface.
+class SearchSocket {
+public:
+    virtual ~SearchSocket() = default;
+    SearchSocket() = default;
+    SearchSocket(const SearchSocket&) = delete;
+    SearchSocket& operator=(const SearchSocket&) = delete;
+
+    // Sends one datagram to 239.255.255.250:1900; false when the system refused it.
+    virtual bool SendToGroup(std::string_view datagram) = 0;
+    // Takes the next waiting datagram. On Got, `size` bytes of `buffer` hold it
+    // and `sender` the sender's dotted IPv4 address; a datagram that does not
+    // fit the buffer whole is Dropped.
+    virtual DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) = 0;
+};
+
+enum class StreamStatus {
+    Ready,   // connected / some bytes moved
+    Pending, // not yet: the connect is under way, or nothing can move now
+    Closed,  // the peer ended the connection in order (Receive only)
+    Failed,  // refused, reset or any other error
+};
+
+struct StreamResult {
+    StreamStatus Status = StreamStatus::Failed;
+    std::size_t Size = 0; // bytes moved when Ready
+};
+
+// A TCP connection being made or made, non-blocking; closed when destroyed.
+class FetchSocket {
+public:
+    virtual ~FetchSocket() = default;
+    FetchSocket() = default;
+    FetchSocket(const FetchSocket&) = delete;
+    FetchSocket& operator=(const FetchSocket&) = delete;
+
+    // Whether the connect has completed, looked at without waiting.
+    virtual StreamStatus Connected() = 0;
+    virtual StreamResult Send(std::string_view bytes) = 0;
+    virtual StreamResult Receive(std::span<char> buffer) = 0;
+};
+
+class FindNetwork {
+public:
+    virtual ~FindNetwork() = default;
+    FindNetwork() = default;
+    FindNetwork(const FindNetwork&) = delete;
+    FindNetwork& operator=(const FindNetwork&) = delete;
+
+    // A search socket on the interface with this address; null when it cannot be opened.
+    virtual std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) = 0;
+    // Starts a connect to address:port; null when it failed at once.
+    virtual std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) = 0;
+};
+
+// The system's sockets (WinSock is held open while the network lives).
+std::unique_ptr<FindNetwork> MakeSystemFindNetwork();
+
+// A session over any network: the rules with the fake network in the tests.
+std::unique_ptr<FindSession> MakeFindSession(InterfaceSource& interfaces, Clock& clock,
+                                             std::unique_ptr<FindNetwork> network);
+
+} // namespace brisvane

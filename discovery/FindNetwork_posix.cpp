@@ -1,0 +1,180 @@
+// The find session's sockets over POSIX: every call is non-blocking, and the
+// state of a connect is looked at with a zero-timeout poll().
+#include "discovery/FindNetwork.h"
+
+#include "base/UniqueHandle.h"
+#include "discovery/Ssdp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace brisvane {
+namespace {
+
+#ifdef MSG_TRUNC
+constexpr int ReceiveFlags = MSG_TRUNC; // the datagram's real length, so that a cut one is known as such
+#else
+constexpr int ReceiveFlags = 0; // the buffer holds the largest IPv4 datagram anyway
+#endif
+
+#ifdef MSG_NOSIGNAL
+constexpr int SendFlags = MSG_NOSIGNAL; // a peer gone away is an error, not a signal
+#else
+constexpr int SendFlags = 0;
+#endif
+
+struct SocketTraits {
+    using Handle = int;
+    static constexpr int Invalid() noexcept { return -1; }
+    static void Close(int socket) noexcept { ::close(socket); }
+};
+using SocketFd = UniqueHandle<SocketTraits>;
+
+SocketFd NewNonBlockingSocket(int type)
+{
+    SocketFd socket(::socket(AF_INET, type, 0));
+    if (!socket.valid()) return socket;
+    ::fcntl(socket.get(), F_SETFD, FD_CLOEXEC);
+    const int flags = ::fcntl(socket.get(), F_GETFL, 0);
+    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) return SocketFd();
+    return socket;
+}
+
+bool ToAddress(std::string_view dotted, std::uint16_t port, sockaddr_in& address)
+{
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    const std::string text(dotted); // inet_pton needs the terminating zero
+    return text.size() == dotted.size() && ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
+}
+
+bool WouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+class PosixSearchSocket final : public SearchSocket {
+public:
+    explicit PosixSearchSocket(SocketFd socket) : socket_(std::move(socket))
+    {
+        ToAddress(SsdpGroupAddress, SsdpPort, group_);
+    }
+
+    bool SendToGroup(std::string_view datagram) override
+    {
+        const ssize_t sent = ::sendto(socket_.get(), datagram.data(), datagram.size(), SendFlags,
+                                      reinterpret_cast<const sockaddr*>(&group_), sizeof group_);
+        return sent == static_cast<ssize_t>(datagram.size());
+    }
+
+    DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) override
+    {
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        const ssize_t got = ::recvfrom(socket_.get(), buffer.data(), buffer.size(), ReceiveFlags,
+                                       reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (got < 0) return WouldBlock(errno) ? DatagramStatus::None : DatagramStatus::Dropped;
+        if (static_cast<std::size_t>(got) > buffer.size() || from.sin_family != AF_INET) return DatagramStatus::Dropped;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text) == nullptr) return DatagramStatus::Dropped;
+        sender.assign(text);
+        size = static_cast<std::size_t>(got);
+        return DatagramStatus::Got;
+    }
+
+private:
+    SocketFd socket_;
+    sockaddr_in group_{};
+};
+
+class PosixFetchSocket final : public FetchSocket {
+public:
+    explicit PosixFetchSocket(SocketFd socket, bool connected) : socket_(std::move(socket)), connected_(connected) {}
+
+    StreamStatus Connected() override
+    {
+        if (connected_) return StreamStatus::Ready;
+        pollfd entry{socket_.get(), POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, 0);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) return StreamStatus::Pending;
+        if (ready < 0) return StreamStatus::Failed;
+        int error = 0;
+        socklen_t errorSize = sizeof error;
+        if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || error != 0 ||
+            (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return StreamStatus::Failed;
+        }
+        connected_ = true;
+        return StreamStatus::Ready;
+    }
+
+    StreamResult Send(std::string_view bytes) override
+    {
+        const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), SendFlags);
+        if (sent >= 0) return {StreamStatus::Ready, static_cast<std::size_t>(sent)};
+        return {WouldBlock(errno) ? StreamStatus::Pending : StreamStatus::Failed, 0};
+    }
+
+    StreamResult Receive(std::span<char> buffer) override
+    {
+        const ssize_t got = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
+        if (got > 0) return {StreamStatus::Ready, static_cast<std::size_t>(got)};
+        if (got == 0) return {StreamStatus::Closed, 0};
+        return {WouldBlock(errno) ? StreamStatus::Pending : StreamStatus::Failed, 0};
+    }
+
+private:
+    SocketFd socket_;
+    bool connected_;
+};
+
+class PosixFindNetwork final : public FindNetwork {
+public:
+    std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
+    {
+        sockaddr_in local{};
+        if (!ToAddress(interfaceAddress, 0, local)) return nullptr;
+        SocketFd socket = NewNonBlockingSocket(SOCK_DGRAM);
+        if (!socket.valid()) return nullptr;
+        const int fd = socket.get();
+        const int ttl = 2;
+        const int loop = 1;
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local.sin_addr, sizeof local.sin_addr) != 0 ||
+            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0 ||
+            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0) {
+            return nullptr;
+        }
+        return std::make_unique<PosixSearchSocket>(std::move(socket));
+    }
+
+    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    {
+        sockaddr_in remote{};
+        if (!ToAddress(address, port, remote)) return nullptr;
+        SocketFd socket = NewNonBlockingSocket(SOCK_STREAM);
+        if (!socket.valid()) return nullptr;
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
+            return std::make_unique<PosixFetchSocket>(std::move(socket), true);
+        }
+        if (errno != EINPROGRESS && errno != EINTR) return nullptr;
+        return std::make_unique<PosixFetchSocket>(std::move(socket), false);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FindNetwork> MakeSystemFindNetwork()
+{
+    return std::make_unique<PosixFindNetwork>();
+}
+
+} // namespace brisvane

@@ -1,0 +1,237 @@
+// The reader of a set's description: what it takes from a well-formed
+// document, and the documents it refuses whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/DeviceDescription.h"
+
+namespace brisvane {
+namespace {
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+std::string Repeat(const std::string& text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+struct Read {
+    const char* Name;
+    std::string Xml;
+    DeviceDescription Expected;
+};
+
+std::vector<Read> ReadCases()
+{
+    return {
+        {"the usual envelope",
+         Declaration + "<envelope><device><deviceType>TV</deviceType><modelName>47LX9500</modelName>"
+                       "<friendlyName>Living room</friendlyName><uuid>0a1b-2c3d</uuid></device></envelope>",
+         {"Living room", "47LX9500", "0a1b-2c3d"}},
+        {"UPnP root, fields nested deeper",
+         "<root xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion><major>1</major></specVersion>"
+         "<device><info><friendlyName>Den</friendlyName></info><x><y><modelName>M</modelName></y></x></device></root>",
+         {"Den", "M", ""}},
+        {"no declaration, blanks and comments around the root",
+         "  <!-- before --><root><device><friendlyName>A</friendlyName></device></root>\n<!-- after -->\n",
+         {"A", "", ""}},
+        {"fields outside <device> are not the set's",
+         "<root><friendlyName>Outside</friendlyName><device><modelName>In</modelName></device>"
+         "<uuid>outside</uuid></root>",
+         {"", "In", ""}},
+        {"the first occurrence wins, nested devices included",
+         "<root><device><friendlyName>Main</friendlyName><deviceList><device><friendlyName>Sub</friendlyName>"
+         "<modelName>SubModel</modelName></device></deviceList><modelName>Late</modelName></device></root>",
+         {"Main", "SubModel", ""}},
+        {"the five entities and character references",
+         "<root><device><friendlyName>A&amp;B &lt;C&gt; &quot;D&quot; &apos;E&apos; &#65;&#x42;&#xe9;&#x1F4FA;"
+         "</friendlyName></device></root>",
+         {"A&B <C> \"D\" 'E' AB\xC3\xA9\xF0\x9F\x93\xBA", "", ""}},
+        {"CDATA kept as it is",
+         "<root><device><friendlyName><![CDATA[a <b> &amp; c]]></friendlyName></device></root>",
+         {"a <b> &amp; c", "", ""}},
+        {"text, CDATA and references joined",
+         "<root><device><friendlyName>x<![CDATA[y]]>&amp;z<!-- gone --> w</friendlyName></device></root>",
+         {"xy&z w", "", ""}},
+        {"namespace prefixes",
+         "<s:envelope xmlns:s=\"urn:x\"><s:device><s:friendlyName>P</s:friendlyName>"
+         "<u:modelName xmlns:u='urn:y'>Q</u:modelName></s:device></s:envelope>",
+         {"P", "Q", ""}},
+        {"attributes in both quotes",
+         "<root a='1' b=\"2 &amp; &#34;\"><device c = 'x>y'><friendlyName\tlang=\"en\">N"
+         "</friendlyName ></device></root>",
+         {"N", "", ""}},
+        {"empty elements",
+         "<root><device><friendlyName/><modelName></modelName><uuid>U</uuid></device></root>",
+         {"", "", "U"}},
+        {"a self-closed field counts as its first occurrence",
+         "<root><device><friendlyName/><friendlyName>Second</friendlyName></device></root>",
+         {"", "", ""}},
+        {"blanks trimmed, line breaks and tabs become one space",
+         "<root><device><friendlyName>\n\t Living\r\n\troom \n</friendlyName></device></root>",
+         {"Living room", "", ""}},
+        {"C1 controls and direction marks removed",
+         "<root><device><friendlyName>a\xC2\x85"
+         "b&#x202E;c&#x200F;d&#x2066;e&#x85;f</friendlyName></device></root>",
+         {"abcdef", "", ""}},
+        {"processing instructions inside",
+         Declaration + "<?xml-stylesheet href='x'?><root><?pi data?><device><uuid>u<?x?>1</uuid></device></root>",
+         {"", "", "u1"}},
+        {"UTF-8 byte order mark",
+         "\xEF\xBB\xBF<root><device><friendlyName>B</friendlyName></device></root>",
+         {"B", "", ""}},
+        {"a device with none of the fields", "<root><device/></root>", {"", "", ""}},
+        {"case matters in element names",
+         "<root><device><FriendlyName>no</FriendlyName><friendlyname>no</friendlyname></device></root>",
+         {"", "", ""}},
+        {"an element named like a field but longer",
+         "<root><device><friendlyNames>no</friendlyNames><friendlyName>yes</friendlyName></device></root>",
+         {"yes", "", ""}},
+    };
+}
+
+TEST(ReadDeviceDescription, TakesTheThreeFieldsOfTheDevice)
+{
+    for (const Read& c : ReadCases()) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<DeviceDescription> description = ReadDeviceDescription(c.Xml);
+        ASSERT_TRUE(description.has_value());
+        EXPECT_EQ(description->FriendlyName, c.Expected.FriendlyName);
+        EXPECT_EQ(description->ModelName, c.Expected.ModelName);
+        EXPECT_EQ(description->Uuid, c.Expected.Uuid);
+    }
+}
+
+struct Refused {
+    const char* Name;
+    std::string Xml;
+};
+
+std::vector<Refused> RefusedCases()
+{
+    const std::string device = "<device><friendlyName>N</friendlyName></device>";
+    return {
+        {"empty", ""},
+        {"no device", "<root><friendlyName>N</friendlyName></root>"},
+        {"a device elsewhere in the name", "<root><mydevice><friendlyName>N</friendlyName></mydevice></root>"},
+        {"mismatched end tag", "<root>" + device + "</toor>"},
+        {"end tag case differs", "<root>" + device + "</Root>"},
+        {"unclosed root", "<root>" + device},
+        {"unclosed field", "<root><device><friendlyName>N</device></root>"},
+        {"stray end tag", device + "</root>"},
+        {"two roots", "<root>" + device + "</root><root/>"},
+        {"text after the root", "<root>" + device + "</root>x"},
+        {"text before the root", "x<root>" + device + "</root>"},
+        {"DOCTYPE", "<!DOCTYPE root [<!ENTITY a \"b\">]><root>" + device + "</root>"},
+        {"DOCTYPE inside", "<root><!DOCTYPE x>" + device + "</root>"},
+        {"unknown entity", "<root><device><friendlyName>&nbsp;</friendlyName></device></root>"},
+        {"entity without semicolon", "<root><device><friendlyName>a &amp b</friendlyName></device></root>"},
+        {"bare ampersand", "<root><device><friendlyName>a & b</friendlyName></device></root>"},
+        {"reference to NUL", "<root><device><friendlyName>&#0;</friendlyName></device></root>"},
+        {"reference to a control", "<root><device><friendlyName>&#x1B;</friendlyName></device></root>"},
+        {"reference to a surrogate", "<root><device><friendlyName>&#xD800;</friendlyName></device></root>"},
+        {"reference past Unicode", "<root><device><friendlyName>&#x110000;</friendlyName></device></root>"},
+        {"huge reference", "<root><device><friendlyName>&#99999999999999999999;</friendlyName></device></root>"},
+        {"empty reference", "<root><device><friendlyName>&#;&#x;</friendlyName></device></root>"},
+        {"raw control byte", "<root><device><friendlyName>a\x01</friendlyName></device></root>"},
+        {"NUL byte", "<root><device><friendlyName>a" + std::string(1, '\0') + "</friendlyName></device></root>"},
+        {"invalid UTF-8", "<root><device><friendlyName>\xC3(</friendlyName></device></root>"},
+        {"overlong UTF-8", "<root><device><friendlyName>\xC0\xBC</friendlyName></device></root>"},
+        {"UTF-8 surrogate", "<root><device><friendlyName>\xED\xA0\x80</friendlyName></device></root>"},
+        {"cut UTF-8 at the end", "<root>" + device + "</root>\xE2\x82"},
+        {"unterminated comment", "<root>" + device + "<!-- x </root>"},
+        {"double dash in a comment", "<root><!-- a -- b -->" + device + "</root>"},
+        {"unterminated CDATA", "<root><device><friendlyName><![CDATA[x</friendlyName></device></root>"},
+        {"CDATA outside the root", "<![CDATA[x]]><root>" + device + "</root>"},
+        {"]]> in text", "<root><device><friendlyName>a]]>b</friendlyName></device></root>"},
+        {"second XML declaration", "<root><?xml version='1.0'?>" + device + "</root>"},
+        {"declaration not first", " " + Declaration + "<root>" + device + "</root>"},
+        {"unterminated declaration", "<?xml version='1.0'<root>" + device + "</root>"},
+        {"unterminated processing instruction", "<root><?pi " + device + "</root>"},
+        {"attribute without value", "<root a>" + device + "</root>"},
+        {"attribute without quotes", "<root a=1>" + device + "</root>"},
+        {"attributes not apart", "<root a='1'b='2'>" + device + "</root>"},
+        {"duplicate attribute", "<root a='1' a='2'>" + device + "</root>"},
+        {"< in an attribute", "<root a='<'>" + device + "</root>"},
+        {"bad entity in an attribute", "<root a='&x;'>" + device + "</root>"},
+        {"unterminated attribute", "<root a='1>" + device + "</root>"},
+        {"name starting with a digit", "<1root>" + device + "</1root>"},
+        {"blank after <", "< root>" + device + "</root>"},
+        {"unterminated start tag", "<root" + device},
+        {"lone <", "<root><device><friendlyName>a < b</friendlyName></device></root>"},
+        {"too deep", Repeat("<a>", MaxDescriptionDepth) + device + Repeat("</a>", MaxDescriptionDepth)},
+        {"too deep by a self-closed element", Repeat("<a>", MaxDescriptionDepth - 1) + "<device/>" + Repeat("<b>", 1) +
+                                                  "<c/>" + "</b>" + Repeat("</a>", MaxDescriptionDepth - 1)},
+        {"very deep, unclosed", Repeat("<a>", 60000)},
+        {"over the size limit", "<root>" + device + "<!--" + std::string(MaxDescriptionBytes, 'x') + "--></root>"},
+    };
+}
+
+TEST(ReadDeviceDescription, RefusesDocumentsThatAreNotWellFormed)
+{
+    for (const Refused& c : RefusedCases()) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(ReadDeviceDescription(c.Xml).has_value());
+    }
+}
+
+TEST(ReadDeviceDescription, NestingUpToTheLimitIsRead)
+{
+    const std::size_t around = MaxDescriptionDepth - 2; // <device> and <friendlyName> are two more
+    const std::string xml =
+        Repeat("<a>", around) + "<device><friendlyName>Deep</friendlyName></device>" + Repeat("</a>", around);
+    const std::optional<DeviceDescription> description = ReadDeviceDescription(xml);
+    ASSERT_TRUE(description.has_value());
+    EXPECT_EQ(description->FriendlyName, "Deep");
+}
+
+TEST(ReadDeviceDescription, ADocumentOfTheLimitIsReadAndOneByteMoreIsNot)
+{
+    const std::string open = "<root><device><friendlyName>Big</friendlyName></device><!--";
+    const std::string close = "--></root>";
+    const std::string xml = open + std::string(MaxDescriptionBytes - open.size() - close.size(), 'x') + close;
+    ASSERT_EQ(xml.size(), MaxDescriptionBytes);
+    ASSERT_TRUE(ReadDeviceDescription(xml).has_value());
+    EXPECT_EQ(ReadDeviceDescription(xml)->FriendlyName, "Big");
+    EXPECT_FALSE(ReadDeviceDescription(xml + " ").has_value());
+}
+
+TEST(ReadDeviceDescription, FieldsAreCutAtTheLimitOnACharacterBoundary)
+{
+    // 'a' then two-byte characters: the limit falls inside one of them.
+    const std::string name = "a" + Repeat("\xC3\xA9", MaxDescriptionFieldBytes);
+    const std::optional<DeviceDescription> description =
+        ReadDeviceDescription("<root><device><friendlyName>" + name + "</friendlyName><modelName>" +
+                              std::string(5000, 'm') + "</modelName></device></root>");
+    ASSERT_TRUE(description.has_value());
+    EXPECT_EQ(description->FriendlyName, name.substr(0, MaxDescriptionFieldBytes - 1));
+    EXPECT_EQ(description->ModelName, std::string(MaxDescriptionFieldBytes, 'm'));
+}
+
+// Inputs built to make a careless reader slow or deep: each is answered, and
+// the many-attribute one is read in full.
+TEST(ReadDeviceDescription, HostileDocumentsAreAnswered)
+{
+    std::string attributes = "<root";
+    for (int i = 0; attributes.size() + 60 < MaxDescriptionBytes; ++i) {
+        attributes += " a" + std::to_string(i) + "='&amp;'";
+    }
+    attributes += "><device><uuid>ok</uuid></device></root>";
+    const std::optional<DeviceDescription> many = ReadDeviceDescription(attributes);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->Uuid, "ok");
+
+    const std::string ampersands = "<root><device>" + std::string(MaxDescriptionBytes - 100, '&') + "</device></root>";
+    EXPECT_FALSE(ReadDeviceDescription(ampersands).has_value());
+    const std::string lessThans = "<root><device>" + std::string(MaxDescriptionBytes - 100, '<') + "</device></root>";
+    EXPECT_FALSE(ReadDeviceDescription(lessThans).has_value());
+    const std::string comments = "<root>" + Repeat("<!--", 16000) + "</root>";
+    EXPECT_FALSE(ReadDeviceDescription(comments).has_value());
+}
+
+} // namespace
+} // namespace brisvane

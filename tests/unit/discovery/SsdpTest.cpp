@@ -1,0 +1,239 @@
+// The search datagram byte for byte, and which answers the remote believes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/Ssdp.h"
+
+namespace brisvane {
+namespace {
+
+TEST(MSearchRequest, IsExactlyTheSearchDatagram)
+{
+    EXPECT_EQ(MSearchRequest("urn:schemas-udap:service:netrcu:1"), "M-SEARCH * HTTP/1.1\r\n"
+                                                                   "HOST: 239.255.255.250:1900\r\n"
+                                                                   "MAN: \"ssdp:discover\"\r\n"
+                                                                   "MX: 2\r\n"
+                                                                   "ST: urn:schemas-udap:service:netrcu:1\r\n"
+                                                                   "USER-AGENT: UDAP/2.0\r\n"
+                                                                   "\r\n");
+    EXPECT_EQ(MSearchRequest(AllSearchTarget), "M-SEARCH * HTTP/1.1\r\n"
+                                               "HOST: 239.255.255.250:1900\r\n"
+                                               "MAN: \"ssdp:discover\"\r\n"
+                                               "MX: 2\r\n"
+                                               "ST: ssdp:all\r\n"
+                                               "USER-AGENT: UDAP/2.0\r\n"
+                                               "\r\n");
+}
+
+const std::string Sender = "127.0.0.7";
+
+// A set's answer with the given headers after the status line.
+std::string Answer(const std::string& headers, const std::string& status = "HTTP/1.1 200 OK")
+{
+    return status + "\r\n" + headers + "\r\n";
+}
+
+const std::string Usual = "CACHE-CONTROL: max-age=1800\r\n"
+                          "LOCATION: http://127.0.0.7:1990/udap/description.xml\r\n"
+                          "SERVER: Linux/2.6 UDAP/2.0 Set/1\r\n"
+                          "ST: urn:schemas-udap:service:netrcu:1\r\n"
+                          "USN: uuid:0a1b-2c3d::urn:schemas-udap:service:netrcu:1\r\n";
+
+struct Accepted {
+    const char* Name;
+    std::string Datagram;
+    std::uint16_t Port;
+    std::string Path;
+    std::string Uuid;
+};
+
+std::vector<Accepted> AcceptedCases()
+{
+    const std::string st = "ST: urn:schemas-udap:service:netrcu:1\r\n";
+    return {
+        {"the usual answer", Answer(Usual), 1990, "/udap/description.xml", "0a1b-2c3d"},
+        {"no reason phrase", Answer(Usual, "HTTP/1.1 200"), 1990, "/udap/description.xml", "0a1b-2c3d"},
+        {"bare LF line ends", "HTTP/1.1 200 OK\nLOCATION: http://127.0.0.7:1990/d\nST: urn:schemas-udap:x\n\n", 1990,
+         "/d", ""},
+        {"no empty line at the end", "HTTP/1.1 200 OK\r\nST: urn:schemas-udap:x\r\nLOCATION: http://127.0.0.7/d", 80,
+         "/d", ""},
+        {"lower-case names, blanks around values",
+         Answer("location:   http://127.0.0.7:8080/a?b=c&d  \r\nst:\turn:SCHEMAS-UDAP:service:netrcu:1\r\n"), 8080,
+         "/a?b=c&d", ""},
+        {"mixed-case scheme", Answer(st + "LOCATION: HTTP://127.0.0.7:1/x\r\n"), 1, "/x", ""},
+        {"no port means 80", Answer(st + "LOCATION: http://127.0.0.7/desc.xml\r\n"), 80, "/desc.xml", ""},
+        {"highest port", Answer(st + "LOCATION: http://127.0.0.7:65535/\r\n"), 65535, "/", ""},
+        {"no path means /", Answer(st + "LOCATION: http://127.0.0.7:1990\r\n"), 1990, "/", ""},
+        {"fragment dropped", Answer(st + "LOCATION: http://127.0.0.7:1990/d.xml?q#part\r\n"), 1990, "/d.xml?q", ""},
+        {"ssdp:all answer named by SERVER",
+         Answer("ST: upnp:rootdevice\r\nSERVER: WebOS/1 UDAP/2.0\r\nLOCATION: http://127.0.0.7:1990/d\r\n"), 1990, "/d",
+         ""},
+        {"NT names the service", Answer("NT: urn:schemas-udap:service:netrcu:1\r\nLOCATION: http://127.0.0.7:9/d\r\n"),
+         9, "/d", ""},
+        {"folded LOCATION", Answer(st + "LOCATION:\r\n http://127.0.0.7:1990/folded\r\n"), 1990, "/folded", ""},
+        {"folded SERVER", Answer("SERVER: Linux/2.6\r\n\tUDAP/2.0\r\nLOCATION: http://127.0.0.7:5/d\r\n"), 5, "/d", ""},
+        {"identical duplicate LOCATION",
+         Answer(st + "LOCATION: http://127.0.0.7:5/d\r\nLOCATION: http://127.0.0.7:5/d\r\n"), 5, "/d", ""},
+        {"USN without a type", Answer(st + "LOCATION: http://127.0.0.7:5/d\r\nUSN: uuid:abc-123\r\n"), 5, "/d",
+         "abc-123"},
+        {"USN without uuid:", Answer(st + "LOCATION: http://127.0.0.7:5/d\r\nUSN: abc-123::x\r\n"), 5, "/d", ""},
+        {"USN with odd bytes", Answer(st + "LOCATION: http://127.0.0.7:5/d\r\nUSN: uuid:a<b>::x\r\n"), 5, "/d", ""},
+        {"body after the headers ignored", Answer(Usual) + "\x01\x02 anything", 1990, "/udap/description.xml",
+         "0a1b-2c3d"},
+        {"other headers with odd names", Answer(st + "X-Weird_Header.1: \t\r\nLOCATION: http://127.0.0.7:5/d\r\n"), 5,
+         "/d", ""},
+    };
+}
+
+TEST(ReadSsdpAnswer, AcceptsAnswersOfASetAtItsSendersAddress)
+{
+    for (const Accepted& c : AcceptedCases()) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(c.Datagram, Sender);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->Address, Sender);
+        EXPECT_EQ(answer->Port, c.Port);
+        EXPECT_EQ(answer->Path, c.Path);
+        EXPECT_EQ(answer->Uuid, c.Uuid);
+    }
+}
+
+struct Refused {
+    const char* Name;
+    std::string Datagram;
+};
+
+std::vector<Refused> RefusedCases()
+{
+    const std::string st = "ST: urn:schemas-udap:service:netrcu:1\r\n";
+    auto located = [&](const std::string& location) { return Answer(st + "LOCATION: " + location + "\r\n"); };
+    return {
+        // Status lines.
+        {"404", Answer(Usual, "HTTP/1.1 404 Not Found")},
+        {"HTTP/1.0", Answer(Usual, "HTTP/1.0 200 OK")},
+        {"other reason phrase", Answer(Usual, "HTTP/1.1 200 Fine")},
+        {"status line with a trailing blank", Answer(Usual, "HTTP/1.1 200 OK ")},
+        {"a search, not an answer", Answer(Usual, "M-SEARCH * HTTP/1.1")},
+        {"a notification", Answer(Usual, "NOTIFY * HTTP/1.1")},
+        {"empty datagram", ""},
+        {"status line only", "HTTP/1.1 200 OK\r\n\r\n"},
+        // Not a UDAP set.
+        {"another device", Answer("ST: upnp:rootdevice\r\nSERVER: Linux UPnP/1.0\r\n"
+                                  "LOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"urn not at the start", Answer("ST: x-urn:schemas-udap:y\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"UDAP/1.0 server", Answer("SERVER: Linux UDAP/1.0\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"named only in another header", Answer("X-ST: urn:schemas-udap:y\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        // LOCATION: only http to the sender itself.
+        {"no LOCATION", Answer(st)},
+        {"empty LOCATION", located("")},
+        {"third address", located("http://127.0.0.8:1990/d")},
+        {"third address on the default port", located("http://10.0.0.1/d")},
+        {"https", located("https://127.0.0.7:1990/d")},
+        {"no scheme", located("127.0.0.7:1990/d")},
+        {"host name", located("http://localhost:1990/d")},
+        {"host name that starts with the address", located("http://127.0.0.7.example:1990/d")},
+        {"user part", located("http://user@127.0.0.7:1990/d")},
+        {"user part naming the sender", located("http://127.0.0.7@127.0.0.8:1990/d")},
+        {"leading zero (octal reading)", located("http://127.0.0.07:1990/d")},
+        {"octal first part", located("http://0177.0.0.7:1990/d")},
+        {"hex part", located("http://0x7f.0.0.7:1990/d")},
+        {"three parts", located("http://127.0.7:1990/d")},
+        {"five parts", located("http://127.0.0.7.1:1990/d")},
+        {"part over 255", located("http://127.0.0.263:1990/d")},
+        {"empty part", located("http://127..0.7:1990/d")},
+        {"trailing dot", located("http://127.0.0.7.:1990/d")},
+        {"single number", located("http://2130706439:1990/d")},
+        {"port 0", located("http://127.0.0.7:0/d")},
+        {"port 65536", located("http://127.0.0.7:65536/d")},
+        {"port 99999999999", located("http://127.0.0.7:99999999999/d")},
+        {"port with a leading zero", located("http://127.0.0.7:01990/d")},
+        {"empty port", located("http://127.0.0.7:/d")},
+        {"signed port", located("http://127.0.0.7:+80/d")},
+        {"query right after the host", located("http://127.0.0.7?x")},
+        {"IPv6 literal", located("http://[::1]:1990/d")},
+        {"blank inside the path", located("http://127.0.0.7:1990/a b")},
+        {"different duplicate LOCATION", Answer(st + "LOCATION: http://127.0.0.7:1990/d\r\n"
+                                                     "LOCATION: http://127.0.0.8:1990/d\r\n")},
+        {"different duplicate LOCATION, other case", Answer(st + "LOCATION: http://127.0.0.7:1990/d\r\n"
+                                                                 "location: http://127.0.0.7:1991/d\r\n")},
+        {"different duplicate ST", Answer(st + "ST: upnp:rootdevice\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        // Bytes that no honest answer carries.
+        {"NUL in a value", Answer(st + std::string("LOCATION: http://127.0.0.7:1990/d\0x\r\n", 37))},
+        {"lone CR inside a header", Answer(st + "LOCATION: http://127.0.0.7:1990/d\rX: y\r\n")},
+        {"escape byte", Answer(st + "LOCATION: http://127.0.0.7:1990/d\x1b[2J\r\n")},
+        {"DEL byte", Answer(st + "LOCATION: http://127.0.0.7:1990/d\x7f\r\n")},
+        // Header block shape.
+        {"line without a colon", Answer(st + "garbage\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"blank before the colon", Answer(st + "LOCATION : http://127.0.0.7:1990/d\r\n")},
+        {"empty name", Answer(st + ": x\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"fold before any header", Answer(" folded\r\n" + st + "LOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"oversized datagram",
+         Answer(Usual + "X-Pad: " + std::string(MaxSsdpAnswerBytes, 'a') + "\r\n").substr(0, MaxSsdpAnswerBytes + 1)},
+    };
+}
+
+TEST(ReadSsdpAnswer, RefusesAnythingElse)
+{
+    for (const Refused& c : RefusedCases()) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(ReadSsdpAnswer(c.Datagram, Sender).has_value());
+    }
+}
+
+TEST(ReadSsdpAnswer, ThePathMayFillTheDatagramUpToItsLimit)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nST: urn:schemas-udap:x\r\nLOCATION: http://127.0.0.7:5/";
+    const std::string full = head + std::string(MaxSsdpAnswerBytes - head.size(), 'p');
+    ASSERT_EQ(full.size(), MaxSsdpAnswerBytes);
+    const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(full, Sender);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Path.size(), MaxSsdpAnswerBytes - head.size() + 1);
+    EXPECT_FALSE(ReadSsdpAnswer(full + "p", Sender).has_value());
+}
+
+TEST(ReadSsdpAnswer, TheSenderMustBeADottedAddress)
+{
+    const std::string datagram = Answer(Usual);
+    ASSERT_TRUE(ReadSsdpAnswer(datagram, "127.0.0.7").has_value());
+    for (const char* sender : {"", "127.0.0.07", "127.0.0", "localhost", "127.0.0.7 "}) {
+        SCOPED_TRACE(sender);
+        EXPECT_FALSE(ReadSsdpAnswer(datagram, sender).has_value());
+    }
+}
+
+TEST(ReadSsdpAnswer, AddressIsTheSendersWhateverTheLocationLooksLike)
+{
+    const std::optional<SsdpAnswer> answer =
+        ReadSsdpAnswer(Answer("ST: urn:schemas-udap:x\r\nLOCATION: http://10.1.20.255:1990/d\r\n"), "10.1.20.255");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Address, "10.1.20.255");
+}
+
+// Many folded lines, many headers, one huge fold: each read in one pass and
+// refused (no LOCATION), without a crash.
+TEST(ReadSsdpAnswer, HostileHeaderBlocksAreRefused)
+{
+    const std::size_t room = MaxSsdpAnswerBytes - 64; // leaves room for a LOCATION
+    std::string folds = "HTTP/1.1 200 OK\r\nSERVER: UDAP/2.0";
+    while (folds.size() + 4 <= room) folds += "\r\n b";
+    std::string headers = "HTTP/1.1 200 OK\r\n";
+    while (headers.size() + 30 <= room) headers += "ST: urn:schemas-udap:service\r\n";
+    std::string names = "HTTP/1.1 200 OK\r\nST: urn:schemas-udap:x\r\n";
+    while (names.size() + 4 <= room) names += "a:\r\n";
+
+    EXPECT_FALSE(ReadSsdpAnswer(folds, Sender).has_value());
+    EXPECT_FALSE(ReadSsdpAnswer(headers, Sender).has_value());
+    EXPECT_FALSE(ReadSsdpAnswer(names, Sender).has_value());
+    // The same blocks with a LOCATION in front are answers: the size alone refuses nothing.
+    const std::string location = "LOCATION: http://127.0.0.7:1/d\r\n";
+    const std::size_t statusEnd = std::string("HTTP/1.1 200 OK\r\n").size();
+    for (std::string* block : {&folds, &headers, &names}) {
+        block->insert(statusEnd, location);
+        EXPECT_TRUE(ReadSsdpAnswer(*block, Sender).has_value());
+    }
+}
+
+} // namespace
+} // namespace brisvane
