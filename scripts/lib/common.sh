@@ -18,6 +18,10 @@ wine_env() {
 # enter_sandbox [--bootstrap] -- ARGS...: re-runs the calling script with ARGS
 # inside a private network namespace that has only loopback up, so that nothing
 # it starts can reach a real television, and refuses to go on unless that holds.
+# Loopback there also carries the SSDP group (239.255.255.250) so that the
+# remote can find the simulated sets: multicast on lo and a route for that one
+# group only, not all of 224.0.0.0/4, so that any other multicast stays as
+# unreachable as every address outside loopback.
 # --bootstrap first runs scripts/bootstrap, which needs the package registry and
 # so runs before the namespace (not again inside it). Children inherit the
 # namespace and do not enter another.
@@ -32,7 +36,9 @@ enter_sandbox() {
   done
   if [ "${BRISVANE_NETNS:-}" != 1 ]; then
     [ "$bootstrap" = 0 ] || "$BRISVANE_ROOT/scripts/bootstrap"
-    BRISVANE_NETNS=1 exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$0" "$@"
+    BRISVANE_NETNS=1 exec unshare -n -- sh -c \
+      'ip link set lo up && ip link set lo multicast on && ip route add 239.255.255.250/32 dev lo && exec "$@"' \
+      sh "$0" "$@"
   fi
   assert_loopback_only
 }

@@ -174,3 +174,14 @@ region_has() {
   grep -qi "#$5" <<<"$pixels"
 }
 screenshot() { import -window root "$1"; }
+# ensure_loopback_multicast: lets the SSDP group (239.255.255.250) travel on
+# loopback, as scripts' sandbox does, for a journey run by hand in a bare
+# `unshare -n` namespace. Safe to call again; refuses where anything but
+# loopback is visible, so that it never changes a real machine's routes.
+ensure_loopback_multicast() {
+  if ip -o link show | awk -F': ' '{print $2}' | grep -vqx lo; then
+    fail "ensure_loopback_multicast: interfaces other than loopback are visible"
+  fi
+  ip link set lo multicast on || fail "cannot turn multicast on for lo"
+  ip route replace 239.255.255.250/32 dev lo || fail "cannot route 239.255.255.250 to lo"
+}

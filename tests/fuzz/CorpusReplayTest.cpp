@@ -48,6 +48,16 @@ TEST(FuzzCorpusReplay, SettingsLoadKeepsItsRulesOnEveryCorpusInput)
     EXPECT_GE(ReplayCorpus("settings_load", &CheckSettingsLoad), 5u);
 }
 
+TEST(FuzzCorpusReplay, TvsimRequestReaderKeepsItsRulesOnEveryCorpusInput)
+{
+    EXPECT_GE(ReplayCorpus("tvsim_request_reader", &CheckRequestReader), 5u);
+}
+
+TEST(FuzzCorpusReplay, TvsimEnvelopeKeepsItsRulesOnEveryCorpusInput)
+{
+    EXPECT_GE(ReplayCorpus("tvsim_envelope", &CheckEnvelope), 5u);
+}
+
 // Ordinary inputs pass the checks: a sized answer cut in pieces, and a key
 // whose second value has a wrong type (the load must stop with its error).
 TEST(FuzzCorpusReplay, ChecksPassOrdinaryInputs)

@@ -20,4 +20,14 @@ std::string CheckAnswerReader(const std::uint8_t* data, std::size_t size);
 // followed by that many data bytes (fewer when the input ends).
 std::string CheckSettingsLoad(const std::uint8_t* data, std::size_t size);
 
+// Input: byte 0 holds the number of piece sizes that follow (bits 0-2) and a
+// count of 4096-byte runs of 'x' appended to the request (bits 3-7); each such
+// byte plus one is the size of a piece, used in turn. The rest is the request
+// that tvsim's reader takes in those pieces.
+std::string CheckRequestReader(const std::uint8_t* data, std::size_t size);
+
+// Input: byte 0 chooses the path the envelope is posted to; the rest is the
+// body handed to tvsim's envelope parser.
+std::string CheckEnvelope(const std::uint8_t* data, std::size_t size);
+
 } // namespace brisvane::fuzz

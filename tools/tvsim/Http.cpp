@@ -188,4 +188,11 @@ std::string BuildAnswer(int status)
     return answer + body;
 }
 
+std::string BuildDocumentAnswer(std::string_view document)
+{
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                         std::to_string(document.size()) + "\r\nConnection: close\r\n\r\n";
+    return answer.append(document);
+}
+
 } // namespace tvsim

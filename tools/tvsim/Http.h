@@ -57,4 +57,7 @@ std::string_view ReasonPhrase(int status);
 // 204 and 304, which have no body), "Connection: close" and a small body.
 std::string BuildAnswer(int status);
 
+// A 200 answer that carries `document` as its body, as text/xml in UTF-8.
+std::string BuildDocumentAnswer(std::string_view document);
+
 } // namespace tvsim

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 namespace tvsim {
@@ -11,6 +12,8 @@ namespace {
 
 constexpr std::size_t MaxKeyLength = 64;
 constexpr int MaxDelayMs = 600000;
+constexpr std::size_t MaxNameLength = 128; // bytes of UTF-8
+constexpr std::size_t MaxUuidLength = 64;
 
 constexpr std::string_view Usage =
     R"(Usage: tvsim [options]
@@ -36,7 +39,24 @@ Options:
                    as key=value lines (power, volume, mute, channel, entry,
                    input, menu, highlight, pointer_x, pointer_y, visible,
                    drag, clicks, paired, key, requests, last_status)
+  --ssdp           answer SSDP searches (M-SEARCH to 239.255.255.250:1900 on
+                   the interface of --address) for
+                   urn:schemas-udap:service:netrcu:1 and ssdp:all, from
+                   --address, after a random wait within the search's MX
+                   seconds (1..5); off by default
+  --ssdp-delay-max MS
+                   wait at most MS milliseconds (0..5000) before an SSDP
+                   answer (default 5000, the MX bound)
+  --name TEXT      friendly name in the device description (UTF-8, no
+                   control characters, up to 128 bytes; default "tvsim A")
+  --model TEXT     model name in the device description (default "tvsim")
+  --uuid U         uuid of the set (letters, digits and '-', up to 64;
+                   default: derived from address and port)
   --help           show this text
+
+The device description (the XML document an SSDP answer points to) is served
+on GET /udap/api/data?target=netrcu.xml with or without --ssdp; a GET of any
+other path answers 404.
 
 The television:
   Pairing is per client IP address. hello with the right key pairs the client
@@ -62,7 +82,23 @@ The television:
 Ctrl+C or SIGTERM ends it with exit code 0.
 )";
 
-enum class OptionId { Address, Port, Key, Status, Delay, Silent, Close, Record, StateFile, Help };
+enum class OptionId {
+    Address,
+    Port,
+    Key,
+    Status,
+    Delay,
+    Silent,
+    Close,
+    Record,
+    StateFile,
+    Ssdp,
+    SsdpDelayMax,
+    Name,
+    Model,
+    Uuid,
+    Help
+};
 
 struct OptionInfo {
     std::string_view Name;
@@ -80,6 +116,11 @@ constexpr std::array KnownOptions{
     OptionInfo{"--close", OptionId::Close, false},
     OptionInfo{"--record", OptionId::Record, true},
     OptionInfo{"--state-file", OptionId::StateFile, true},
+    OptionInfo{"--ssdp", OptionId::Ssdp, false},
+    OptionInfo{"--ssdp-delay-max", OptionId::SsdpDelayMax, true},
+    OptionInfo{"--name", OptionId::Name, true},
+    OptionInfo{"--model", OptionId::Model, true},
+    OptionInfo{"--uuid", OptionId::Uuid, true},
     OptionInfo{"--help", OptionId::Help, false},
 };
 
@@ -96,6 +137,54 @@ bool IsIpv4(const std::string& text)
 {
     in_addr parsed{};
     return inet_pton(AF_INET, text.c_str(), &parsed) == 1;
+}
+
+// Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that
+// cannot start one.
+std::size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF) without control characters.
+bool IsPrintableUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = SequenceLength(lead);
+        if (length == 0 || at + length > text.size()) return false;
+        if (length == 1 && (lead < 0x20 || lead == 0x7F)) return false;
+        for (std::size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+        const auto second = static_cast<unsigned char>(text[at + 1 < text.size() ? at + 1 : at]);
+        if (lead == 0xE0 && second < 0xA0) return false; // overlong
+        if (lead == 0xED && second > 0x9F) return false; // surrogate
+        if (lead == 0xF0 && second < 0x90) return false; // overlong
+        if (lead == 0xF4 && second > 0x8F) return false; // past U+10FFFF
+        if (lead == 0xC2 && second < 0xA0) return false; // C1 control characters
+        at += length;
+    }
+    return true;
+}
+
+std::string CheckText(std::string_view option, std::string_view value)
+{
+    if (value.empty() || value.size() > MaxNameLength)
+        return std::string(option) + " needs 1 to " + std::to_string(MaxNameLength) + " bytes";
+    if (!IsPrintableUtf8(value)) return std::string(option) + " needs UTF-8 text without control characters";
+    return "";
+}
+
+bool IsUuidText(std::string_view text)
+{
+    return !text.empty() && text.size() <= MaxUuidLength && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    });
 }
 
 // Stores one option's value; returns an error text or an empty one.
@@ -135,6 +224,23 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     case OptionId::StateFile:
         options.StateFilePath = value;
         return value.empty() ? "--state-file needs a file name" : "";
+    case OptionId::Ssdp:
+        options.Ssdp = true;
+        return "";
+    case OptionId::SsdpDelayMax: {
+        const auto delay = ParseNumber(value, 0, 5000);
+        options.SsdpDelayMaxMs = delay.value_or(0);
+        return delay ? "" : "--ssdp-delay-max needs milliseconds from 0 to 5000";
+    }
+    case OptionId::Name:
+        options.Name = std::string(value);
+        return CheckText("--name", value);
+    case OptionId::Model:
+        options.Model = value;
+        return CheckText("--model", value);
+    case OptionId::Uuid:
+        options.Uuid = std::string(value);
+        return IsUuidText(value) ? "" : "--uuid needs 1 to 64 letters, digits or '-'";
     case OptionId::Help:
         options.Help = true;
         return "";
@@ -176,6 +282,11 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args)
         if (!parsed.Error.empty()) return parsed;
     }
     return parsed;
+}
+
+std::string FriendlyName(const Options& options)
+{
+    return options.Name.value_or("tvsim " + options.Address);
 }
 
 std::string_view UsageText()

@@ -19,8 +19,16 @@ struct Options {
     int DelayMs = 0;
     std::string RecordPath;
     std::string StateFilePath;
+    bool Ssdp = false;               // answer SSDP searches (off: a set on a user's network stays quiet)
+    int SsdpDelayMaxMs = 5000;       // upper bound of the random wait before an answer
+    std::optional<std::string> Uuid; // derived from address and port when not given
+    std::optional<std::string> Name; // "tvsim <address>" when not given
+    std::string Model = "tvsim";
     bool Help = false;
 };
+
+// The friendly name the set announces.
+std::string FriendlyName(const Options& options);
 
 struct ParsedOptions {
     Options Values;

@@ -1,6 +1,7 @@
 #include "tools/tvsim/RequestHandling.h"
 
 #include "tools/tvsim/Envelope.h"
+#include "tools/tvsim/Ssdp.h"
 
 namespace tvsim {
 namespace {
@@ -23,14 +24,26 @@ bool IsTestMode(const AnswerMode& mode)
 
 Outcome FixedAnswer(std::string what, const AnswerMode& mode)
 {
-    Outcome outcome{std::move(what), mode.FixedStatus.value_or(0), "fixed answer", ReplyKind::Answer};
+    Outcome outcome{std::move(what), mode.FixedStatus.value_or(0), "fixed answer", ReplyKind::Answer, {}};
     return Shape(std::move(outcome), mode);
+}
+
+Outcome ServeDocument(const HttpRequest& request, std::string_view description)
+{
+    const std::string what = "GET " + request.Path;
+    if (request.Path != DescriptionPath) return Outcome{what, 404, "no such document", ReplyKind::Answer, {}};
+    return Outcome{what, 200, "device description", ReplyKind::Answer, std::string(description)};
 }
 
 } // namespace
 
-Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode)
+Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode,
+                      std::string_view description)
 {
+    if (request.Method == "GET") {
+        if (IsTestMode(mode)) return FixedAnswer("GET " + request.Path, mode);
+        return ServeDocument(request, description);
+    }
     DecodedEnvelope decoded;
     if (request.Method != "POST")
         decoded.Error = "method " + request.Method + " is not allowed";
@@ -40,15 +53,15 @@ Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view 
     const std::string what = decoded.Request ? Describe(*decoded.Request) : request.Method + " " + request.Path;
     // In the test modes the set only listens: its state stays as it was.
     if (IsTestMode(mode)) return FixedAnswer(what, mode);
-    if (!decoded.Request) return Outcome{what, 400, decoded.Error, ReplyKind::Answer};
+    if (!decoded.Request) return Outcome{what, 400, decoded.Error, ReplyKind::Answer, {}};
     Answer answer = tv.Apply(*decoded.Request, client);
-    return Outcome{what, answer.Status, std::move(answer.Note), ReplyKind::Answer};
+    return Outcome{what, answer.Status, std::move(answer.Note), ReplyKind::Answer, {}};
 }
 
 Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode)
 {
     if (IsTestMode(mode)) return FixedAnswer("unreadable request", mode);
-    return Outcome{"unreadable request", 400, std::string(error), ReplyKind::Answer};
+    return Outcome{"unreadable request", 400, std::string(error), ReplyKind::Answer, {}};
 }
 
 std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome, const TvState& tv)

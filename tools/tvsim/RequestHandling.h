@@ -28,10 +28,13 @@ struct Outcome {
     int Status = 0;   // the answer's status when Reply is Answer
     std::string Note; // what happened, may be empty
     ReplyKind Reply = ReplyKind::Answer;
+    std::string Document; // the body of a 200 answer that serves a document
 };
 
-// A complete request from `client` (its IP address).
-Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode);
+// A complete request from `client` (its IP address). A GET of the description
+// path serves `description`; it never touches the television's state.
+Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view client, const AnswerMode& mode,
+                      std::string_view description = {});
 
 // A request that could not be read as HTTP (`error` says why).
 Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode);

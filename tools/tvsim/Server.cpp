@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,31 @@ constexpr auto WriteLimit = 10s; // for the answer to leave
 // bytes do not turn its close into a reset that could eat the answer.
 constexpr auto Linger = 2s;
 constexpr int Backlog = 64;
+// Searches beyond this many waiting answers are dropped: a flood of searches
+// must not grow the set without bound.
+constexpr std::size_t MaxPendingAnswers = 256;
+constexpr std::size_t MaxDatagram = 8192;
+
+std::string Endpoint(const sockaddr_in& peer)
+{
+    std::array<char, INET_ADDRSTRLEN> text{};
+    if (inet_ntop(AF_INET, &peer.sin_addr, text.data(), text.size()) == nullptr) return "?";
+    return std::string(text.data()) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
+std::string SystemWord()
+{
+    utsname names{};
+    if (::uname(&names) != 0) return "Linux";
+    return std::string("Linux/") + names.release;
+}
+
+Identity MakeIdentity(const Options& options)
+{
+    return Identity{
+        options.Address,       options.Port,  options.Uuid.value_or(StableUuid(options.Address, options.Port)),
+        FriendlyName(options), options.Model, SystemWord()};
+}
 
 std::string PeerAddress(const sockaddr_in& peer)
 {
@@ -59,7 +85,9 @@ std::string DescribeAnswerMode(const Options& options)
 } // namespace
 
 Server::Server(Options options, std::string pairingKey)
-    : options_(std::move(options)), tv_(std::move(pairingKey)), prefix_(Prefix(options_)), started_(Clock::now())
+    : options_(std::move(options)), tv_(std::move(pairingKey)), prefix_(Prefix(options_)),
+      identity_(MakeIdentity(options_)), description_(DescriptionDocument(identity_)), random_(std::random_device{}()),
+      started_(Clock::now())
 {
 }
 
@@ -87,6 +115,7 @@ bool Server::Start(std::string& error)
         return false;
     }
 
+    if (options_.Ssdp && !StartSsdp(error)) return false;
     if (!options_.RecordPath.empty()) {
         record_.open(options_.RecordPath, std::ios::binary | std::ios::app);
         if (!record_) {
@@ -98,7 +127,102 @@ bool Server::Start(std::string& error)
     SaveState();
     Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) + ", pairing key " +
           tv_.PairingKey() + ", " + DescribeAnswerMode(options_) + " -> " + tv_.Summary());
+    if (options_.Ssdp)
+        Print(prefix_ + " answers SSDP searches on " + std::string(SsdpGroup) + ":" + std::to_string(SsdpPort) +
+              " as uuid:" + identity_.Uuid + ", \"" + identity_.Name + "\", model \"" + identity_.Model + "\"");
     return true;
+}
+
+bool Server::StartSsdp(std::string& error)
+{
+    in_addr own{};
+    in_addr group{};
+    inet_pton(AF_INET, options_.Address.c_str(), &own);
+    inet_pton(AF_INET, std::string(SsdpGroup).c_str(), &group);
+    const auto fail = [&error](std::string what) {
+        error = "SSDP: " + what + ": " + std::strerror(errno);
+        return false;
+    };
+
+    ssdpGroup_ = UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!ssdpGroup_) return fail("socket");
+    // Several sets on one host all hear the group.
+    const int yes = 1;
+    ::setsockopt(ssdpGroup_.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(ssdpGroup_.get(), SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in groupPort{};
+    groupPort.sin_family = AF_INET;
+    groupPort.sin_port = htons(SsdpPort);
+    groupPort.sin_addr = group; // only what is sent to the group, no unicast to port 1900
+    if (::bind(ssdpGroup_.get(), reinterpret_cast<const sockaddr*>(&groupPort), sizeof groupPort) != 0)
+        return fail(std::string(SsdpGroup) + ":" + std::to_string(SsdpPort));
+    ip_mreq membership{};
+    membership.imr_multiaddr = group;
+    membership.imr_interface = own;
+    if (::setsockopt(ssdpGroup_.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
+        return fail("joining " + std::string(SsdpGroup) + " on " + options_.Address);
+
+    ssdpReply_ = UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!ssdpReply_) return fail("socket");
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr = own; // answers leave from the set's own address
+    if (::bind(ssdpReply_.get(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0)
+        return fail(options_.Address + ":0");
+    return true;
+}
+
+void Server::ReadSearches(Clock::time_point now)
+{
+    std::array<char, MaxDatagram> buffer{};
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(ssdpGroup_.get(), buffer.data(), buffer.size(), MSG_TRUNC,
+                                       reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return; // nothing more waiting
+        // A datagram larger than the buffer is no search of ours.
+        if (static_cast<std::size_t>(got) > buffer.size()) continue;
+        TakeSearch({buffer.data(), static_cast<std::size_t>(got)}, from, now);
+    }
+}
+
+void Server::TakeSearch(std::string_view datagram, const sockaddr_in& from, Clock::time_point now)
+{
+    const std::optional<Search> search = ReadSearch(datagram);
+    if (!search) return; // answers, NOTIFYs and noise: not for the set
+    const std::string searcher = Endpoint(from);
+    if (!AnswersTarget(search->Target)) {
+        Print(prefix_ + " search for " + search->Target + " from " + searcher + ": not this set's target, no answer");
+        return;
+    }
+    if (pending_.size() >= MaxPendingAnswers) {
+        Print(prefix_ + " search for " + search->Target + " from " + searcher +
+              ": too many searches waiting, no answer");
+        return;
+    }
+    const int bound = std::min(search->MaxWaitSeconds * 1000, options_.SsdpDelayMaxMs);
+    std::uniform_int_distribution<int> wait(0, bound);
+    pending_.push_back({now + std::chrono::milliseconds(wait(random_)), now, from, search->Target, searcher});
+}
+
+void Server::SendDueAnswers(Clock::time_point now)
+{
+    const auto due = std::partition(pending_.begin(), pending_.end(),
+                                    [now](const PendingAnswer& answer) { return answer.Due > now; });
+    for (auto answer = due; answer != pending_.end(); ++answer) {
+        const std::string bytes = SearchAnswer(identity_, answer->Target);
+        const ssize_t sent = ::sendto(ssdpReply_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&answer->To), sizeof answer->To);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - answer->Received).count();
+        const std::string head = prefix_ + " search for " + answer->Target + " from " + answer->Searcher + ": ";
+        if (sent == static_cast<ssize_t>(bytes.size()))
+            Print(head + "answered after " + std::to_string(waited) + " ms");
+        else
+            Print(head + "answer not sent (" + std::strerror(errno) + ")");
+    }
+    pending_.erase(due, pending_.end());
 }
 
 bool Server::Run(int stopFd)
@@ -110,6 +234,7 @@ bool Server::Run(int stopFd)
         // A full house leaves new clients waiting in the backlog.
         const bool room = connections_.size() < MaxConnections;
         polled.push_back({room ? listener_.get() : -1, POLLIN, 0});
+        polled.push_back({ssdpGroup_ ? ssdpGroup_.get() : -1, POLLIN, 0});
         for (const Connection& connection : connections_) {
             short events = 0;
             if (connection.State == Connection::Phase::Writing)
@@ -127,7 +252,7 @@ bool Server::Run(int stopFd)
         if (polled[0].revents != 0) return true;
 
         const auto now = Clock::now();
-        auto entry = polled.begin() + 2;
+        auto entry = polled.begin() + 3;
         for (auto it = connections_.begin(); it != connections_.end(); ++entry) {
             if (Serve(*it, entry->revents, now))
                 ++it;
@@ -135,6 +260,8 @@ bool Server::Run(int stopFd)
                 it = connections_.erase(it);
         }
         if ((polled[1].revents & POLLIN) != 0) AcceptAll();
+        if ((polled[2].revents & POLLIN) != 0) ReadSearches(now);
+        SendDueAnswers(Clock::now());
     }
 }
 
@@ -191,8 +318,10 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
         if (got > 0) {
             const auto progress = connection.Reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
             if (progress == RequestReader::Progress::Complete)
-                return Decide(connection,
-                              HandleRequest(tv_, connection.Reader.Request(), connection.Client, options_.Mode), now);
+                return Decide(
+                    connection,
+                    HandleRequest(tv_, connection.Reader.Request(), connection.Client, options_.Mode, description_),
+                    now);
             if (progress == RequestReader::Progress::Bad)
                 return Decide(connection, HandleUnreadable(connection.Reader.Error(), options_.Mode), now);
             continue;
@@ -215,8 +344,8 @@ bool Server::GiveUp(Connection& connection, std::string_view reason)
     const auto number = ++requests_;
     Record(number, raw);
     lastStatus_ = 0;
-    const Outcome outcome{"incomplete request of " + std::to_string(raw.size()) + " bytes", 0, std::string(reason),
-                          ReplyKind::Close};
+    const Outcome outcome{
+        "incomplete request of " + std::to_string(raw.size()) + " bytes", 0, std::string(reason), ReplyKind::Close, {}};
     Print(LogLine(prefix_, number, outcome, tv_));
     SaveState();
     return false;
@@ -238,7 +367,7 @@ bool Server::Decide(Connection& connection, Outcome outcome, Clock::time_point n
         connection.CloseAfterWait = true;
         break;
     case ReplyKind::Answer:
-        connection.Out = BuildAnswer(outcome.Status);
+        connection.Out = outcome.Document.empty() ? BuildAnswer(outcome.Status) : BuildDocumentAnswer(outcome.Document);
         break;
     }
     return StartReply(connection, now);
@@ -291,6 +420,7 @@ int Server::PollTimeoutMs(Clock::time_point now) const
     auto nearest = Clock::time_point::max();
     for (const Connection& connection : connections_)
         if (connection.State != Connection::Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+    for (const PendingAnswer& answer : pending_) nearest = std::min(nearest, answer.Due);
     if (nearest == Clock::time_point::max()) return -1;
     if (nearest <= now) return 0;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);

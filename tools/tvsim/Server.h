@@ -5,6 +5,7 @@
 #include "tools/tvsim/Http.h"
 #include "tools/tvsim/Options.h"
 #include "tools/tvsim/RequestHandling.h"
+#include "tools/tvsim/Ssdp.h"
 #include "tools/tvsim/TvState.h"
 #include "tools/tvsim/UniqueFd.h"
 
@@ -12,7 +13,10 @@
 #include <cstdint>
 #include <fstream>
 #include <list>
+#include <netinet/in.h>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tvsim {
 
@@ -44,6 +48,20 @@ private:
     };
     using Connections = std::list<Connection>;
 
+    // An SSDP answer waiting for its random moment.
+    struct PendingAnswer {
+        Clock::time_point Due;
+        Clock::time_point Received;
+        sockaddr_in To{};
+        std::string Target;
+        std::string Searcher; // "address:port", for the log line
+    };
+
+    bool StartSsdp(std::string& error);
+    void ReadSearches(Clock::time_point now);
+    void TakeSearch(std::string_view datagram, const sockaddr_in& from, Clock::time_point now);
+    void SendDueAnswers(Clock::time_point now);
+
     void AcceptAll();
     // Returns false when the connection is done and can be dropped.
     bool Serve(Connection& connection, short revents, Clock::time_point now);
@@ -64,6 +82,12 @@ private:
     std::string prefix_;
     UniqueFd listener_;
     Connections connections_;
+    Identity identity_;
+    std::string description_;
+    UniqueFd ssdpGroup_; // receives the searches sent to the group
+    UniqueFd ssdpReply_; // sends the answers from the set's own address
+    std::vector<PendingAnswer> pending_;
+    std::mt19937 random_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0;
     int lastStatus_ = 0;

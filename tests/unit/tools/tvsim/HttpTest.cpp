@@ -191,3 +191,17 @@ TEST(Answer, StatusLinesAndBodies)
 
 } // namespace
 } // namespace tvsim
+
+namespace tvsim {
+namespace {
+
+TEST(Http, DocumentAnswerCarriesItsBody)
+{
+    const std::string body = "<a>\xC3\xA9</a>";
+    EXPECT_EQ(BuildDocumentAnswer(body), "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                         "Content-Length: 9\r\nConnection: close\r\n\r\n" +
+                                             body);
+}
+
+} // namespace
+} // namespace tvsim

@@ -27,6 +27,38 @@ TEST(Options, Defaults)
     EXPECT_EQ(parsed.Values.RecordPath, "");
     EXPECT_EQ(parsed.Values.StateFilePath, "");
     EXPECT_FALSE(parsed.Values.Help);
+    EXPECT_FALSE(parsed.Values.Ssdp) << "a packaged set must stay quiet on its user's network unless told";
+    EXPECT_EQ(parsed.Values.SsdpDelayMaxMs, 5000);
+    EXPECT_FALSE(parsed.Values.Uuid.has_value());
+    EXPECT_EQ(FriendlyName(parsed.Values), "tvsim 127.0.0.1");
+    EXPECT_EQ(parsed.Values.Model, "tvsim");
+}
+
+TEST(Options, DiscoveryOptions)
+{
+    const ParsedOptions parsed = Parse({"--ssdp", "--ssdp-delay-max=20", "--name", "Salon \xC3\xA9 A&B <x>",
+                                        "--model=tvsim 42", "--uuid", "1234-abcd", "--address", "127.0.0.9"});
+    ASSERT_EQ(parsed.Error, "");
+    const Options& o = parsed.Values;
+    EXPECT_TRUE(o.Ssdp);
+    EXPECT_EQ(o.SsdpDelayMaxMs, 20);
+    EXPECT_EQ(FriendlyName(o), "Salon \xC3\xA9 A&B <x>");
+    EXPECT_EQ(o.Model, "tvsim 42");
+    EXPECT_EQ(o.Uuid.value_or(""), "1234-abcd");
+    // The default name follows the address, wherever --address stands.
+    EXPECT_EQ(FriendlyName(Parse({"--address", "127.0.0.9"}).Values), "tvsim 127.0.0.9");
+}
+
+TEST(Options, NamesTakeUtf8UpToTheCap)
+{
+    const std::string longest(128, 'n');
+    const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xBA"; // CJK and an emoji
+    for (const std::string& name : {longest, utf8, std::string("\xC2\xA0x")}) {
+        const ParsedOptions parsed = Parse({"--name", name, "--model", name});
+        EXPECT_EQ(parsed.Error, "") << name;
+        EXPECT_EQ(FriendlyName(parsed.Values), name);
+        EXPECT_EQ(parsed.Values.Model, name);
+    }
 }
 
 TEST(Options, EveryOptionInBothForms)
@@ -50,6 +82,7 @@ TEST(Options, EveryOptionInBothForms)
 
 TEST(Options, RefusesWhatItCannotUse)
 {
+    const std::string tooLong(129, 'n');
     const std::vector<std::vector<std::string_view>> cases{
         {"--bogus"},
         {"-h"},
@@ -71,6 +104,25 @@ TEST(Options, RefusesWhatItCannotUse)
         {"--silent=yes"},
         {"--record", ""},
         {"--state-file="},
+        {"--ssdp=1"},
+        {"--ssdp-delay-max", "5001"},
+        {"--ssdp-delay-max", "-1"},
+        {"--name", ""},
+        {"--name", std::string_view("a\tb")},
+        {"--name", std::string_view("a\nb")},
+        {"--name", std::string_view("a\x7f")},
+        {"--name", std::string_view("\xC2\x85")},         // a C1 control character
+        {"--name", std::string_view("\xC3")},             // cut short
+        {"--name", std::string_view("\xC0\xAF")},         // overlong
+        {"--name", std::string_view("\xED\xA0\x80")},     // a surrogate
+        {"--name", std::string_view("\xF4\x90\x80\x80")}, // past U+10FFFF
+        {"--name", std::string_view("\xFF")},
+        {"--model", std::string_view("x\r")},
+        {"--model", std::string_view("")},
+        {"--name", tooLong},
+        {"--uuid", ""},
+        {"--uuid", "a b"},
+        {"--uuid", "uuid:x"},
     };
     for (const auto& args : cases) {
         const ParsedOptions parsed = ParseOptions(args);
@@ -83,6 +135,7 @@ TEST(Options, UsageDescribesTheOptionsAndTheModel)
     const std::string_view usage = UsageText();
     for (const char* word :
          {"--address", "--port", "--key", "--status", "--delay", "--silent", "--close", "--record", "--state-file",
+          "--ssdp", "--ssdp-delay-max", "--name", "--model", "--uuid", "/udap/api/data?target=netrcu.xml",
           "=== <n> <ms since start> <byte count>", "Input (47)", "1920x1080", "SIGTERM"})
         EXPECT_NE(usage.find(word), std::string_view::npos) << word;
 }

@@ -62,11 +62,11 @@ TEST(RequestHandling, NormalSetPairsAndActs)
 TEST(RequestHandling, RefusesOtherMethodsAndBadEnvelopesWith400)
 {
     TvState tv("4711");
-    HttpRequest get = Key(24);
-    get.Method = "GET";
-    const Outcome refused = HandleRequest(tv, get, "127.0.0.1", {});
+    HttpRequest put = Key(24);
+    put.Method = "PUT";
+    const Outcome refused = HandleRequest(tv, put, "127.0.0.1", {});
     EXPECT_EQ(refused.Status, 400);
-    EXPECT_EQ(refused.What, "GET /udap/api/command");
+    EXPECT_EQ(refused.What, "PUT /udap/api/command");
 
     EXPECT_EQ(HandleRequest(tv, Post("/udap/api/command", "<envelope>"), "127.0.0.1", {}).Status, 400);
     EXPECT_EQ(HandleRequest(tv, Post("/udap/api/other", Key(24).Body), "127.0.0.1", {}).Status, 400);
@@ -148,6 +148,44 @@ TEST(RequestHandling, StateFileHasOneValuePerLine)
         {"requests", "3"}, {"last_status", "200"},
     };
     EXPECT_EQ(values, expected);
+}
+
+} // namespace
+} // namespace tvsim
+
+namespace tvsim {
+namespace {
+
+HttpRequest Get(std::string path)
+{
+    HttpRequest request;
+    request.Method = "GET";
+    request.Path = std::move(path);
+    request.Version = "HTTP/1.1";
+    return request;
+}
+
+TEST(RequestHandling, GetServesTheDescriptionAndNothingElse)
+{
+    TvState tv("4711");
+    const std::string before = tv.StateFileText();
+    const Outcome served = HandleRequest(tv, Get("/udap/api/data?target=netrcu.xml"), "127.0.0.1", {}, "<doc/>");
+    EXPECT_EQ(served.Status, 200);
+    EXPECT_EQ(served.Document, "<doc/>");
+    EXPECT_EQ(served.What, "GET /udap/api/data?target=netrcu.xml");
+    for (const char* path : {"/", "/udap/api/data", "/udap/api/data?target=other.xml", "/udap/api/command"}) {
+        const Outcome missing = HandleRequest(tv, Get(path), "127.0.0.1", {}, "<doc/>");
+        EXPECT_EQ(missing.Status, 404) << path;
+        EXPECT_EQ(missing.Document, "") << path;
+    }
+    // Reading the description neither pairs the reader nor changes the set.
+    EXPECT_EQ(tv.StateFileText(), before);
+    EXPECT_EQ(HandleRequest(tv, Key(24), "127.0.0.1", {}).Status, 401);
+    // The answer modes for tests apply to it like to any request.
+    const Outcome fixed = HandleRequest(tv, Get("/udap/api/data?target=netrcu.xml"), "127.0.0.1",
+                                        AnswerMode{false, false, 503}, "<doc/>");
+    EXPECT_EQ(fixed.Status, 503);
+    EXPECT_EQ(fixed.Document, "");
 }
 
 } // namespace

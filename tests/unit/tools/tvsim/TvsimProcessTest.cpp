@@ -14,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -424,6 +427,322 @@ TEST(TvsimProcess, HelpBadOptionsAndBusyAddress)
         EXPECT_NE(second.Output().find("127.0.77.20:8080"), std::string::npos) << second.Output();
         EXPECT_EQ(first.Stop(SIGTERM), 0);
     }
+}
+
+// ---- discovery --------------------------------------------------------------
+
+const std::string Group = "239.255.255.250";
+const std::string Netrcu = "urn:schemas-udap:service:netrcu:1";
+
+// The namespace the tests run in has only loopback; for the SSDP group to
+// reach the sets it needs multicast on lo and a route for the group there (the
+// scripts' sandbox sets both up; a bare `unshare -n` does not). Refuses to
+// touch the routes of a machine that has any other interface.
+bool EnsureLoopbackMulticast(std::string& why)
+{
+    if (std::system("test -z \"$(ip -o link show | awk -F': ' '$2 != \"lo\" {print $2}')\"") != 0) {
+        why = "interfaces other than loopback are visible: run the tests inside a loopback-only namespace";
+        return false;
+    }
+    if (std::system("ip link set lo multicast on && ip route replace 239.255.255.250/32 dev lo") != 0) {
+        why = "cannot set up multicast on lo";
+        return false;
+    }
+    return true;
+}
+
+std::string MSearch(const std::string& target, int mx = 1)
+{
+    return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: " + std::to_string(mx) +
+           "\r\nST: " + target + "\r\n\r\n";
+}
+
+struct Datagram {
+    std::string From; // sender address
+    std::string Bytes;
+};
+
+// A UDP socket on loopback that sends to the group and reads what comes back.
+class Searcher {
+public:
+    explicit Searcher(const std::string& bindAddress = "127.0.0.1")
+        : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        if (!bindAddress.empty()) ::inet_pton(AF_INET, bindAddress.c_str(), &own.sin_addr);
+        bound_ = ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&own), sizeof own) == 0;
+    }
+
+    bool Bound() const { return bound_; }
+
+    bool SendTo(const std::string& address, std::uint16_t port, const std::string& bytes)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+        return ::sendto(fd_.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+
+    // The next datagram from `from` (any sender when empty) within `limit`;
+    // datagrams from other senders are kept aside in Others().
+    std::optional<Datagram> Next(const std::string& from, std::chrono::milliseconds limit = 10000ms)
+    {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            pollfd polled{fd_.get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            std::array<char, 65536> buffer{};
+            sockaddr_in sender{};
+            socklen_t length = sizeof sender;
+            const ssize_t n =
+                ::recvfrom(fd_.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+            if (n < 0) return std::nullopt;
+            std::array<char, INET_ADDRSTRLEN> text{};
+            ::inet_ntop(AF_INET, &sender.sin_addr, text.data(), text.size());
+            Datagram got{text.data(), std::string(buffer.data(), static_cast<std::size_t>(n))};
+            if (from.empty() || got.From == from) return got;
+            others_.push_back(got);
+        }
+    }
+
+    const std::vector<Datagram>& Others() const { return others_; }
+
+private:
+    tvsim::UniqueFd fd_;
+    bool bound_ = false;
+    std::vector<Datagram> others_;
+};
+
+// The headers of an SSDP answer by name; "status" holds the first line.
+std::map<std::string, std::string> AnswerHeaders(const std::string& answer)
+{
+    std::map<std::string, std::string> headers;
+    std::size_t at = answer.find("\r\n");
+    headers["status"] = answer.substr(0, at);
+    for (at += 2; at < answer.size();) {
+        const auto end = answer.find("\r\n", at);
+        if (end == std::string::npos || end == at) break;
+        const std::string line = answer.substr(at, end - at);
+        const auto colon = line.find(':');
+        const auto value = line.find_first_not_of(' ', colon + 1);
+        headers[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+        at = end + 2;
+    }
+    headers["ends with an empty line"] =
+        answer.size() >= 4 && answer.substr(answer.size() - 4) == "\r\n\r\n" ? "yes" : "no";
+    return headers;
+}
+
+void ExpectAnswer(const std::optional<Datagram>& got, const std::string& address, const std::string& target,
+                  const std::string& uuid)
+{
+    ASSERT_TRUE(got.has_value()) << "no answer from " << address << " to a search for " << target;
+    EXPECT_EQ(got->From, address);
+    auto headers = AnswerHeaders(got->Bytes);
+    EXPECT_EQ(headers["status"], "HTTP/1.1 200 OK") << got->Bytes;
+    EXPECT_EQ(headers["CACHE-CONTROL"], "max-age=1800") << got->Bytes;
+    EXPECT_EQ(headers.count("EXT"), 1u) << got->Bytes;
+    EXPECT_EQ(headers["EXT"], "") << got->Bytes;
+    EXPECT_EQ(headers["LOCATION"], "http://" + address + ":8080/udap/api/data?target=netrcu.xml") << got->Bytes;
+    EXPECT_EQ(headers["SERVER"].rfind("Linux/", 0), 0u) << got->Bytes;
+    EXPECT_NE(headers["SERVER"].find(" UDAP/2.0 tvsim/"), std::string::npos) << got->Bytes;
+    EXPECT_EQ(headers["ST"], target) << got->Bytes;
+    const std::string& usn = headers["USN"];
+    if (uuid.empty()) // derived by the set: any, as long as the form is right
+        EXPECT_TRUE(usn.size() > 7 + Netrcu.size() && usn.rfind("uuid:", 0) == 0 &&
+                    usn.substr(usn.size() - Netrcu.size() - 2) == "::" + Netrcu)
+            << got->Bytes;
+    else
+        EXPECT_EQ(usn, "uuid:" + uuid + "::" + Netrcu) << got->Bytes;
+    EXPECT_EQ(headers["ends with an empty line"], "yes") << got->Bytes;
+    EXPECT_EQ(headers.size(), 8u) << got->Bytes; // status, six headers, the end mark
+}
+
+std::string HttpGet(const std::string& address, const std::string& path)
+{
+    return Exchange(address, "GET " + path + " HTTP/1.1\r\nHost: " + address + ":8080\r\nConnection: close\r\n\r\n");
+}
+
+std::string Body(const std::string& answer)
+{
+    const auto end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? "" : answer.substr(end + 4);
+}
+
+TEST(TvsimDiscovery, LoopbackCarriesTheSsdpGroupAndNothingLeaves)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    EXPECT_EQ(std::system("ip route get 239.255.255.250 | grep -q 'dev lo'"), 0);
+    EXPECT_NE(std::system("ip route get 192.168.0.40 >/dev/null 2>&1"), 0) << "a real address must stay unreachable";
+
+    // A member of the group on an address of its own, like a set.
+    tvsim::UniqueFd member(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int yes = 1;
+    ::setsockopt(member.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(member.get(), SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in port{};
+    port.sin_family = AF_INET;
+    port.sin_port = htons(1900);
+    ::inet_pton(AF_INET, Group.c_str(), &port.sin_addr);
+    ASSERT_EQ(::bind(member.get(), reinterpret_cast<const sockaddr*>(&port), sizeof port), 0) << std::strerror(errno);
+    ip_mreq membership{};
+    ::inet_pton(AF_INET, Group.c_str(), &membership.imr_multiaddr);
+    ::inet_pton(AF_INET, "127.0.78.9", &membership.imr_interface);
+    ASSERT_EQ(::setsockopt(member.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership), 0)
+        << std::strerror(errno);
+
+    // From 127.0.0.1, and from a socket bound to no address (the route decides).
+    for (const std::string& from : {std::string("127.0.0.1"), std::string()}) {
+        Searcher searcher(from);
+        ASSERT_TRUE(searcher.Bound());
+        const std::string mark = "hello from '" + from + "'";
+        ASSERT_TRUE(searcher.SendTo(Group, 1900, mark)) << std::strerror(errno);
+        bool arrived = false;
+        const auto end = Clock::now() + 10s;
+        while (!arrived && Clock::now() < end) {
+            pollfd polled{member.get(), POLLIN, 0};
+            if (::poll(&polled, 1, 1000) <= 0) continue;
+            std::array<char, 2048> buffer{};
+            const ssize_t n = ::recv(member.get(), buffer.data(), buffer.size(), 0);
+            arrived = n > 0 && std::string(buffer.data(), static_cast<std::size_t>(n)) == mark;
+        }
+        EXPECT_TRUE(arrived) << mark;
+    }
+}
+
+TEST(TvsimDiscovery, AnswersItsTargetsOnceFromItsAddressAndServesItsDescription)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.78.1";
+    TempDir dir;
+    const fs::path state = dir.Path() / "state";
+    const fs::path record = dir.Path() / "record";
+    // No wait before answers: each answer leaves before the next search is
+    // read, so a second answer to one search would come before the next one.
+    Simulator tv({"--address", address, "--key", "4242", "--ssdp", "--ssdp-delay-max", "0", "--uuid", "feed-1",
+                  "--name", "A&B <x>", "--model", "tvsim \xC3\xA9", "--state-file", state.string(), "--record",
+                  record.string()},
+                 dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 as uuid:feed-1")) << tv.Output();
+
+    Searcher searcher;
+    ASSERT_TRUE(searcher.Bound());
+    const std::vector<std::string> ignored{
+        MSearch("upnp:rootdevice"),
+        MSearch("urn:schemas-udap:service:netrcu:2"),
+        "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: " + Netrcu + "\r\nNTS: ssdp:alive\r\n\r\n",
+        "M-SEARCH * HTTP/1.1\r\nST: " + Netrcu + "\r\n\r\n", // no MAN
+        std::string("\0\xff garbage\r\n\r\n", 14),
+        "",
+        "HTTP/1.1 200 OK\r\nST: " + Netrcu + "\r\n\r\n",
+    };
+    for (const std::string& target : {Netrcu, std::string("ssdp:all")}) {
+        ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(target)));
+        ExpectAnswer(searcher.Next(address), address, target, "feed-1");
+        for (const std::string& datagram : ignored) ASSERT_TRUE(searcher.SendTo(Group, 1900, datagram));
+    }
+    // The next answer is the one to this search: nothing above got one.
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("ssdp:all", 3)));
+    ExpectAnswer(searcher.Next(address), address, "ssdp:all", "feed-1");
+    EXPECT_TRUE(tv.WaitForOutput("search for upnp:rootdevice from 127.0.0.1:")) << tv.Output();
+
+    // The HTTP side goes on: the description, then the POSTs as before.
+    const std::string description = HttpGet(address, "/udap/api/data?target=netrcu.xml");
+    EXPECT_EQ(StatusLine(description), "HTTP/1.1 200 OK");
+    EXPECT_NE(description.find("\r\nContent-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << description;
+    const std::string xml = Body(description);
+    EXPECT_NE(description.find("\r\nContent-Length: " + std::to_string(xml.size()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(xml, Xml + "<envelope><device><deviceType>urn:schemas-udap:device:netrcu:1</deviceType>"
+                         "<modelName>tvsim \xC3\xA9</modelName><friendlyName>A&amp;B &lt;x&gt;</friendlyName>"
+                         "<uuid>feed-1</uuid></device></envelope>");
+    EXPECT_EQ(StatusLine(HttpGet(address, "/udap/api/data?target=other.xml")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(Exchange(address, KeyWire(address, 24))), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(StatusLine(Exchange(address, HelloWire(address, "4242"))), "HTTP/1.1 200 OK");
+    EXPECT_EQ(StatusLine(Exchange(address, KeyWire(address, 24))), "HTTP/1.1 200 OK");
+    EXPECT_EQ(ReadState(state)["volume"], "11");
+    EXPECT_EQ(ReadState(state)["requests"], "5");
+    const std::vector<Frame> frames = ReadRecord(record);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0].Bytes.rfind("GET /udap/api/data?target=netrcu.xml HTTP/1.1\r\n", 0), 0u);
+
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+    const std::string out = tv.Output();
+    EXPECT_NE(out.find("#1 GET /udap/api/data?target=netrcu.xml: device description -> "), std::string::npos) << out;
+    for (const std::string& target : {Netrcu, std::string("ssdp:all")})
+        EXPECT_NE(out.find("search for " + target + " from 127.0.0.1:"), std::string::npos) << out;
+}
+
+TEST(TvsimDiscovery, AnswersComeWithinTheSearchersWait)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.78.2";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+    Searcher searcher;
+    const auto sent = Clock::now();
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(Netrcu, 1)));
+    // While the answer waits for its moment, the set serves HTTP at once.
+    EXPECT_EQ(StatusLine(Exchange(address, ShowKeyWire(address))), "HTTP/1.1 200 OK");
+    const std::optional<Datagram> got = searcher.Next(address);
+    // MX 1: the answer leaves within a second; the upper bound is generous for a loaded machine.
+    EXPECT_LT(Clock::now() - sent, 8s);
+    ExpectAnswer(got, address, Netrcu, "");
+    EXPECT_TRUE(tv.WaitForOutput("answered after ")) << tv.Output();
+    const std::string out = tv.Output();
+    const auto at = out.find("answered after ") + 15;
+    EXPECT_LE(std::stoi(out.substr(at)), 1000) << out;
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimDiscovery, TwoSetsAnswerOneSearchEachFromItsOwnAddressAndOnlyWithSsdp)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    TempDir dir;
+    const std::vector<std::string> addresses{"127.0.0.3", "127.0.0.4"};
+    Simulator first({"--address", addresses[0], "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "first");
+    Simulator second({"--address", addresses[1], "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "second");
+    // Told how long to wait but not to answer: it must stay quiet.
+    Simulator quiet({"--address", "127.0.78.5", "--ssdp-delay-max", "0"}, dir.Path() / "quiet");
+    ASSERT_TRUE(first.WaitForOutput("answers SSDP searches")) << first.Output();
+    ASSERT_TRUE(second.WaitForOutput("answers SSDP searches")) << second.Output();
+    ASSERT_TRUE(quiet.WaitForOutput("listening on")) << quiet.Output();
+    EXPECT_EQ(quiet.Output().find("SSDP"), std::string::npos) << quiet.Output();
+
+    Searcher searcher;
+    std::map<std::string, std::string> usn;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(round == 0 ? Netrcu : "ssdp:all")));
+        std::vector<std::string> from;
+        while (from.size() < 2) {
+            const std::optional<Datagram> got = searcher.Next("");
+            ASSERT_TRUE(got.has_value()) << "answers so far: " << from.size();
+            if (got->From == "127.0.78.5") ADD_FAILURE() << "a set without --ssdp answered";
+            if (std::find(addresses.begin(), addresses.end(), got->From) == addresses.end()) continue;
+            EXPECT_EQ(AnswerHeaders(got->Bytes)["LOCATION"],
+                      "http://" + got->From + ":8080/udap/api/data?target=netrcu.xml");
+            from.push_back(got->From);
+            usn[got->From] = AnswerHeaders(got->Bytes)["USN"];
+        }
+        std::sort(from.begin(), from.end());
+        EXPECT_EQ(from, addresses) << "round " << round;
+    }
+    EXPECT_NE(usn[addresses[0]], usn[addresses[1]]) << "each set has a uuid of its own";
+    // Without --ssdp the description is served all the same, and no search was heard.
+    EXPECT_NE(Body(HttpGet("127.0.78.5", "/udap/api/data?target=netrcu.xml")).find("<friendlyName>tvsim 127.0.78.5<"),
+              std::string::npos);
+    EXPECT_EQ(quiet.Output().find("search for"), std::string::npos) << quiet.Output();
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
+    EXPECT_EQ(second.Stop(SIGTERM), 0);
+    EXPECT_EQ(quiet.Stop(SIGTERM), 0);
 }
 
 } // namespace

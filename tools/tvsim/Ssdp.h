@@ -1,0 +1,54 @@
+// The television's discovery side: it reads the searches that arrive on the
+// SSDP group, decides which ones it answers, and writes its answer and the
+// device description that the answer points to.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvsim {
+
+inline constexpr std::string_view SsdpGroup = "239.255.255.250";
+inline constexpr std::uint16_t SsdpPort = 1900;
+inline constexpr std::string_view NetrcuTarget = "urn:schemas-udap:service:netrcu:1";
+inline constexpr std::string_view AllTarget = "ssdp:all";
+inline constexpr std::string_view DescriptionPath = "/udap/api/data?target=netrcu.xml";
+inline constexpr std::string_view DeviceType = "urn:schemas-udap:device:netrcu:1";
+
+// What the set tells about itself in its answers and its description.
+struct Identity {
+    std::string Address; // dotted IPv4, as in LOCATION
+    std::uint16_t Port = 8080;
+    std::string Uuid; // without "uuid:"
+    std::string Name; // UTF-8
+    std::string Model;
+    std::string System; // "Linux/<kernel release>", the first word of SERVER
+};
+
+struct Search {
+    std::string Target;     // ST, as sent
+    int MaxWaitSeconds = 1; // MX clamped to 1..5
+};
+
+// A datagram that is an M-SEARCH ("M-SEARCH * HTTP/1.1", MAN "ssdp:discover",
+// an ST); nothing for anything else (answers, NOTIFYs, malformed bytes).
+std::optional<Search> ReadSearch(std::string_view datagram);
+
+// Whether the set answers a search for this target.
+bool AnswersTarget(std::string_view target);
+
+// The unicast answer to a search for `target`, CRLF line ends.
+std::string SearchAnswer(const Identity& identity, std::string_view target);
+
+// The XML device description served at DescriptionPath.
+std::string DescriptionDocument(const Identity& identity);
+
+// Text for XML character data: & < > " ' as entities, other bytes as they are.
+std::string XmlEscape(std::string_view text);
+
+// A uuid that stays the same for a set on the same address and port.
+std::string StableUuid(std::string_view address, std::uint16_t port);
+
+} // namespace tvsim
