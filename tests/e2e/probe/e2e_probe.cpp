@@ -6,6 +6,7 @@
 //   e2e_probe texts CLASS|TITLE     the texts of that window's child controls
 //   e2e_probe controls CLASS|TITLE  its child controls with their places
 //   e2e_probe foreground            the window in front
+//   e2e_probe items CLASS|TITLE     the lines of that window's lists
 //
 // Another process's window may be busy (a request, a modal loop), so texts are
 // asked for with SendMessageTimeout, never with a plain SendMessage.
@@ -117,6 +118,32 @@ int Controls(const char* wanted)
     return 0;
 }
 
+// "line" per line of each list box of the window, top to bottom; the text of a
+// line crosses the process boundary as LB_GETTEXT carries it.
+int Items(const char* wanted)
+{
+    HWND window = FindVisible(wanted);
+    if (window == nullptr) return 1;
+    for (HWND child : ChildrenOf(window)) {
+        if (ClassOf(child).find("ListBox") == std::string::npos) continue;
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutA(child, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &count)) return 1;
+        for (DWORD_PTR i = 0; i < count && i < 1000; ++i) {
+            char text[512] = {};
+            DWORD_PTR length = 0;
+            if (!SendMessageTimeoutA(child, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &length) ||
+                length >= sizeof text)
+                return 1;
+            DWORD_PTR copied = 0;
+            if (!SendMessageTimeoutA(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                                     AnswerTimeoutMs, &copied))
+                return 1;
+            std::printf("%s\n", text);
+        }
+    }
+    return 0;
+}
+
 int Foreground()
 {
     HWND window = GetForegroundWindow();
@@ -136,6 +163,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "texts") == 0) return Texts(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) return Foreground();
-    std::fprintf(stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground\n");
+    if (argc == 3 && std::strcmp(argv[1], "items") == 0) return Items(argv[2]);
+    std::fprintf(stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground | items "
+                         "CLASS|TITLE\n");
     return 2;
 }
