@@ -86,6 +86,12 @@ AnswerReader::AnswerReader()
     line_.reserve(MaxLineBytes);
 }
 
+AnswerReader::AnswerReader(std::size_t maxBodyBytes) : AnswerReader()
+{
+    keepBody_ = true;
+    maxBodyBytes_ = maxBodyBytes;
+}
+
 bool AnswerReader::InLinePhase() const
 {
     return phase_ == Phase::StatusLine || phase_ == Phase::HeaderLines || phase_ == Phase::ChunkSizeLine ||
@@ -125,12 +131,34 @@ std::size_t AnswerReader::FeedLine(std::string_view bytes)
 
 std::size_t AnswerReader::FeedBody(std::string_view bytes)
 {
-    if (phase_ == Phase::BodyUntilClose) return bytes.size();
+    if (phase_ == Phase::BodyUntilClose) return KeepBody(bytes);
 
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+    const std::size_t kept = KeepBody(bytes.substr(0, take));
+    if (kept < take) return kept; // over the cap: the answer has ended there
     remaining_ -= take;
     if (remaining_ == 0) phase_ = phase_ == Phase::FixedBody ? Phase::Done : Phase::ChunkDataEnd;
     return take;
+}
+
+// Only a succeeding answer's body is kept; a failing one is drained as always.
+bool AnswerReader::BodyWouldOverflow(std::uint64_t more) const
+{
+    return keepBody_ && !failed_ && more > maxBodyBytes_ - body_.size();
+}
+
+// Keeps body bytes as they pass and returns how many belong to the answer: all
+// of them, or up to the byte that broke the cap.
+std::size_t AnswerReader::KeepBody(std::string_view bytes)
+{
+    if (!keepBody_ || failed_) return bytes.size();
+    if (BodyWouldOverflow(bytes.size())) {
+        const std::size_t upToTheBreak = maxBodyBytes_ - body_.size() + 1;
+        FailNow();
+        return upToTheBreak;
+    }
+    body_.append(bytes);
+    return bytes.size();
 }
 
 void AnswerReader::LineComplete(std::string_view line)
@@ -215,6 +243,10 @@ void AnswerReader::HeaderBlockComplete()
     if (noBody) {
         phase_ = Phase::Done;
     } else if (hasContentLength_ && contentLength_ > 0) {
+        if (BodyWouldOverflow(contentLength_)) {
+            FailNow(); // announced too long: not worth receiving
+            return;
+        }
         remaining_ = contentLength_;
         phase_ = Phase::FixedBody;
     } else if (chunked_) {
@@ -233,6 +265,8 @@ void AnswerReader::ChunkSizeLineComplete(std::string_view line)
         FailNow(); // the body cannot be followed to its end
     } else if (size == 0) {
         phase_ = Phase::Done; // the last chunk; trailers, if any, are not awaited
+    } else if (BodyWouldOverflow(size)) {
+        FailNow();
     } else {
         remaining_ = size;
         phase_ = Phase::ChunkData;
@@ -254,14 +288,16 @@ void AnswerReader::EndOfStream()
     }
 }
 
+// A failing answer's body is nobody's document: none is kept.
 void AnswerReader::Fail()
 {
     failed_ = true;
+    body_.clear();
 }
 
 void AnswerReader::FailNow()
 {
-    failed_ = true;
+    Fail();
     phase_ = Phase::Done;
 }
 

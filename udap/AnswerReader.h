@@ -10,14 +10,20 @@ namespace brisvane {
 
 // Incremental reader of one answer. It keeps no more than one line (capped at
 // the line limit) and a few numbers, so any amount of input is safe to feed:
-// bodies are counted and dropped as they pass.
+// bodies are counted and dropped as they pass, unless the reader was made to
+// keep them, and then never more than its cap.
 class AnswerReader {
 public:
     // A status or header line may hold at most this many bytes before its line
     // feed, a carriage return counted.
     static constexpr std::size_t MaxLineBytes = 1024;
 
+    // Keeps no body: what a command's answer carries is never used.
     AnswerReader();
+    // Keeps the body of a succeeding answer (a fetched document); one of more
+    // than maxBodyBytes fails the answer, at the byte that broke the cap or as
+    // soon as its announced length or a chunk's size says it will.
+    explicit AnswerReader(std::size_t maxBodyBytes);
 
     // Takes the next bytes of the answer and returns how many of them belong to
     // it; bytes after the end of the answer are left alone.
@@ -39,6 +45,10 @@ public:
     // The status code of the last status line, or -1 before one has been read.
     int Status() const { return status_; }
 
+    // The body kept so far (always empty for a reader that keeps none, and for
+    // a failing answer); whole once Succeeded.
+    const std::string& Body() const { return body_; }
+
 private:
     enum class Phase {
         StatusLine,
@@ -59,6 +69,8 @@ private:
     void HeaderLineComplete(std::string_view line);
     void HeaderBlockComplete();
     void ChunkSizeLineComplete(std::string_view line);
+    bool BodyWouldOverflow(std::uint64_t more) const;
+    std::size_t KeepBody(std::string_view bytes);
     void Fail();    // the answer fails; the rest of it is still read
     void FailNow(); // the answer fails and nothing more of it is read
 
@@ -71,6 +83,9 @@ private:
     bool chunked_ = false;
     std::uint64_t contentLength_ = 0;
     std::uint64_t remaining_ = 0; // bytes left of a fixed body or of a chunk
+    bool keepBody_ = false;
+    std::size_t maxBodyBytes_ = 0;
+    std::string body_;
 };
 
 } // namespace brisvane

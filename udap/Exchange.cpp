@@ -18,17 +18,14 @@ std::uint32_t MsLeft(Clock& clock, std::chrono::milliseconds deadline)
     return static_cast<std::uint32_t>(std::min<long long>(left, std::numeric_limits<std::uint32_t>::max()));
 }
 
-} // namespace
-
-ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
-                         const ExchangeLimits& limits, Clock& clock)
+ExchangeOutcome Run(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+                    const ExchangeLimits& limits, Clock& clock, AnswerReader& reader)
 {
     const std::unique_ptr<Connection> connection = connector.Connect(host, port, limits.ConnectMs);
     if (!connection) return ExchangeOutcome::ConnectFailed;
     if (connection->Send(request, limits.WaitMs) != NetStatus::Ok) return ExchangeOutcome::SendFailed;
 
     const std::chrono::milliseconds answerDeadline = clock.Now() + std::chrono::milliseconds(limits.AnswerMs);
-    AnswerReader reader;
     std::array<char, 4096> buffer{};
     while (!reader.Done()) {
         // Once the answer is known to fail, its rest only gets the drain limit:
@@ -53,6 +50,24 @@ ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint1
         }
     }
     return reader.Succeeded() ? ExchangeOutcome::Success : ExchangeOutcome::Rejected;
+}
+
+} // namespace
+
+ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+                         const ExchangeLimits& limits, Clock& clock)
+{
+    AnswerReader reader;
+    return Run(connector, host, port, request, limits, clock, reader);
+}
+
+ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+                         const ExchangeLimits& limits, std::size_t maxBodyBytes, std::string& body, Clock& clock)
+{
+    AnswerReader reader(maxBodyBytes);
+    const ExchangeOutcome outcome = Run(connector, host, port, request, limits, clock, reader);
+    body = outcome == ExchangeOutcome::Success ? reader.Body() : std::string();
+    return outcome;
 }
 
 } // namespace brisvane

@@ -1,7 +1,9 @@
 // One HTTP request and its answer over a fresh connection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/Clock.h"
@@ -32,5 +34,12 @@ enum class ExchangeOutcome {
 // been judged. The whole-answer limit is measured on `clock`.
 ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
                          const ExchangeLimits& limits, Clock& clock = SystemSteadyClock());
+
+// The same exchange, keeping the answer's body: on Success `body` holds it
+// (at most maxBodyBytes; a longer body makes the answer Rejected), otherwise
+// it is left empty.
+ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+                         const ExchangeLimits& limits, std::size_t maxBodyBytes, std::string& body,
+                         Clock& clock = SystemSteadyClock());
 
 } // namespace brisvane

@@ -58,6 +58,16 @@ TEST(FuzzCorpusReplay, TvsimEnvelopeKeepsItsRulesOnEveryCorpusInput)
     EXPECT_GE(ReplayCorpus("tvsim_envelope", &CheckEnvelope), 5u);
 }
 
+TEST(FuzzCorpusReplay, SsdpAnswerKeepsItsRulesOnEveryCorpusInput)
+{
+    EXPECT_GE(ReplayCorpus("ssdp_answer", &CheckSsdpAnswer), 5u);
+}
+
+TEST(FuzzCorpusReplay, DeviceDescriptionKeepsItsRulesOnEveryCorpusInput)
+{
+    EXPECT_GE(ReplayCorpus("device_description", &CheckDeviceDescription), 5u);
+}
+
 // Ordinary inputs pass the checks: a sized answer cut in pieces, and a key
 // whose second value has a wrong type (the load must stop with its error).
 TEST(FuzzCorpusReplay, ChecksPassOrdinaryInputs)

@@ -30,4 +30,12 @@ std::string CheckRequestReader(const std::uint8_t* data, std::size_t size);
 // body handed to tvsim's envelope parser.
 std::string CheckEnvelope(const std::uint8_t* data, std::size_t size);
 
+// Input: byte 0 chooses the sender: bit 0 set, the host text of the first
+// "http://" URL in the datagram; clear, bytes 1-4 as a dotted address. The
+// datagram follows byte 4.
+std::string CheckSsdpAnswer(const std::uint8_t* data, std::size_t size);
+
+// Input: the description document itself.
+std::string CheckDeviceDescription(const std::uint8_t* data, std::size_t size);
+
 } // namespace brisvane::fuzz

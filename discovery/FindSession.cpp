@@ -1,0 +1,274 @@
+// The rules of a search: the rounds of M-SEARCH on every interface, the
+// answers read as they come, and one description fetch per new set, each a
+// small state machine on a non-blocking connection with the request limits.
+#include "discovery/FindNetwork.h"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "discovery/DeviceDescription.h"
+#include "discovery/FoundSets.h"
+#include "discovery/Ssdp.h"
+#include "udap/AnswerReader.h"
+#include "udap/Envelopes.h"
+#include "udap/Exchange.h"
+
+namespace brisvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Reads of one connection in one Poll (each up to the session's 64 KiB buffer):
+// a description at full speed takes one or two Polls, and a sender that never
+// stops cannot hold the GUI thread.
+constexpr int ReadsPerPoll = 16;
+
+// One description: connect, send the GET, read the answer, each step bounded
+// as the remote's own requests are.
+class DescriptionFetch {
+public:
+    DescriptionFetch(std::size_t index, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
+        : index_(index), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
+          reader_(MaxDescriptionBytes)
+    {
+    }
+
+    // Moves the fetch on as far as it can go without waiting. True once it has
+    // ended; `sets` then knows the outcome.
+    bool Advance(milliseconds now, std::span<char> buffer, FoundSets& sets)
+    {
+        switch (step_) {
+        case Step::Connecting:
+            if (!AdvanceConnect(now)) break;
+            [[fallthrough]];
+        case Step::Sending:
+            if (!AdvanceSend(now)) break;
+            [[fallthrough]];
+        case Step::Receiving:
+            AdvanceReceive(now, buffer);
+            break;
+        case Step::Ended:
+            break;
+        }
+        if (step_ != Step::Ended) return false;
+        Report(sets);
+        return true;
+    }
+
+private:
+    enum class Step { Connecting, Sending, Receiving, Ended };
+
+    static constexpr ExchangeLimits Limits{};
+
+    static bool Elapsed(milliseconds since, milliseconds now, std::uint32_t limitMs)
+    {
+        return now - since >= milliseconds(limitMs);
+    }
+
+    // True once connected.
+    bool AdvanceConnect(milliseconds now)
+    {
+        const StreamStatus status = socket_->Connected();
+        if (status == StreamStatus::Ready) {
+            step_ = Step::Sending;
+            stepStart_ = now;
+            return true;
+        }
+        if (status != StreamStatus::Pending || Elapsed(stepStart_, now, Limits.ConnectMs)) End();
+        return false;
+    }
+
+    // True once the whole request is sent.
+    bool AdvanceSend(milliseconds now)
+    {
+        while (sent_ < request_.size()) {
+            const StreamResult result = socket_->Send(std::string_view(request_).substr(sent_));
+            if (result.Status == StreamStatus::Ready) {
+                sent_ += result.Size;
+                stepStart_ = now;
+                continue;
+            }
+            if (result.Status != StreamStatus::Pending || Elapsed(stepStart_, now, Limits.WaitMs)) End();
+            return false;
+        }
+        step_ = Step::Receiving;
+        stepStart_ = now;
+        answerStart_ = now;
+        return true;
+    }
+
+    void AdvanceReceive(milliseconds now, std::span<char> buffer)
+    {
+        for (int read = 0; read < ReadsPerPoll && !reader_.Done(); ++read) {
+            const StreamResult result = socket_->Receive(buffer);
+            if (result.Status == StreamStatus::Ready) {
+                reader_.Feed(std::string_view(buffer.data(), result.Size));
+                stepStart_ = now; // data came: the wait for the next starts again
+            } else if (result.Status == StreamStatus::Closed) {
+                reader_.EndOfStream();
+            } else if (result.Status == StreamStatus::Failed) {
+                End();
+                return;
+            } else {
+                break;
+            }
+        }
+        if (reader_.Done()) {
+            succeeded_ = reader_.Succeeded();
+            End();
+        } else if (reader_.DrainingFailure() || Elapsed(stepStart_, now, Limits.WaitMs) ||
+                   Elapsed(answerStart_, now, Limits.AnswerMs)) {
+            End(); // the outcome is known, or the set took too long
+        }
+    }
+
+    void End()
+    {
+        step_ = Step::Ended;
+        socket_.reset(); // closed as soon as the outcome is known
+    }
+
+    void Report(FoundSets& sets) const
+    {
+        if (succeeded_) {
+            if (const std::optional<DeviceDescription> description = ReadDeviceDescription(reader_.Body())) {
+                sets.Describe(index_, *description);
+                return;
+            }
+        }
+        sets.DescriptionFailed(index_);
+    }
+
+    std::size_t index_;
+    std::unique_ptr<FetchSocket> socket_;
+    std::string request_;
+    std::size_t sent_ = 0;
+    Step step_ = Step::Connecting;
+    milliseconds stepStart_;      // the start of the current wait
+    milliseconds answerStart_{0}; // the request went out
+    AnswerReader reader_;
+    bool succeeded_ = false;
+};
+
+class PolledFindSession final : public FindSession {
+public:
+    PolledFindSession(InterfaceSource& interfaces, Clock& clock, std::unique_ptr<FindNetwork> network)
+        : interfaces_(interfaces), clock_(clock),
+          network_(std::move(network)), searches_{MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)},
+          buffer_(MaxSsdpAnswerBytes + 1)
+    {
+    }
+
+    void Start() override
+    {
+        fetches_.clear();
+        searchSockets_.clear();
+        sets_.Clear();
+        roundsSent_ = 0;
+        startedAt_ = clock_.Now();
+        for (const std::string& address : interfaces_.UpIpv4Addresses()) {
+            // An interface whose socket cannot be opened is left out; the others still search.
+            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(address)) {
+                searchSockets_.push_back(std::move(socket));
+            }
+        }
+        searching_ = true;
+        SendDueRound(startedAt_);
+    }
+
+    void Poll() override
+    {
+        const milliseconds now = clock_.Now();
+        if (searching_) {
+            SendDueRound(now);
+            ReadAnswers(now);
+            if (now - startedAt_ >= milliseconds(FindTimes::SearchMs)) {
+                searching_ = false;
+                searchSockets_.clear();
+            }
+        }
+        AdvanceFetches(now);
+    }
+
+    bool Searching() const override { return searching_; }
+    bool Busy() const override { return searching_ || !fetches_.empty(); }
+    const std::vector<FoundSet>& Sets() const override { return sets_.All(); }
+
+private:
+    // At most one round per Poll, so that a late Poll does not send two at once.
+    void SendDueRound(milliseconds now)
+    {
+        if (roundsSent_ >= FindTimes::Rounds) return;
+        if (now - startedAt_ < milliseconds(FindTimes::RoundGapMs * roundsSent_)) return;
+        for (const std::unique_ptr<SearchSocket>& socket : searchSockets_) {
+            for (const std::string& search : searches_) (void)socket->SendToGroup(search);
+        }
+        ++roundsSent_;
+    }
+
+    void ReadAnswers(milliseconds now)
+    {
+        for (const std::unique_ptr<SearchSocket>& socket : searchSockets_) {
+            for (int read = 0; read < FindTimes::DatagramsPerPoll; ++read) {
+                std::size_t size = 0;
+                const DatagramStatus status = socket->Receive(buffer_, size, sender_);
+                if (status == DatagramStatus::None) break;
+                if (status == DatagramStatus::Got && size <= MaxSsdpAnswerBytes) {
+                    TakeAnswer(std::string_view(buffer_.data(), size), now);
+                }
+            }
+        }
+    }
+
+    void TakeAnswer(std::string_view datagram, milliseconds now)
+    {
+        const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(datagram, sender_);
+        if (!answer) return;
+        const std::optional<std::size_t> index = sets_.Add(*answer);
+        if (index) StartFetch(*index, now);
+    }
+
+    void StartFetch(std::size_t index, milliseconds now)
+    {
+        const FoundSet& set = sets_.All()[index];
+        std::string request = WireGetRequest(set.Address, set.DescriptionPort, set.DescriptionPath);
+        std::unique_ptr<FetchSocket> socket =
+            request.empty() ? nullptr : network_->StartConnect(set.Address, set.DescriptionPort);
+        if (!socket) {
+            sets_.DescriptionFailed(index);
+            return;
+        }
+        fetches_.push_back(std::make_unique<DescriptionFetch>(index, std::move(socket), std::move(request), now));
+    }
+
+    void AdvanceFetches(milliseconds now)
+    {
+        std::erase_if(fetches_, [&](const std::unique_ptr<DescriptionFetch>& fetch) {
+            return fetch->Advance(now, buffer_, sets_);
+        });
+    }
+
+    InterfaceSource& interfaces_;
+    Clock& clock_;
+    std::unique_ptr<FindNetwork> network_;
+    const std::string searches_[2];
+    std::vector<char> buffer_; // one datagram one byte past the limit; reused for every read
+    std::string sender_;       // reused too: a flood costs no allocation
+    std::vector<std::unique_ptr<SearchSocket>> searchSockets_;
+    std::vector<std::unique_ptr<DescriptionFetch>> fetches_;
+    FoundSets sets_;
+    milliseconds startedAt_{0};
+    int roundsSent_ = 0;
+    bool searching_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<FindSession> MakeFindSession(InterfaceSource& interfaces, Clock& clock,
+                                             std::unique_ptr<FindNetwork> network)
+{
+    return std::make_unique<PolledFindSession>(interfaces, clock, std::move(network));
+}
+
+} // namespace brisvane

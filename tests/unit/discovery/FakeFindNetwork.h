@@ -1,0 +1,174 @@
+// A network in memory for the find session's rules: search sockets that record
+// what they send (and when, on the test's clock) and hand out datagrams the test
+// queued, and connections whose every step the test decides.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discovery/FindNetwork.h"
+#include "udap/ManualClock.h"
+
+namespace brisvane::test {
+
+struct SentDatagram {
+    std::chrono::milliseconds At;
+    std::string Bytes;
+};
+
+struct QueuedDatagram {
+    std::string Bytes;
+    std::string Sender;
+    bool Dropped = false; // the system threw it away (too long): the session sees only that
+};
+
+// What one interface's socket has done; outlives the socket so that a test can
+// see that it was closed.
+struct FakeInterface {
+    bool Open = false;
+    int Opened = 0;
+    std::vector<SentDatagram> Sent;
+    std::deque<QueuedDatagram> Incoming;
+    int Receives = 0; // calls of Receive, the empty ones included
+};
+
+// One connection, driven by the test: it completes, fails or stays pending as
+// told, records the request and gives out what the test has made arrive.
+struct FakeConnection {
+    StreamStatus ConnectState = StreamStatus::Pending;
+    bool AcceptsSends = true;
+    std::string Received; // the request as it arrived
+    std::string Arrived;  // answer bytes waiting to be read
+    bool PeerClosed = false;
+    bool Reset = false;
+    bool Open = true;
+};
+
+class FakeFindNetwork final : public FindNetwork {
+public:
+    explicit FakeFindNetwork(ManualClock& clock) : clock_(clock) {}
+
+    // Shared with the test: the session owns the network, the test keeps these.
+    std::map<std::string, std::shared_ptr<FakeInterface>> Interfaces;
+    std::vector<std::string> Unopenable;
+    // The connections made, by "address:port", in order.
+    std::vector<std::pair<std::string, std::shared_ptr<FakeConnection>>> Connections;
+    // Targets whose connect fails at once (refused before any wait).
+    std::vector<std::string> FailAtOnce;
+    // How each new connection starts.
+    StreamStatus NewConnectState = StreamStatus::Pending;
+
+    std::shared_ptr<FakeInterface> Interface(const std::string& address)
+    {
+        std::shared_ptr<FakeInterface>& entry = Interfaces[address];
+        if (!entry) entry = std::make_shared<FakeInterface>();
+        return entry;
+    }
+
+    std::shared_ptr<FakeConnection> ConnectionTo(const std::string& target) const
+    {
+        for (const auto& [name, connection] : Connections) {
+            if (name == target) return connection;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
+    {
+        const std::string address(interfaceAddress);
+        if (std::find(Unopenable.begin(), Unopenable.end(), address) != Unopenable.end()) return nullptr;
+        std::shared_ptr<FakeInterface> state = Interface(address);
+        state->Open = true;
+        ++state->Opened;
+        return std::make_unique<Search>(clock_, state);
+    }
+
+    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    {
+        const std::string target = std::string(address) + ":" + std::to_string(port);
+        if (std::find(FailAtOnce.begin(), FailAtOnce.end(), target) != FailAtOnce.end()) return nullptr;
+        auto state = std::make_shared<FakeConnection>();
+        state->ConnectState = NewConnectState;
+        Connections.emplace_back(target, state);
+        return std::make_unique<Fetch>(state);
+    }
+
+private:
+    class Search final : public SearchSocket {
+    public:
+        Search(ManualClock& clock, std::shared_ptr<FakeInterface> state) : clock_(clock), state_(std::move(state)) {}
+        ~Search() override { state_->Open = false; }
+
+        bool SendToGroup(std::string_view datagram) override
+        {
+            state_->Sent.push_back({clock_.Now(), std::string(datagram)});
+            return true;
+        }
+
+        DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) override
+        {
+            ++state_->Receives;
+            if (state_->Incoming.empty()) return DatagramStatus::None;
+            const QueuedDatagram next = std::move(state_->Incoming.front());
+            state_->Incoming.pop_front();
+            if (next.Dropped || next.Bytes.size() > buffer.size()) return DatagramStatus::Dropped;
+            std::copy(next.Bytes.begin(), next.Bytes.end(), buffer.begin());
+            size = next.Bytes.size();
+            sender = next.Sender;
+            return DatagramStatus::Got;
+        }
+
+    private:
+        ManualClock& clock_;
+        std::shared_ptr<FakeInterface> state_;
+    };
+
+    class Fetch final : public FetchSocket {
+    public:
+        explicit Fetch(std::shared_ptr<FakeConnection> state) : state_(std::move(state)) {}
+        ~Fetch() override { state_->Open = false; }
+
+        StreamStatus Connected() override { return state_->ConnectState; }
+
+        StreamResult Send(std::string_view bytes) override
+        {
+            if (!state_->AcceptsSends) return {StreamStatus::Pending, 0};
+            // A few bytes at a time: the session must finish a partial send.
+            const std::size_t taken = std::min<std::size_t>(bytes.size(), 7);
+            state_->Received.append(bytes.substr(0, taken));
+            return {StreamStatus::Ready, taken};
+        }
+
+        StreamResult Receive(std::span<char> buffer) override
+        {
+            if (state_->Reset) return {StreamStatus::Failed, 0};
+            if (state_->Arrived.empty()) {
+                return {state_->PeerClosed ? StreamStatus::Closed : StreamStatus::Pending, 0};
+            }
+            const std::size_t size = std::min(buffer.size(), state_->Arrived.size());
+            std::copy_n(state_->Arrived.begin(), size, buffer.begin());
+            state_->Arrived.erase(0, size);
+            return {StreamStatus::Ready, size};
+        }
+
+    private:
+        std::shared_ptr<FakeConnection> state_;
+    };
+
+    ManualClock& clock_;
+};
+
+// Interfaces the test chooses.
+class ListedInterfaces final : public InterfaceSource {
+public:
+    explicit ListedInterfaces(std::vector<std::string> addresses) : Addresses(std::move(addresses)) {}
+    std::vector<std::string> UpIpv4Addresses() override { return Addresses; }
+    std::vector<std::string> Addresses;
+};
+
+} // namespace brisvane::test

@@ -1,0 +1,438 @@
+// The find session's rules on a network in memory and the test's clock: what
+// is searched when and from where, which answers make a set, and each set's
+// description fetch with its limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeFindNetwork.h"
+#include "discovery/FindNetwork.h"
+#include "discovery/Ssdp.h"
+#include "udap/Envelopes.h"
+
+namespace brisvane::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string AnswerOf(const std::string& address, std::uint16_t port = 1990, const std::string& uuid = "")
+{
+    return "HTTP/1.1 200 OK\r\n"
+           "LOCATION: http://" +
+           address + ":" + std::to_string(port) +
+           "/udap/description.xml\r\n"
+           "ST: urn:schemas-udap:service:netrcu:1\r\n" +
+           (uuid.empty() ? "" : "USN: uuid:" + uuid + "::urn:schemas-udap:service:netrcu:1\r\n") + "\r\n";
+}
+
+std::string DescriptionAnswer(const std::string& name, const std::string& model)
+{
+    const std::string body = "<?xml version=\"1.0\"?><root><device><friendlyName>" + name +
+                             "</friendlyName><modelName>" + model + "</modelName></device></root>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+class FindSessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<FakeFindNetwork>(clock);
+        network = owned.get();
+        session = MakeFindSession(interfaces, clock, std::move(owned));
+    }
+
+    milliseconds Since(milliseconds start) { return clock.Now() - start; }
+
+    // The search has run; the set at `address` answered on the first interface.
+    std::shared_ptr<FakeConnection> AnsweredSet(const std::string& address)
+    {
+        network->Interface("127.0.0.1")->Incoming.push_back({AnswerOf(address), address});
+        session->Poll();
+        return network->ConnectionTo(address + ":1990");
+    }
+
+    const FoundSet& SetAt(const std::string& address)
+    {
+        for (const FoundSet& set : session->Sets()) {
+            if (set.Address == address) return set;
+        }
+        ADD_FAILURE() << "no set at " << address;
+        static const FoundSet none;
+        return none;
+    }
+
+    ManualClock clock;
+    ListedInterfaces interfaces{{"127.0.0.1", "127.0.0.2"}};
+    FakeFindNetwork* network = nullptr;
+    std::unique_ptr<FindSession> session;
+};
+
+TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeSeconds)
+{
+    const milliseconds start = clock.Now();
+    session->Start();
+    EXPECT_TRUE(session->Searching());
+    EXPECT_TRUE(session->Busy());
+    const std::vector<std::string> round = {MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)};
+
+    // Each step: how long after Start, and how many rounds each interface has sent by then.
+    const struct {
+        std::uint32_t AtMs;
+        std::size_t Rounds;
+    } steps[] = {{0, 1}, {299, 1}, {300, 2}, {599, 2}, {600, 3}, {2000, 3}, {2999, 3}};
+    for (const auto& step : steps) {
+        clock.Advance(static_cast<std::uint32_t>((start + milliseconds(step.AtMs) - clock.Now()).count()));
+        session->Poll();
+        SCOPED_TRACE(step.AtMs);
+        for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
+            const std::vector<SentDatagram>& sent = network->Interface(address)->Sent;
+            ASSERT_EQ(sent.size(), 2 * step.Rounds) << address;
+            for (std::size_t i = 0; i < sent.size(); ++i) {
+                EXPECT_EQ(sent[i].Bytes, round[i % 2]);
+                EXPECT_EQ(sent[i].At - start, milliseconds(300 * (i / 2)));
+            }
+        }
+        EXPECT_TRUE(session->Searching());
+    }
+
+    clock.Advance(1);
+    session->Poll();
+    EXPECT_FALSE(session->Searching());
+    EXPECT_FALSE(session->Busy());
+    for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
+        EXPECT_EQ(network->Interface(address)->Opened, 1);
+        EXPECT_FALSE(network->Interface(address)->Open) << "the search socket outlived the search";
+        EXPECT_EQ(network->Interface(address)->Sent.size(), 6u);
+    }
+}
+
+TEST_F(FindSessionTest, AnInterfaceWhoseSocketCannotOpenIsLeftOutAndTheOthersSearch)
+{
+    interfaces.Addresses = {"127.0.0.1", "127.0.0.3", "127.0.0.2"};
+    network->Unopenable = {"127.0.0.3"};
+    session->Start();
+    EXPECT_EQ(network->Interface("127.0.0.1")->Sent.size(), 2u);
+    EXPECT_EQ(network->Interface("127.0.0.2")->Sent.size(), 2u);
+    EXPECT_TRUE(network->Interface("127.0.0.3")->Sent.empty());
+
+    network->Interface("127.0.0.2")->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_EQ(session->Sets()[0].Address, "127.0.0.9");
+}
+
+TEST_F(FindSessionTest, ASetAnsweringSeveralTimesOnTwoInterfacesIsOneEntryWithOneFetch)
+{
+    network->NewConnectState = StreamStatus::Ready;
+    session->Start();
+    for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
+        network->Interface(address)->Incoming.push_back({AnswerOf("127.0.0.9", 1990, "u9"), "127.0.0.9"});
+        network->Interface(address)->Incoming.push_back({AnswerOf("127.0.0.9", 1990, "u9"), "127.0.0.9"});
+    }
+    session->Poll();
+    clock.Advance(300);
+    network->Interface("127.0.0.1")->Incoming.push_back({AnswerOf("127.0.0.9", 1990, "u9"), "127.0.0.9"});
+    session->Poll();
+
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_EQ(session->Sets()[0].Address, "127.0.0.9");
+    EXPECT_EQ(session->Sets()[0].Uuid, "u9");
+    ASSERT_EQ(network->Connections.size(), 1u);
+    EXPECT_EQ(network->Connections[0].first, "127.0.0.9:1990");
+}
+
+TEST_F(FindSessionTest, AnAnswerThatIsNotASetsMakesNoEntry)
+{
+    session->Start();
+    // Junk, an answer naming another host than its sender, and one with no port in range.
+    network->Interface("127.0.0.1")->Incoming.push_back({"NOTIFY * HTTP/1.1\r\n\r\n", "127.0.0.9"});
+    network->Interface("127.0.0.1")->Incoming.push_back({AnswerOf("127.0.0.8"), "127.0.0.9"});
+    network->Interface("127.0.0.1")->Incoming.push_back({AnswerOf("127.0.0.9", 0), "127.0.0.9"});
+    session->Poll();
+    EXPECT_TRUE(session->Sets().empty());
+    EXPECT_TRUE(network->Connections.empty());
+}
+
+TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
+{
+    session->Start();
+    const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+
+    // Nothing is sent before the connection is made.
+    clock.Advance(100);
+    session->Poll();
+    EXPECT_TRUE(connection->Received.empty());
+    connection->ConnectState = StreamStatus::Ready;
+    session->Poll();
+    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
+
+    connection->Arrived = DescriptionAnswer("Living room", "47LX");
+    session->Poll();
+    const FoundSet& set = session->Sets()[0];
+    EXPECT_EQ(set.Description, DescriptionState::Read);
+    EXPECT_EQ(set.Name, "Living room");
+    EXPECT_EQ(set.Model, "47LX");
+    EXPECT_FALSE(connection->Open) << "the connection outlived its answer";
+
+    // Once the search is over nothing keeps the session busy.
+    EXPECT_TRUE(session->Busy());
+    clock.Advance(FindTimes::SearchMs);
+    session->Poll();
+    EXPECT_FALSE(session->Busy());
+}
+
+TEST_F(FindSessionTest, ASilentSetFailsAfterHalfASecondWhileAnotherSetsLineCompletes)
+{
+    session->Start();
+    const std::shared_ptr<FakeConnection> silent = AnsweredSet("127.0.0.9");
+    const std::shared_ptr<FakeConnection> prompt = AnsweredSet("127.0.0.10");
+    ASSERT_NE(silent, nullptr);
+    ASSERT_NE(prompt, nullptr);
+    silent->ConnectState = StreamStatus::Ready;
+    prompt->ConnectState = StreamStatus::Ready;
+    session->Poll();
+    const milliseconds sentAt = clock.Now();
+    ASSERT_FALSE(silent->Received.empty());
+
+    clock.Advance(200);
+    prompt->Arrived = DescriptionAnswer("Den", "32LH");
+    session->Poll();
+    EXPECT_EQ(SetAt("127.0.0.10").Description, DescriptionState::Read);
+    EXPECT_EQ(SetAt("127.0.0.9").Description, DescriptionState::Pending);
+
+    clock.Advance(static_cast<std::uint32_t>((sentAt + milliseconds(499) - clock.Now()).count()));
+    session->Poll();
+    EXPECT_EQ(SetAt("127.0.0.9").Description, DescriptionState::Pending);
+    clock.Advance(1);
+    session->Poll();
+    EXPECT_EQ(SetAt("127.0.0.9").Description, DescriptionState::Failed);
+    EXPECT_TRUE(SetAt("127.0.0.9").Name.empty());
+    EXPECT_FALSE(silent->Open);
+}
+
+TEST_F(FindSessionTest, EachPieceOfTheAnswerStartsTheHalfSecondAgain)
+{
+    session->Start();
+    const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+    connection->ConnectState = StreamStatus::Ready;
+    session->Poll();
+    const std::string answer = DescriptionAnswer("Slow", "S1");
+    // A piece every 499 ms: never half a second of silence.
+    for (std::size_t at = 0; at < answer.size(); at += 40) {
+        clock.Advance(499);
+        connection->Arrived = answer.substr(at, 40);
+        session->Poll();
+        if (at + 40 < answer.size()) {
+            ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << at;
+        }
+    }
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Read);
+    EXPECT_EQ(session->Sets()[0].Name, "Slow");
+}
+
+TEST_F(FindSessionTest, AnAnswerThatTricklesFailsAfterTenSecondsInAll)
+{
+    session->Start();
+    const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+    connection->ConnectState = StreamStatus::Ready;
+    session->Poll();
+    const milliseconds sentAt = clock.Now();
+    connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n";
+    // One byte of body every 400 ms.
+    while (clock.Now() - sentAt < milliseconds(9999 - 400)) {
+        clock.Advance(400);
+        connection->Arrived += "x";
+        session->Poll();
+        ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << Since(sentAt).count();
+    }
+    clock.Advance(static_cast<std::uint32_t>((sentAt + milliseconds(9999) - clock.Now()).count()));
+    connection->Arrived += "x";
+    session->Poll();
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+    clock.Advance(1);
+    connection->Arrived += "x";
+    session->Poll();
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Failed);
+    EXPECT_FALSE(connection->Open);
+}
+
+TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
+{
+    enum class Way {
+        RefusedAtOnce,
+        RefusedLater,
+        NeverConnects,
+        Reset,
+        ClosedEarly,
+        Rejected,
+        NotADescription,
+        TooLong
+    };
+    const struct {
+        const char* Name;
+        Way How;
+        std::uint32_t FailsAfterMs; // after the set answered
+    } cases[] = {
+        {"refused at once", Way::RefusedAtOnce, 0},
+        {"refused", Way::RefusedLater, 0},
+        {"no connection within half a second", Way::NeverConnects, 500},
+        {"reset while answering", Way::Reset, 0},
+        {"closed before the end", Way::ClosedEarly, 0},
+        {"an answer that fails", Way::Rejected, 0},
+        {"a body that is no description", Way::NotADescription, 0},
+        {"a description longer than the limit", Way::TooLong, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        if (c.How == Way::RefusedAtOnce) network->FailAtOnce = {"127.0.0.9:1990"};
+        session->Start();
+        const milliseconds answeredAt = clock.Now();
+        const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+        if (connection) {
+            switch (c.How) {
+            case Way::RefusedLater:
+                connection->ConnectState = StreamStatus::Failed;
+                break;
+            case Way::NeverConnects:
+            case Way::RefusedAtOnce:
+                break;
+            case Way::Reset:
+                connection->ConnectState = StreamStatus::Ready;
+                connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
+                connection->Reset = true;
+                break;
+            case Way::ClosedEarly:
+                connection->ConnectState = StreamStatus::Ready;
+                connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
+                connection->PeerClosed = true;
+                break;
+            case Way::Rejected:
+                connection->ConnectState = StreamStatus::Ready;
+                connection->Arrived = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                break;
+            case Way::NotADescription:
+                connection->ConnectState = StreamStatus::Ready;
+                connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+                break;
+            case Way::TooLong:
+                connection->ConnectState = StreamStatus::Ready;
+                connection->Arrived =
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(MaxDescriptionBytes + 1) + "\r\n\r\n<root>";
+                break;
+            }
+        }
+        if (c.FailsAfterMs > 0) {
+            clock.Advance(c.FailsAfterMs - 1);
+            session->Poll();
+            EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+            clock.Advance(1);
+        }
+        session->Poll();
+        EXPECT_EQ(Since(answeredAt), milliseconds(c.FailsAfterMs));
+        ASSERT_EQ(session->Sets().size(), 1u);
+        EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Failed);
+        EXPECT_EQ(session->Sets()[0].Address, "127.0.0.9");
+        if (connection) {
+            EXPECT_FALSE(connection->Open);
+        }
+    }
+}
+
+TEST_F(FindSessionTest, AFloodOfJunkIsReadInBoundedPortionsAndTheGoodAnswerBehindItIsFound)
+{
+    session->Start();
+    const std::shared_ptr<FakeInterface> flooded = network->Interface("127.0.0.1");
+    const std::shared_ptr<FakeInterface> quiet = network->Interface("127.0.0.2");
+    constexpr int Junk = 1000;
+    for (int i = 0; i < Junk; ++i) {
+        if (i % 3 == 0) {
+            flooded->Incoming.push_back({std::string(MaxSsdpAnswerBytes + 1, 'x'), "127.0.0.66"});
+        } else if (i % 3 == 1) {
+            flooded->Incoming.push_back({"", "127.0.0.66", true});
+        } else {
+            flooded->Incoming.push_back(
+                {"HTTP/1.1 200 OK\r\nLOCATION: http://\r\n\r\n" + std::to_string(i), "127.0.0.66"});
+        }
+    }
+    flooded->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    quiet->Incoming.push_back({AnswerOf("127.0.0.10"), "127.0.0.10"});
+
+    int floodedReads = flooded->Receives;
+    session->Poll();
+    // The other interface's answer does not wait for the flood.
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_EQ(session->Sets()[0].Address, "127.0.0.10");
+    EXPECT_LE(flooded->Receives - floodedReads, FindTimes::DatagramsPerPoll);
+
+    int polls = 1;
+    while (session->Sets().size() < 2 && session->Searching()) {
+        clock.Advance(FindSession::PollMs);
+        floodedReads = flooded->Receives;
+        session->Poll();
+        ++polls;
+        ASSERT_LE(flooded->Receives - floodedReads, FindTimes::DatagramsPerPoll);
+    }
+    ASSERT_EQ(session->Sets().size(), 2u) << "the answer behind the flood was never found";
+    EXPECT_EQ(session->Sets()[1].Address, "127.0.0.9");
+    EXPECT_GE(polls, (Junk + 1 + FindTimes::DatagramsPerPoll - 1) / FindTimes::DatagramsPerPoll);
+}
+
+TEST_F(FindSessionTest, AnswersAfterTheSearchTimeAreNotRead)
+{
+    session->Start();
+    clock.Advance(FindTimes::SearchMs);
+    session->Poll();
+    EXPECT_FALSE(session->Searching());
+    network->Interface("127.0.0.1")->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    session->Poll();
+    EXPECT_TRUE(session->Sets().empty());
+}
+
+TEST_F(FindSessionTest, StartingAgainForgetsTheSetsAndClosesEverySocket)
+{
+    session->Start();
+    const std::shared_ptr<FakeConnection> pending = AnsweredSet("127.0.0.9");
+    ASSERT_EQ(session->Sets().size(), 1u);
+    ASSERT_TRUE(pending->Open);
+
+    clock.Advance(1000);
+    session->Start();
+    EXPECT_TRUE(session->Sets().empty());
+    EXPECT_FALSE(pending->Open);
+    for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
+        const std::shared_ptr<FakeInterface> state = network->Interface(address);
+        EXPECT_EQ(state->Opened, 2);
+        EXPECT_TRUE(state->Open);
+        // The new search has its own rounds: 3 s more from now, rounds from now.
+        EXPECT_EQ(state->Sent.back().At, clock.Now());
+    }
+    clock.Advance(FindTimes::SearchMs - 1);
+    session->Poll();
+    EXPECT_TRUE(session->Searching());
+
+    // The same set answering the new search is listed and fetched again.
+    network->Interface("127.0.0.2")->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    session->Poll();
+    EXPECT_EQ(session->Sets().size(), 1u);
+    EXPECT_EQ(network->Connections.size(), 2u);
+}
+
+TEST_F(FindSessionTest, TheSessionClosesEverySocketWhenItEnds)
+{
+    session->Start();
+    const std::shared_ptr<FakeConnection> pending = AnsweredSet("127.0.0.9");
+    const std::shared_ptr<FakeInterface> first = network->Interface("127.0.0.1");
+    ASSERT_TRUE(first->Open);
+    session.reset();
+    EXPECT_FALSE(pending->Open);
+    EXPECT_FALSE(first->Open);
+}
+
+} // namespace
+} // namespace brisvane::test
