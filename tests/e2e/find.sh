@@ -37,7 +37,7 @@ grep -q flooded "$WORK/flood.log" || fail "the flood never saw the search"
 
 step "pick the bedroom set, Use as TV 2: it shows its key"
 pick_line "Bedroom, BX-32, $BEDROOM"
-n_bedroom=$(tv_count bedroom)
+n_bedroom=$(tv_count bedroom || true)   # none yet: the description GET has no envelope
 find_click "Use as TV 2"
 expect_since bedroom "$n_bedroom" "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."

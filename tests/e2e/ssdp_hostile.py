@@ -61,8 +61,9 @@ def udap_answer(location, uuid):
 def flood_datagrams(address):
     good_head = "HTTP/1.1 200 OK\r\nST: urn:schemas-udap:service:netrcu:1\r\nSERVER: UDAP/2.0\r\n"
     yield b"X" * 65000  # longer than any answer may be
-    yield (good_head + "LOCATION: http://" + address + ":8080/" + "a" * 64000 + "\r\n\r\n").encode()
-    yield (good_head + "X-PAD: " + "b" * 65300 + "\r\nLOCATION: http://" + address + ":8080/\r\n\r\n").encode()
+    # Each of these is malformed or names the wrong place: none may list a set.
+    yield (good_head + "LOCATION: http://127.0.0.98:8080/" + "a" * 64000 + "\r\n\r\n").encode()
+    yield (good_head + "X-PAD: " + "b" * 65300 + "\r\nLOCATION: http://" + address + ":0/\r\n\r\n").encode()
     yield os.urandom(1400)
     yield b"\x00" * 512
     yield b"HTTP/1.1 200 OK"  # no line end at all
@@ -72,7 +73,6 @@ def flood_datagrams(address):
     yield (good_head + "LOCATION: http://" + address + ":-1/\r\n\r\n").encode()
     yield (good_head + "LOCATION: ftp://" + address + ":8080/\r\n\r\n").encode()
     yield (good_head + "LOCATION: http://[::1]:8080/\r\n\r\n").encode()
-    yield (good_head + "LOCATION: http://" + address + "\r\n\r\n").encode()
     yield (good_head + "LOCATION: http://999.1.2.3:8080/\r\n\r\n").encode()
     yield (good_head + "LOCATION: http://tv.example:8080/\r\n\r\n").encode()
     yield ("HTTP/1.1 500 Oops\r\nST: urn:schemas-udap:service:netrcu:1\r\nLOCATION: http://" + address +
@@ -81,7 +81,7 @@ def flood_datagrams(address):
            ":8080/\r\n\r\n").encode()
     yield "HTTP/1.1 200 OK\r\nLOCATION: http://\u00e9\u00e9\u00e9:8080/\r\nST: \udcff\r\n\r\n".encode("utf-8", "surrogateescape")
     yield b"\r\n" * 3000
-    yield (good_head + "LOCATION: http://" + address + ":8080/" + "\r\n" * 2).encode()[:-7]  # cut short
+    yield (good_head + "LOCATION: http:/").encode()  # cut short
 
 
 def serve_liar(address, fake, ready, logfile):

@@ -118,8 +118,8 @@ int Controls(const char* wanted)
     return 0;
 }
 
-// "line" per line of each list box of the window, top to bottom; the text of a
-// line crosses the process boundary as LB_GETTEXT carries it.
+// "line" per line of each list box of the window, top to bottom, in UTF-8; the
+// text of a line crosses the process boundary as LB_GETTEXT carries it.
 int Items(const char* wanted)
 {
     HWND window = FindVisible(wanted);
@@ -129,16 +129,19 @@ int Items(const char* wanted)
         DWORD_PTR count = 0;
         if (!SendMessageTimeoutA(child, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &count)) return 1;
         for (DWORD_PTR i = 0; i < count && i < 1000; ++i) {
-            char text[512] = {};
+            // Asked for in UTF-16: Wine hands list text across processes as wide text.
+            wchar_t text[512] = {};
             DWORD_PTR length = 0;
-            if (!SendMessageTimeoutA(child, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &length) ||
-                length >= sizeof text)
+            if (!SendMessageTimeoutW(child, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &length) ||
+                length >= 512)
                 return 1;
             DWORD_PTR copied = 0;
-            if (!SendMessageTimeoutA(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+            if (!SendMessageTimeoutW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
                                      AnswerTimeoutMs, &copied))
                 return 1;
-            std::printf("%s\n", text);
+            char utf8[2048] = {};
+            WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+            std::printf("%s\n", utf8);
         }
     }
     return 0;
