@@ -75,6 +75,21 @@ private:
     TFormSettings dialog_;
 };
 
+// The Find window over the main window, with the search it owns.
+class FindOverForm final : public RemoteFind {
+public:
+    FindOverForm(ui::Form& owner, std::unique_ptr<FindSession> session, FindHost& host)
+        : session_(std::move(session)), window_(owner.Handle(), *session_, host)
+    {
+    }
+    std::optional<FoundChoice> ShowModalChoice() override { return window_.ShowModalChoice(); }
+    TFormFind& Window() { return window_; }
+
+private:
+    std::unique_ptr<FindSession> session_; // declared first: it outlives the window's timer
+    TFormFind window_;
+};
+
 } // namespace
 
 TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
@@ -137,6 +152,9 @@ void TFormBrisvane::CreateTvMenu()
         case MenuItem::Settings:
             pmTV_.AddItem(entry.Caption, [this] { OpenSettings(); });
             break;
+        case MenuItem::FindTelevisions:
+            pmTV_.AddItem(entry.Caption, [this] { OpenFind(); });
+            break;
         case MenuItem::TvInput:
         case MenuItem::DlnaInput:
         case MenuItem::Hdmi1Input:
@@ -193,6 +211,12 @@ TFormSettings* TFormBrisvane::FormSettings() const
     return open != nullptr ? &open->Dialog() : nullptr;
 }
 
+TFormFind* TFormBrisvane::FormFind() const
+{
+    auto* open = static_cast<FindOverForm*>(controller_.OpenFindWindow());
+    return open != nullptr ? &open->Window() : nullptr;
+}
+
 TFormMouseArea* TFormBrisvane::FormMouseArea() const
 {
     auto* open = static_cast<PadOverForm*>(controller_.OpenPad());
@@ -231,6 +255,18 @@ std::unique_ptr<RemotePad> TFormBrisvane::MakePad(PadHost& host)
 std::unique_ptr<RemoteDialog> TFormBrisvane::MakeSettings(SettingsHost& host)
 {
     return std::make_unique<SettingsOverForm>(*this, host);
+}
+
+} // namespace brisvane
+
+namespace brisvane {
+
+std::unique_ptr<RemoteFind> TFormBrisvane::MakeFind(FindHost& host)
+{
+    if (!FindSessions) return nullptr;
+    std::unique_ptr<FindSession> session = FindSessions();
+    if (!session) return nullptr;
+    return std::make_unique<FindOverForm>(*this, std::move(session), host);
 }
 
 } // namespace brisvane

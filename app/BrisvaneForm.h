@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/Layout.h"
+#include "discovery/FindSession.h"
+#include "finder/FindForm.h"
 #include "mousearea/MouseAreaForm.h"
 #include "remote/RemoteController.h"
 #include "settings/SettingsForm.h"
@@ -11,12 +13,16 @@
 #include "ui/Form.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace brisvane {
 
 // What the main window needs of the system.
 using BrisvaneServices = RemoteServices;
+// Makes the search of a "Find televisions" window: over the system's
+// interfaces in the program, over chosen ones in a test.
+using FindSessionMaker = std::function<std::unique_ptr<FindSession>()>;
 
 class TFormBrisvane : public ui::Form, private RemoteView {
 public:
@@ -35,6 +41,7 @@ public:
     void pmInputClick(MenuItem sender) { controller_.pmInputClick(InputOf(sender)); }
     void GetTVpassClick() { controller_.GetTVpassClick(); }
     void OpenSettings() { controller_.OpenSettings(); }
+    void OpenFind() { controller_.OpenFind(); }
     void lblMouseAreaClick() { controller_.lblMouseAreaClick(); }
 
     [[nodiscard]] RemoteController& Controller() { return controller_; }
@@ -44,6 +51,10 @@ public:
     // The settings dialog and the touch pad while they are open, empty otherwise.
     [[nodiscard]] TFormSettings* FormSettings() const;
     [[nodiscard]] TFormMouseArea* FormMouseArea() const;
+    [[nodiscard]] TFormFind* FormFind() const;
+
+    // Unset, "Find televisions..." opens nothing.
+    FindSessionMaker FindSessions;
 
 private:
     // RemoteView
@@ -54,6 +65,7 @@ private:
     void CloseRemote() override { Close(); }
     std::unique_ptr<RemotePad> MakePad(PadHost& host) override;
     std::unique_ptr<RemoteDialog> MakeSettings(SettingsHost& host) override;
+    std::unique_ptr<RemoteFind> MakeFind(FindHost& host) override;
 
     void CreateControls();
     void CreateTvMenu();

@@ -91,7 +91,7 @@ inline constexpr int SmallMonitorTop = 8;
 inline constexpr int SmallMonitorMaxHeight = 800;
 
 // The TV menu, top to bottom.
-enum class MenuItem { TvInput, DlnaInput, Hdmi1Input, Hdmi2Input, Separator, GetTvPassword, Settings };
+enum class MenuItem { TvInput, DlnaInput, Hdmi1Input, Hdmi2Input, Separator, GetTvPassword, Settings, FindTelevisions };
 
 struct TvMenuEntry {
     MenuItem Item;
@@ -99,7 +99,7 @@ struct TvMenuEntry {
     std::optional<InputSource> Input; // the input an item switches to, if it does
 };
 
-inline constexpr std::array<TvMenuEntry, 7> TvMenuItems{{
+inline constexpr std::array<TvMenuEntry, 9> TvMenuItems{{
     {MenuItem::TvInput, "TV input", InputSource::Tv},
     {MenuItem::DlnaInput, "DLNA input", InputSource::Dlna},
     {MenuItem::Hdmi1Input, "HDMI1 input", InputSource::Hdmi1},
@@ -107,6 +107,8 @@ inline constexpr std::array<TvMenuEntry, 7> TvMenuItems{{
     {MenuItem::Separator, nullptr, std::nullopt},
     {MenuItem::GetTvPassword, "Get TV password", std::nullopt},
     {MenuItem::Settings, "Settings", std::nullopt},
+    {MenuItem::Separator, nullptr, std::nullopt},
+    {MenuItem::FindTelevisions, "Find televisions...", std::nullopt},
 }};
 
 // The input an item of the TV menu switches to; any item without one is the TV input.

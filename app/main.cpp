@@ -2,6 +2,7 @@
 #include "app/BrisvaneForm.h"
 #include "app/Startup.h"
 #include "app/SystemKeys.h"
+#include "discovery/FindSession.h"
 #include "settings/Win32Settings.h"
 #include "ui/Application.h"
 #include "udap/SocketConnector.h"
@@ -28,6 +29,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Win32Clock clock;
     {
         TFormBrisvane form({*registry, *protection, *connector, keys, clock});
+        form.FindSessions = [&clock] { return MakeFindSession(SystemInterfaces(), clock); };
         ui::Application::Instance().Run(form);
     } // the main window goes with its client; nothing is saved at exit
     return 0;

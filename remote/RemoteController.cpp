@@ -27,7 +27,7 @@ private:
 
 RemoteController::RemoteController(RemoteView& view, const RemoteServices& services, LinkLimits limits)
     : view_(view), services_(services), link_(services.TvConnector, services.SystemClock, limits),
-      escape_(services.SystemClock)
+      findLink_(services.TvConnector, services.SystemClock, limits), escape_(services.SystemClock)
 {
 }
 
@@ -76,7 +76,9 @@ void RemoteController::btKeyDown(std::uint16_t virtualKey)
 bool RemoteController::AppMessage(QueuedMessage& msg, const DoubleClickLimits& limits)
 {
     MarkDoubleClick(msg, limits);
-    return HandleAppMessage(msg.Message, msg.WParam, openDialog_ != nullptr, *this, escape_);
+    // The Find window keeps its keys as the settings dialog does.
+    const bool dialogOpen = openDialog_ != nullptr || openFind_ != nullptr;
+    return HandleAppMessage(msg.Message, msg.WParam, dialogOpen, *this, escape_);
 }
 
 // The keypad buttons report no double clicks, so that two quick left presses are
@@ -113,6 +115,35 @@ void RemoteController::OpenSettings()
     const std::unique_ptr<RemoteDialog> dialog = view_.MakeSettings(*this);
     const OpenWhile<RemoteDialog> open(openDialog_, dialog.get());
     if (dialog->ShowModalOk()) SaveSettings();
+}
+
+void RemoteController::OpenFind()
+{
+    if (openFind_ != nullptr || openDialog_ != nullptr || openPad_ != nullptr) return;
+    std::optional<FoundChoice> choice;
+    {
+        const std::unique_ptr<RemoteFind> find = view_.MakeFind(*this);
+        if (!find) return; // the window cannot search here
+        const OpenWhile<RemoteFind> open(openFind_, find.get());
+        choice = find->ShowModalChoice();
+    } // the window is gone before the chosen TV pairs
+    if (choice) TakeFoundTv(*choice);
+}
+
+// Ok of the Find window: the profile, saved as the settings dialog saves, then
+// chosen as a click on its TV button chooses it (a fresh hello with the new key).
+void RemoteController::TakeFoundTv(const FoundChoice& choice)
+{
+    if (!TvProfiles::IsValidNumber(choice.Tv)) return;
+    profiles_[choice.Tv] = choice.Profile;
+    SaveSettings();
+    ShowTvNames();
+    btChooseTV(choice.Tv == 1 ? ButtonId::TV1 : ButtonId::TV2);
+}
+
+bool RemoteController::ShowKeyAt(const std::string& address)
+{
+    return findLink_.Post({address, ""}, {0, CommandKind::Pass});
 }
 
 void RemoteController::lblMouseAreaClick()

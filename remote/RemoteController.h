@@ -1,11 +1,13 @@
 // The remote's behaviour, apart from any window: the link and the two profiles,
 // the active TV, the Escape rule, the middle-button gesture, and which of the
-// pad and the settings dialog is open. It runs on an injected clock and speaks
+// pad, the settings dialog and the "Find televisions" window is open. It runs on an injected clock and speaks
 // to its window through RemoteView; the keyboard, the input macro, the pad and
 // the dialog talk to it.
 #pragma once
 
 #include "base/Clock.h"
+#include "finder/FindFlow.h"
+#include "finder/FindHost.h"
 #include "keypad/Buttons.h"
 #include "keypad/DoubleClick.h"
 #include "keypad/InputMacro.h"
@@ -45,7 +47,7 @@ struct QueuedMessage {
     std::int32_t Y = 0;
 };
 
-class RemoteController final : private KeyboardHost, private PadHost, private SettingsHost {
+class RemoteController final : private KeyboardHost, private PadHost, private SettingsHost, private FindHost {
 public:
     RemoteController(RemoteView& view, const RemoteServices& services, LinkLimits limits = {});
 
@@ -64,6 +66,9 @@ public:
     void pmInputClick(InputSource source);
     void GetTVpassClick();
     void OpenSettings();
+    // "Find televisions...": at most one such window, and none while the pad or
+    // the settings dialog is open. Ok takes the chosen set as TV 1 or TV 2.
+    void OpenFind();
     void lblMouseAreaClick();
 
     void LoadSettings();
@@ -82,6 +87,7 @@ public:
     // The pad and the settings dialog while they are open, null otherwise.
     [[nodiscard]] RemotePad* OpenPad() const { return openPad_; }
     [[nodiscard]] RemoteDialog* OpenDialog() const { return openDialog_; }
+    [[nodiscard]] RemoteFind* OpenFindWindow() const { return openFind_; }
 
 private:
     // KeyboardHost
@@ -95,14 +101,19 @@ private:
     // SettingsHost
     TvProfiles& EditedProfiles() override;
     void ShowTvNames() override;
+    // FindHost
+    [[nodiscard]] const TvProfiles& CurrentProfiles() const override { return profiles_; }
+    bool ShowKeyAt(const std::string& address) override;
 
+    void TakeFoundTv(const FoundChoice& choice);
     void ShowColour(LinkColour colour);
     void TakeFailurePath() noexcept;
     void MarkDoubleClick(QueuedMessage& msg, const DoubleClickLimits& limits);
 
     RemoteView& view_;
     RemoteServices services_;
-    TvLink link_; // the one road to the television
+    TvLink link_;     // the one road to the television
+    TvLink findLink_; // a found set's show-key request: never the active TV's link
     TvProfiles profiles_;
     int activeTv_ = 0; // 1 or 2; 0 until the first choice of TV
     LinkColour colour_ = LinkColour::Silver;
@@ -110,6 +121,7 @@ private:
     DoubleClickRule doubleClicks_;
     RemotePad* openPad_ = nullptr;
     RemoteDialog* openDialog_ = nullptr;
+    RemoteFind* openFind_ = nullptr;
 };
 
 } // namespace brisvane

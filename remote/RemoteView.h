@@ -3,10 +3,13 @@
 // window's life; the rules stay in the controller.
 #pragma once
 
+#include "finder/FindFlow.h"
+#include "finder/FindHost.h"
 #include "mousearea/PadHost.h"
 #include "settings/SettingsHost.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace brisvane {
@@ -30,6 +33,15 @@ public:
     virtual bool ShowModalOk() = 0;
 };
 
+// The "Find televisions" window, made and not yet shown; it searches once shown.
+class RemoteFind {
+public:
+    virtual ~RemoteFind() = default;
+    // Returns when the window has closed: the chosen profile when it closed
+    // with Ok, nothing after Cancel, Escape or the close box.
+    virtual std::optional<FoundChoice> ShowModalChoice() = 0;
+};
+
 class RemoteView {
 public:
     virtual ~RemoteView() = default;
@@ -43,6 +55,8 @@ public:
     // The pad covers the remote and starts in its current colour.
     virtual std::unique_ptr<RemotePad> MakePad(PadHost& host) = 0;
     virtual std::unique_ptr<RemoteDialog> MakeSettings(SettingsHost& host) = 0;
+    // Null when no search can be made.
+    virtual std::unique_ptr<RemoteFind> MakeFind(FindHost& host) = 0;
 };
 
 } // namespace brisvane

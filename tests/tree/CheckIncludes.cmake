@@ -6,7 +6,7 @@
 #
 # Exits with an error naming every edge that is not allowed.
 
-set(Folders base udap discovery keypad mousearea settings remote ui app)
+set(Folders base udap discovery keypad mousearea settings finder remote ui app)
 
 # Allowed edges, folder -> the folders it may include.
 set(Allowed_base "")
@@ -16,8 +16,9 @@ set(Allowed_keypad base)
 set(Allowed_mousearea base udap ui)
 set(Allowed_settings base ui)
 set(Allowed_ui base)
-set(Allowed_remote base udap discovery keypad mousearea settings)
-set(Allowed_app base udap discovery keypad mousearea settings remote ui)
+set(Allowed_finder base udap discovery settings ui)
+set(Allowed_remote base udap discovery keypad mousearea settings finder)
+set(Allowed_app base udap discovery keypad mousearea settings finder remote ui)
 # Folders of the repository that the program never includes.
 set(Forbidden tests tools bench scripts)
 

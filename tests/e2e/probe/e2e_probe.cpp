@@ -6,6 +6,7 @@
 //   e2e_probe texts CLASS|TITLE     the texts of that window's child controls
 //   e2e_probe controls CLASS|TITLE  its child controls with their places
 //   e2e_probe foreground            the window in front
+//   e2e_probe items CLASS|TITLE     the lines of that window's lists, in UTF-8
 //   e2e_probe wtexts CLASS|TITLE    the texts as the W functions give them, in UTF-8
 //   e2e_probe codepage CLASS|TITLE  the ANSI code page of the process that owns it
 //   e2e_probe regsz KEY NAME HEX    stores a REG_SZ under HKCU\KEY whose text is the
@@ -269,6 +270,33 @@ int TypeText(const char* hex)
     return sent == keys.size() ? 0 : 1;
 }
 
+// "line" per line of each list box of the window, top to bottom, in UTF-8; the
+// text of a line crosses the process boundary as LB_GETTEXT carries it.
+int Items(const char* wanted)
+{
+    HWND window = FindVisible(wanted);
+    if (window == nullptr) return 1;
+    for (HWND child : ChildrenOf(window)) {
+        if (ClassOf(child).find("ListBox") == std::string::npos) continue;
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutA(child, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &count)) return 1;
+        for (DWORD_PTR i = 0; i < count && i < 1000; ++i) {
+            // Asked for in UTF-16: Wine hands list text across processes as wide text.
+            wchar_t text[512] = {};
+            DWORD_PTR length = 0;
+            if (!SendMessageTimeoutW(child, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &length) ||
+                length >= 512)
+                return 1;
+            DWORD_PTR copied = 0;
+            if (!SendMessageTimeoutW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                                     AnswerTimeoutMs, &copied))
+                return 1;
+            std::printf("%s\n", Utf8(text).c_str());
+        }
+    }
+    return 0;
+}
+
 int Foreground()
 {
     HWND window = GetForegroundWindow();
@@ -288,13 +316,14 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "texts") == 0) return Texts(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) return Foreground();
+    if (argc == 3 && std::strcmp(argv[1], "items") == 0) return Items(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "wtexts") == 0) return WideTexts(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "codepage") == 0) return CodePage(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "regsz") == 0) return StoreString(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "regraw") == 0) return RawValue(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "type") == 0) return TypeText(argv[2]);
     std::fprintf(
-        stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground |\n"
+        stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground | items CLASS|TITLE |\n"
                 "       wtexts CLASS|TITLE | codepage CLASS|TITLE | regsz KEY NAME HEX | regraw KEY NAME | type HEX\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     std::function<void()> OnClose;               // what the close handler does
     std::function<void(PadHost&)> OnPadShown;    // inside the pad's modal loop
     std::function<bool(SettingsHost&)> OnDialog; // inside the dialog's modal loop: true for Ok
+    // Inside the Find window's modal loop: the choice for Ok, nothing for Cancel.
+    std::function<std::optional<FoundChoice>(FindHost&)> OnFind;
 
     void ShowColour(LinkColour colour) override
     {
@@ -68,6 +71,12 @@ public:
         const TvProfiles& shown = host.EditedProfiles();
         Log.push_back("dialog made " + shown[1].Name + "|" + shown[2].Name);
         return std::make_unique<Dialog>(*this, host);
+    }
+
+    std::unique_ptr<RemoteFind> MakeFind(FindHost& host) override
+    {
+        Log.push_back("find made");
+        return std::make_unique<Find>(*this, host);
     }
 
     // The lines of Log that start with `prefix`.
@@ -112,6 +121,23 @@ private:
     private:
         FakeRemoteView& view_;
         SettingsHost& host_;
+    };
+
+    class Find final : public RemoteFind {
+    public:
+        Find(FakeRemoteView& view, FindHost& host) : view_(view), host_(host) {}
+        ~Find() override { view_.Log.push_back("find gone"); }
+        std::optional<FoundChoice> ShowModalChoice() override
+        {
+            view_.Log.push_back("find shown");
+            std::optional<FoundChoice> choice = view_.OnFind ? view_.OnFind(host_) : std::nullopt;
+            view_.Log.push_back(choice ? "find ok" : "find cancel");
+            return choice;
+        }
+
+    private:
+        FakeRemoteView& view_;
+        FindHost& host_;
     };
 };
 

@@ -655,6 +655,7 @@ TEST(FailurePath, NothingEscapesFromAThrowingWindow)
         void CloseRemote() override {}
         std::unique_ptr<RemotePad> MakePad(PadHost&) override { return nullptr; }
         std::unique_ptr<RemoteDialog> MakeSettings(SettingsHost&) override { return nullptr; }
+        std::unique_ptr<RemoteFind> MakeFind(FindHost&) override { return nullptr; }
         [[noreturn]] void Throw()
         {
             ++Calls;

@@ -1,0 +1,88 @@
+#include "finder/FindFlow.h"
+
+#include <utility>
+
+namespace brisvane {
+
+std::string FoundSetLine(const FoundSet& set)
+{
+    if (set.Description != DescriptionState::Read) return set.Address;
+    std::string line;
+    for (const std::string* part : {&set.Name, &set.Model, &set.Address}) {
+        if (part->empty()) continue;
+        if (!line.empty()) line += ", ";
+        line += *part;
+    }
+    return line;
+}
+
+std::string SearchStatus(bool searching, std::size_t found)
+{
+    if (searching) return SearchingText;
+    if (found == 0) return NoAnswerText;
+    if (found == 1) return "1 television found.";
+    return std::to_string(found) + " televisions found.";
+}
+
+TvProfile ProfileForFoundSet(const TvProfile& current, int tv, const FoundSet& set)
+{
+    TvProfile copy = current;
+    copy.IpAddress = set.Address;
+    if (current.Name == DefaultProfile(tv).Name && !set.Name.empty()) copy.Name = set.Name;
+    return copy;
+}
+
+void FindFlow::Search()
+{
+    note_.clear();
+    session_.Start();
+    Poll();
+}
+
+bool FindFlow::Poll()
+{
+    if (session_.Busy()) session_.Poll();
+    std::vector<std::string> lines = Lines();
+    std::string status = Status();
+    if (lines == shownLines_ && status == shownStatus_) return false;
+    shownLines_ = std::move(lines);
+    shownStatus_ = std::move(status);
+    return true;
+}
+
+std::vector<std::string> FindFlow::Lines() const
+{
+    std::vector<std::string> lines;
+    for (const FoundSet& set : session_.Sets()) lines.push_back(FoundSetLine(set));
+    return lines;
+}
+
+std::string FindFlow::Status() const
+{
+    if (!note_.empty()) return note_;
+    return SearchStatus(session_.Searching(), session_.Sets().size());
+}
+
+bool FindFlow::UseAsTv(int tv, std::optional<std::size_t> line)
+{
+    const std::vector<FoundSet>& sets = session_.Sets();
+    if (!TvProfiles::IsValidNumber(tv) || !line || *line >= sets.size()) {
+        note_ = NothingChosenText;
+        return false;
+    }
+    const FoundSet set = sets[*line]; // a copy: the request below may run messages
+    chosen_ = FoundChoice{tv, ProfileForFoundSet(host_.CurrentProfiles()[tv], tv, set)};
+    const bool answered = host_.ShowKeyAt(set.Address);
+    note_ = answered ? KeyShownText : NoShowKeyAnswerText;
+    return answered;
+}
+
+std::optional<FoundChoice> FindFlow::Confirm(const std::string& key) const
+{
+    if (!chosen_) return std::nullopt;
+    FoundChoice choice = *chosen_;
+    choice.Profile.PairingKey = key;
+    return choice;
+}
+
+} // namespace brisvane

@@ -1,0 +1,70 @@
+// The rules of the "Find televisions" window, apart from any window: the
+// search and its status, the lines of the list, and the profile a found set
+// becomes. The window shows what this says and forwards its buttons here.
+#pragma once
+
+#include "discovery/FindSession.h"
+#include "finder/FindHost.h"
+#include "settings/TvProfile.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brisvane {
+
+inline constexpr const char* SearchingText = "Searching...";
+inline constexpr const char* NoAnswerText =
+    "No television answered. Check that the set is switched on and in the same network as this PC, and that a "
+    "firewall does not block the answers (UDP port 1900).";
+inline constexpr const char* NothingChosenText = "Choose a television in the list first.";
+inline constexpr const char* KeyShownText = "Type the key shown on the set, then press Ok.";
+inline constexpr const char* NoShowKeyAnswerText = "The set did not answer.";
+
+// What Ok hands to the remote: the profile of TV 1 or TV 2 as it is to become.
+struct FoundChoice {
+    int Tv = 0;
+    TvProfile Profile;
+};
+
+// "Living room, LX-42, 127.0.0.21"; the address alone until the description
+// is read, or when it cannot be.
+std::string FoundSetLine(const FoundSet& set);
+// "Searching...", the no-answer advice, or how many sets were found.
+std::string SearchStatus(bool searching, std::size_t found);
+// The profile a found set makes of `current`: the set's address, and its name
+// while the profile still has TV `tv`'s default name. The key stays to be typed.
+TvProfile ProfileForFoundSet(const TvProfile& current, int tv, const FoundSet& set);
+
+class FindFlow {
+public:
+    FindFlow(FindSession& session, FindHost& host) : session_(session), host_(host) {}
+
+    // A fresh search: on opening and on "Search again". A choice made before stands.
+    void Search();
+    // Does what is due while Busy; true when the list or the status changed.
+    bool Poll();
+    [[nodiscard]] bool Busy() const { return session_.Busy(); }
+
+    [[nodiscard]] std::vector<std::string> Lines() const;
+    [[nodiscard]] std::string Status() const;
+
+    // "Use as TV 1" / "Use as TV 2" for the line `line` of the list: takes a copy
+    // of that TV's profile for the set and asks the set to show its key. True
+    // when the set answered; the choice stands either way.
+    bool UseAsTv(int tv, std::optional<std::size_t> line);
+    [[nodiscard]] bool CanConfirm() const { return chosen_.has_value(); }
+    // Ok: the chosen copy with the typed key. Empty while nothing is chosen.
+    [[nodiscard]] std::optional<FoundChoice> Confirm(const std::string& key) const;
+
+private:
+    FindSession& session_;
+    FindHost& host_;
+    std::optional<FoundChoice> chosen_;
+    std::string note_; // what the last "Use as" said; a new search clears it
+    std::vector<std::string> shownLines_;
+    std::string shownStatus_;
+};
+
+} // namespace brisvane

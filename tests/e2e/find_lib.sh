@@ -1,0 +1,54 @@
+# Helpers of the "Find televisions" journeys, sourced after lib.sh.
+
+# hostile_start liar ADDRESS FAKE_ADDRESS | flood ADDRESS: a hostile answerer (ssdp_hostile.py).
+hostile_start() {
+  local kind=$1; shift
+  rm -f "$WORK/$kind.ready"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/ssdp_hostile.py" "$kind" "$@" "$WORK/$kind.ready" "$WORK/$kind.log" \
+    >>"$WORK/$kind.err" 2>&1 &
+  TV_PID[$kind]=$!   # ended with the simulators
+  wait_until 10 "the $kind answerer to listen" test -s "$WORK/$kind.ready"
+}
+
+# winepath_of PATH: the Windows path of a Unix file, for reg export.
+winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
+
+# open_find BUTTON: right click on BUTTON, then the menu's last item by keys.
+menu_open() { have_window '#32768'; }
+open_find() {
+  click "$1" 3
+  wait_until 15 "the TV menu" menu_open
+  keys Down Down Down Down Down Down Down Return   # the seven items before it, separators skipped
+  wait_until 15 "the Find window" have_window "Find televisions"
+  locate "Find televisions"
+}
+
+find_items() { probe items "Find televisions"; }
+find_lists() { [ "$(find_items | grep -c .)" = "$1" ]; }
+find_status() { probe texts "Find televisions" | awk -F'|' '$1 == "BrisvaneLabel" { print $2; exit }'; }
+find_status_is() { [ "$(find_status)" = "$1" ]; }
+find_status_starts() { [[ "$(find_status)" == "$1"* ]]; }
+
+# find_control CAPTION: "left top width height" of a control of the Find window.
+find_control() {
+  probe controls "Find televisions" | awk -F'|' -v c="$1" '$2 == c { gsub(",", " ", $3); print $3; exit }'
+}
+find_click() {
+  local left top width height
+  read -r left top width height <<<"$(find_control "$1")"
+  [ -n "$left" ] || fail "no control '$1' in the Find window"
+  xdotool mousemove $(( CLIENT_X + left + width / 2 )) $(( CLIENT_Y + top + height / 2 )) click 1
+}
+
+# pick_line TEXT: clicks the list's first line, then moves down to TEXT by keys.
+pick_line() {
+  local index
+  index=$(find_items | grep -nxF "$1" | cut -d: -f1)
+  [ -n "$index" ] || fail "no line '$1' in the list"
+  local left top width height
+  read -r left top width height <<<"$(probe controls "Find televisions" |
+    awk -F'|' '$1 ~ /ListBox/ { gsub(",", " ", $3); print $3; exit }')"
+  xdotool mousemove $(( CLIENT_X + left + 30 )) $(( CLIENT_Y + top + 8 )) click 1
+  local i
+  for (( i = 1; i < index; i++ )); do keys Down; done
+}

@@ -1,0 +1,422 @@
+// The "Find televisions" flow: the lines and status the window shows, the
+// profile a found set becomes, the show-key request beside the active TV's
+// link, and what Ok and Cancel leave in the profiles and the registry. The
+// search is scripted, requests go to a scripted transport, the clock is fake.
+#include <gtest/gtest.h>
+
+#include "finder/FindFlow.h"
+#include "keypad/KeyCodes.h"
+#include "remote/RemoteController.h"
+#include "settings/FakeDataProtection.h"
+#include "settings/InMemoryRegistry.h"
+#include "settings/SettingsStore.h"
+#include "udap/ManualClock.h"
+#include "udap/ScriptedConnector.h"
+#include "window/FakeFindSession.h"
+#include "window/FakeRemoteView.h"
+#include "window/FakeSystemKeys.h"
+
+#include <string>
+#include <vector>
+
+namespace brisvane {
+namespace {
+
+using test::AnswersOk;
+using test::AnswersStatus;
+using test::DescribedSet;
+using test::FakeFindSession;
+using Strings = std::vector<std::string>;
+
+// "<host> <name of the request>[ <value>]" from the bytes of one request.
+std::string Describe(const std::string& raw)
+{
+    const auto between = [&raw](const std::string& from, const std::string& to) {
+        const auto at = raw.find(from);
+        if (at == std::string::npos) return std::string("?");
+        const auto start = at + from.size();
+        return raw.substr(start, raw.find(to, start) - start);
+    };
+    const std::string host = between("Host: ", ":8080");
+    const std::string name = between("<name>", "</name>");
+    if (name == "hello" || name == "HandleKeyInput") return host + " " + name + " " + between("<value>", "</value>");
+    return host + " " + name;
+}
+
+FoundSet PendingSet(const std::string& address)
+{
+    FoundSet set;
+    set.Address = address;
+    return set;
+}
+
+// The remote over fakes, started and paired with TV 1 "Lounge" at 127.0.0.1
+// (key 111); TV 2 keeps its defaults. A scripted search beside it.
+struct Rig {
+    Rig() : connector(clock), remote(view, {registry, protection, connector, keys, clock})
+    {
+        registry.SetString(SettingsKeyPath, "TV1_NAME", "Lounge");
+        registry.SetString(SettingsKeyPath, "TV1_IP", "127.0.0.1");
+        registry.SetValue(SettingsKeyPath, "TV1_PASS",
+                          {RegistryType::Binary, brisvane::testing::FakeDataProtection::Sealed("111")});
+        connector.answers.push_back(AnswersOk());
+        remote.FormCreate();
+        EXPECT_TRUE(remote.Paired());
+        view.Log.clear();
+        connector.log = {};
+        session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
+                         DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
+    }
+
+    [[nodiscard]] Strings Sent() const
+    {
+        Strings sent;
+        for (const std::string& raw : connector.log.Sent) sent.push_back(Describe(raw));
+        return sent;
+    }
+    // Every value of the remote's key, type and bytes, to compare before and after.
+    [[nodiscard]] Strings Stored() const
+    {
+        Strings values;
+        for (const char* name : {"TV1_NAME", "TV2_NAME", "TV1_IP", "TV2_IP", "TV1_PASS", "TV2_PASS"}) {
+            const std::optional<RegistryData> value = registry.Value(SettingsKeyPath, name);
+            values.push_back(value ? std::to_string(value->Type) + ":" +
+                                         std::string(value->Bytes.begin(), value->Bytes.end())
+                                   : "absent");
+        }
+        return values;
+    }
+
+    test::ManualClock clock;
+    test::ScriptedConnector connector;
+    test::FakeRemoteView view;
+    brisvane::testing::InMemoryRegistry registry;
+    brisvane::testing::FakeDataProtection protection;
+    test::FakeSystemKeys keys;
+    RemoteController remote;
+    FakeFindSession session;
+};
+
+// ---- what the window shows ----
+
+TEST(FindLines, NameModelAndAddressOnceReadTheAddressAloneBefore)
+{
+    struct Case {
+        const char* Name;
+        FoundSet Set;
+        std::string Line;
+    };
+    FoundSet failed = PendingSet("127.0.0.9");
+    failed.Description = DescriptionState::Failed;
+    FoundSet modelOnly = DescribedSet("127.0.0.8", "", "LX-42");
+    FoundSet pendingWithName = PendingSet("127.0.0.7");
+    pendingWithName.Name = "not yet";
+    const Case cases[] = {
+        {"read", DescribedSet("127.0.0.21", "Living room", "LX-42"), "Living room, LX-42, 127.0.0.21"},
+        {"pending", PendingSet("127.0.0.22"), "127.0.0.22"},
+        {"pending ignores a name", pendingWithName, "127.0.0.7"},
+        {"failed", failed, "127.0.0.9"},
+        {"read without a name", modelOnly, "LX-42, 127.0.0.8"},
+        {"read without either", DescribedSet("127.0.0.6", "", ""), "127.0.0.6"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FoundSetLine(c.Set), c.Line) << c.Name;
+}
+
+TEST(FindStatus, SearchingNothingFoundOrHowMany)
+{
+    EXPECT_EQ(SearchStatus(true, 0), "Searching...");
+    EXPECT_EQ(SearchStatus(true, 3), "Searching...");
+    EXPECT_EQ(SearchStatus(false, 1), "1 television found.");
+    EXPECT_EQ(SearchStatus(false, 2), "2 televisions found.");
+    const std::string none = SearchStatus(false, 0);
+    EXPECT_NE(none.find("No television answered"), std::string::npos) << none;
+    EXPECT_NE(none.find("UDP port 1900"), std::string::npos) << none;
+}
+
+TEST(FindProfile, TheSetsAddressAlwaysItsNameOnlyOverTheDefaultName)
+{
+    struct Case {
+        const char* Name;
+        int Tv;
+        TvProfile Current;
+        FoundSet Set;
+        TvProfile Expected;
+    };
+    const FoundSet bedroom = DescribedSet("127.0.0.22", "Bedroom", "BX-32");
+    const Case cases[] = {
+        {"TV 2 default name", 2, {"TV2-27", "192.168.0.50", "old"}, bedroom, {"Bedroom", "127.0.0.22", "old"}},
+        {"TV 1 default name", 1, {"TV1-47", "192.168.0.40", ""}, bedroom, {"Bedroom", "127.0.0.22", ""}},
+        {"own name kept", 2, {"Den", "192.168.0.50", ""}, bedroom, {"Den", "127.0.0.22", ""}},
+        {"the other TV's default is a name of its own",
+         1,
+         {"TV2-27", "1.2.3.4", ""},
+         bedroom,
+         {"TV2-27", "127.0.0.22", ""}},
+        {"empty name kept", 2, {"", "1.2.3.4", ""}, bedroom, {"", "127.0.0.22", ""}},
+        {"set without a name", 2, {"TV2-27", "1.2.3.4", ""}, PendingSet("127.0.0.23"), {"TV2-27", "127.0.0.23", ""}},
+    };
+    for (const Case& c : cases) {
+        const TvProfile made = ProfileForFoundSet(c.Current, c.Tv, c.Set);
+        EXPECT_EQ(made.Name, c.Expected.Name) << c.Name;
+        EXPECT_EQ(made.IpAddress, c.Expected.IpAddress) << c.Name;
+        EXPECT_EQ(made.PairingKey, c.Expected.PairingKey) << c.Name;
+    }
+}
+
+// ---- the search ----
+
+// A host that answers the show-key request as told and records where it went.
+struct StubHost final : FindHost {
+    TvProfiles Profiles;
+    bool Answers = true;
+    Strings ShowKeys;
+    [[nodiscard]] const TvProfiles& CurrentProfiles() const override { return Profiles; }
+    bool ShowKeyAt(const std::string& address) override
+    {
+        ShowKeys.push_back(address);
+        return Answers;
+    }
+};
+
+TEST(FindFlowSearch, StartsAtOncePollsOnlyWhileBusyAndReportsEachChange)
+{
+    FakeFindSession session;
+    StubHost host;
+    FindFlow flow(session, host);
+    flow.Search();
+    EXPECT_EQ(session.Starts, 1);
+    EXPECT_EQ(flow.Status(), "Searching...");
+    EXPECT_TRUE(flow.Lines().empty());
+
+    const int polls = session.Polls;
+    EXPECT_FALSE(flow.Poll()) << "nothing new";
+    EXPECT_EQ(session.Polls, polls + 1);
+
+    session.OnPoll = [&] { session.Found.push_back(PendingSet("127.0.0.21")); };
+    EXPECT_TRUE(flow.Poll()) << "a set answered";
+    EXPECT_EQ(flow.Lines(), Strings{"127.0.0.21"});
+
+    session.OnPoll = [&] { session.Found[0] = DescribedSet("127.0.0.21", "Living room", "LX-42"); };
+    EXPECT_TRUE(flow.Poll()) << "its description was read";
+    EXPECT_EQ(flow.Lines(), Strings{"Living room, LX-42, 127.0.0.21"});
+
+    session.OnPoll = [&] { session.Finish(); };
+    EXPECT_TRUE(flow.Poll()) << "the search ended";
+    EXPECT_EQ(flow.Status(), "1 television found.");
+    EXPECT_FALSE(flow.Busy());
+
+    const int idle = session.Polls;
+    EXPECT_FALSE(flow.Poll());
+    EXPECT_EQ(session.Polls, idle) << "no poll of a session that is not busy";
+}
+
+TEST(FindFlowSearch, NothingAnsweredSaysSoAndSearchAgainStartsAfresh)
+{
+    FakeFindSession session;
+    StubHost host;
+    FindFlow flow(session, host);
+    flow.Search();
+    session.Finish();
+    flow.Poll();
+    EXPECT_EQ(flow.Status(), NoAnswerText);
+    EXPECT_FALSE(flow.CanConfirm());
+    EXPECT_FALSE(flow.UseAsTv(1, std::nullopt));
+    EXPECT_EQ(flow.Status(), NothingChosenText);
+    EXPECT_TRUE(host.ShowKeys.empty());
+
+    flow.Search();
+    EXPECT_EQ(session.Starts, 2);
+    EXPECT_EQ(flow.Status(), "Searching...") << "a new search clears the note";
+}
+
+TEST(FindFlowChoice, UseAsTvCopiesTheProfileAsksForTheKeyAndOkAddsTheTypedKey)
+{
+    FakeFindSession session;
+    StubHost host;
+    host.Profiles[1] = {"Lounge", "127.0.0.1", "111"};
+    host.Profiles[2] = DefaultProfile(2);
+    FindFlow flow(session, host);
+    flow.Search();
+    session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
+                     DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
+    session.Finish();
+    flow.Poll();
+
+    EXPECT_FALSE(flow.UseAsTv(2, 2)) << "past the end of the list";
+    EXPECT_FALSE(flow.CanConfirm());
+    EXPECT_TRUE(flow.UseAsTv(2, 1));
+    EXPECT_EQ(host.ShowKeys, Strings{"127.0.0.22"});
+    EXPECT_EQ(flow.Status(), KeyShownText);
+    ASSERT_TRUE(flow.CanConfirm());
+    const std::optional<FoundChoice> choice = flow.Confirm("828282");
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->Tv, 2);
+    EXPECT_EQ(choice->Profile.Name, "Bedroom");
+    EXPECT_EQ(choice->Profile.IpAddress, "127.0.0.22");
+    EXPECT_EQ(choice->Profile.PairingKey, "828282");
+    EXPECT_EQ(host.Profiles[2].IpAddress, "192.168.0.50") << "only a copy changes";
+
+    // A later choice replaces the earlier one; a silent set is said so.
+    host.Answers = false;
+    EXPECT_FALSE(flow.UseAsTv(1, 0));
+    EXPECT_EQ(flow.Status(), NoShowKeyAnswerText);
+    const std::optional<FoundChoice> second = flow.Confirm("");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Tv, 1);
+    EXPECT_EQ(second->Profile.Name, "Lounge") << "a name of the user's own stays";
+    EXPECT_EQ(second->Profile.IpAddress, "127.0.0.21");
+}
+
+// ---- through the remote ----
+
+// The window as the tests drive it: search, pick line `line` as TV `tv`, type `key`.
+std::function<std::optional<FoundChoice>(FindHost&)> PickAndConfirm(Rig& rig, int tv, std::size_t line, std::string key)
+{
+    return [&rig, tv, line, key](FindHost& host) -> std::optional<FoundChoice> {
+        const std::vector<FoundSet> found = rig.session.Found;
+        FindFlow flow(rig.session, host);
+        flow.Search();
+        rig.session.Found = found;
+        rig.session.Finish();
+        flow.Poll();
+        flow.UseAsTv(tv, line);
+        return flow.Confirm(key);
+    };
+}
+
+TEST(FindRemote, TheShowKeyGoesStraightToTheFoundSetAndLeavesTheLinkAlone)
+{
+    struct Case {
+        const char* Name;
+        bool SetAnswers;
+        std::string Status;
+    };
+    const Case cases[] = {
+        {"the set answers", true, KeyShownText},
+        {"the set is silent", false, NoShowKeyAnswerText},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.connector.answers.push_back(c.SetAnswers ? AnswersOk() : AnswersStatus(500));
+        std::string status;
+        bool pairedInside = false;
+        rig.view.OnFind = [&](FindHost& host) -> std::optional<FoundChoice> {
+            FindFlow flow(rig.session, host);
+            rig.session.IsBusy = false; // the listed sets stay as they are
+            flow.UseAsTv(2, 1);
+            status = flow.Status();
+            pairedInside = rig.remote.Paired();
+            return std::nullopt;
+        };
+        rig.remote.OpenFind();
+        EXPECT_EQ(rig.Sent(), Strings{"127.0.0.22 showKey"}) << c.Name << ": no hello, not to the active TV";
+        EXPECT_EQ(status, c.Status) << c.Name;
+        EXPECT_TRUE(pairedInside) << c.Name;
+        EXPECT_TRUE(rig.remote.Paired()) << c.Name;
+        EXPECT_EQ(rig.remote.Colour(), LinkColour::Silver) << c.Name;
+        EXPECT_TRUE(rig.view.Lines("colour").empty()) << c.Name << ": the window's colour is not touched";
+        EXPECT_EQ(rig.remote.ActiveTv(), 1) << c.Name;
+    }
+}
+
+TEST(FindRemote, OkSavesShowsTheNameAndChoosesThatTvWithTheNewKey)
+{
+    Rig rig;
+    rig.connector.answers = {AnswersOk(), AnswersOk()}; // the show-key, then the hello
+    rig.view.OnFind = PickAndConfirm(rig, 2, 1, "828282");
+    rig.remote.OpenFind();
+
+    EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.22 showKey", "127.0.0.22 hello 828282"}));
+    EXPECT_EQ(rig.view.Log, (Strings{"find made", "find shown", "find ok", "find gone", "names Lounge|Bedroom",
+                                     "bold TV2", "colour silver"}))
+        << "the window is gone before the new TV is chosen";
+    EXPECT_EQ(rig.remote.ActiveTv(), 2);
+    EXPECT_TRUE(rig.remote.Paired());
+    EXPECT_EQ(rig.remote.OpenFindWindow(), nullptr);
+
+    TvProfiles stored;
+    LoadSettings(rig.registry, rig.protection, stored);
+    EXPECT_EQ(stored[2].Name, "Bedroom");
+    EXPECT_EQ(stored[2].IpAddress, "127.0.0.22");
+    EXPECT_EQ(stored[2].PairingKey, "828282");
+    EXPECT_EQ(stored[1].Name, "Lounge");
+    EXPECT_EQ(stored[1].IpAddress, "127.0.0.1");
+    EXPECT_EQ(rig.registry.Value(SettingsKeyPath, "TV2_PASS")->Type, RegistryType::Binary);
+}
+
+TEST(FindRemote, CancelLeavesProfilesRegistryAndLinkAsTheyWere)
+{
+    Rig rig;
+    rig.connector.answers = {AnswersOk()}; // the show-key
+    const auto before = rig.Stored();
+    const TvProfile tv2 = rig.remote.Profiles()[2];
+    rig.view.OnFind = [&](FindHost& host) -> std::optional<FoundChoice> {
+        PickAndConfirm(rig, 2, 0, "4242")(host); // chosen and typed, then Cancel
+        return std::nullopt;
+    };
+    rig.remote.OpenFind();
+    EXPECT_EQ(rig.Stored(), before);
+    EXPECT_TRUE(rig.registry.Writes().empty());
+    EXPECT_EQ(rig.remote.Profiles()[2].IpAddress, tv2.IpAddress);
+    EXPECT_EQ(rig.remote.Profiles()[2].Name, tv2.Name);
+    EXPECT_EQ(rig.remote.ActiveTv(), 1);
+    EXPECT_TRUE(rig.view.Lines("names").empty());
+    EXPECT_EQ(rig.Sent(), Strings{"127.0.0.21 showKey"});
+}
+
+TEST(FindRemote, AtMostOneFindWindowAndNoneOverTheDialogOrThePad)
+{
+    Rig rig;
+    int finds = 0;
+    rig.view.OnFind = [&](FindHost&) -> std::optional<FoundChoice> {
+        ++finds;
+        EXPECT_NE(rig.remote.OpenFindWindow(), nullptr);
+        rig.remote.OpenFind(); // from a nested handler
+        return std::nullopt;
+    };
+    rig.remote.OpenFind();
+    EXPECT_EQ(finds, 1);
+
+    rig.view.OnDialog = [&](SettingsHost&) {
+        rig.remote.OpenFind();
+        return false;
+    };
+    rig.remote.OpenSettings();
+    EXPECT_EQ(finds, 1) << "not over the settings dialog";
+
+    rig.connector.answers.push_back(AnswersOk()); // the pad's cursor request
+    rig.view.OnPadShown = [&](PadHost&) { rig.remote.OpenFind(); };
+    rig.remote.lblMouseAreaClick();
+    EXPECT_EQ(finds, 1) << "not over the pad";
+
+    rig.remote.OpenFind();
+    EXPECT_EQ(finds, 2) << "once closed it opens again";
+}
+
+TEST(FindRemote, KeysStayInTheWindowWhileTheWheelStillSetsTheVolume)
+{
+    Rig rig;
+    rig.connector.answers.push_back(AnswersOk());
+    std::vector<bool> handled;
+    rig.view.OnFind = [&](FindHost&) -> std::optional<FoundChoice> {
+        for (std::uint64_t key : {13u, 27u, 38u}) { // Enter, Escape, Up
+            QueuedMessage msg{winmsg::KeyDown, key};
+            handled.push_back(rig.remote.AppMessage(msg, {}));
+        }
+        QueuedMessage wheel{winmsg::MouseWheel, 0x00780000u};
+        handled.push_back(rig.remote.AppMessage(wheel, {}));
+        return std::nullopt;
+    };
+    rig.remote.OpenFind();
+    EXPECT_EQ(handled, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 HandleKeyInput 24"});
+    EXPECT_EQ(rig.view.Closes, 0) << "Escape in the window does not close the remote";
+
+    // Once it is closed the hook takes the keys again.
+    QueuedMessage enter{winmsg::KeyDown, 13u};
+    rig.connector.answers.push_back(AnswersOk());
+    EXPECT_TRUE(rig.remote.AppMessage(enter, {}));
+}
+
+} // namespace
+} // namespace brisvane
