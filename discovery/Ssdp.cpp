@@ -5,32 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/AsciiText.h"
+
 namespace brisvane {
 namespace {
-
-constexpr char ToLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ToLower(x) == ToLower(y); });
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view word)
-{
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
-    }
-    return false;
-}
 
 constexpr bool IsBlank(char c)
 {
@@ -243,7 +221,7 @@ std::string UuidOf(std::string_view usn)
     const std::string_view uuid = usn.substr(0, usn.find("::"));
     if (uuid.size() > MaxUuidBytes) return {};
     const bool plain = std::all_of(uuid.begin(), uuid.end(), [](char c) {
-        return IsDigit(c) || (ToLower(c) >= 'a' && ToLower(c) <= 'z') || c == '-' || c == '.' || c == '_';
+        return IsDigit(c) || (AsciiToLower(c) >= 'a' && AsciiToLower(c) <= 'z') || c == '-' || c == '.' || c == '_';
     });
     return plain ? std::string(uuid) : std::string();
 }

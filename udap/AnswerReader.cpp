@@ -3,28 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/AsciiText.h"
+
 namespace brisvane {
 namespace {
-
-constexpr char ToLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ToLower(x) == ToLower(y); });
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view word)
-{
-    if (word.size() > text.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
-    }
-    return false;
-}
 
 constexpr bool IsBlank(char c)
 {
@@ -56,7 +38,7 @@ bool ParseDecimal(std::string_view text, std::uint64_t& value)
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
-    const char lower = ToLower(c);
+    const char lower = AsciiToLower(c);
     if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
     return -1;
 }
