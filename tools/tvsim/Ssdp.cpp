@@ -1,5 +1,7 @@
 #include "tools/tvsim/Ssdp.h"
 
+#include "tools/tvsim/HeaderText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,21 +14,6 @@
 
 namespace tvsim {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // Takes the next line (CR LF or a bare LF) off the front of `text`.
 std::string_view NextLine(std::string_view& text)
