@@ -51,9 +51,39 @@ void FaultTv::Loop()
 
 void FaultTv::Serve(net::Socket socket)
 {
-    if (!ReadRequest(socket)) return;
-    ++requests_;
-    Answer(socket, fault_);
+    lastAnswerPiece_.reset();
+    if (ReadRequest(socket)) {
+        ++requests_;
+        Answer(socket, fault_);
+    }
+    RecordHandled();
+}
+
+void FaultTv::MarkAnswerPiece()
+{
+    lastAnswerPiece_ = Clock::now();
+}
+
+void FaultTv::RecordHandled()
+{
+    const std::lock_guard lock(mutex_);
+    recent_[handled_ % Remembered] = {handled_, lastAnswerPiece_};
+    ++handled_;
+    changed_.notify_all();
+}
+
+bool FaultTv::WaitForHandled(std::uint64_t n, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return handled_ >= n; });
+}
+
+std::optional<Clock::time_point> FaultTv::AnsweredAt(std::uint64_t index) const
+{
+    const std::lock_guard lock(mutex_);
+    const Handled& record = recent_[index % Remembered];
+    if (index >= handled_ || record.Index != index) return std::nullopt;
+    return record.LastAnswerPiece;
 }
 
 // Reads the head and the announced body; false when the client went away or
@@ -82,11 +112,13 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
 {
     switch (fault) {
     case Fault::None:
+        MarkAnswerPiece();
         SendAll(socket, OkAnswer);
         break;
     case Fault::Slow:
         for (std::size_t at = 0; at < OkAnswer.size(); at += 20) {
             if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            MarkAnswerPiece();
             if (!SendAll(socket, OkAnswer.substr(at, 20))) break;
         }
         break;
@@ -97,6 +129,7 @@ void FaultTv::Answer(net::Socket& socket, Fault fault)
         WaitForClientClose(socket, 700);
         break;
     case Fault::Unauthorized:
+        MarkAnswerPiece();
         SendAll(socket, UnauthorizedAnswer);
         break;
     }

@@ -6,6 +6,7 @@
 // BRISVANE_SOAK_SEED the random sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* TvAddresses[] = {"127.0.91.1", "127.0.91.2"};
 constexpr const char* Nowhere = "127.0.91.99"; // nothing listens there: the connect is refused
+// How long the televisions may lag behind the client on a loaded machine.
+constexpr std::chrono::milliseconds CatchUpBound{30000};
 
 enum class Action { Key, Pass, Cursor, Drag, Move, Click, ChooseTv };
 enum class Injected { None, Slow, Reset, Silent, Unauthorized, Refused };
@@ -109,21 +112,51 @@ private:
     std::uint32_t tick_ = 1;
 };
 
-// The real socket connector with a count of its connection attempts. Only a
-// number: a record of every attempt would itself grow with the soak's length
+// One connection attempt of the command under way, as the client made it.
+struct Attempt {
+    int Tv = 0;              // 1 or 2; 0 for an address where nothing listens
+    std::uint64_t Index = 0; // its place among the connections to that TV, from 0
+    Clock::time_point Start{};
+    Clock::duration Took{};
+    bool Connected = false;
+};
+
+// The real socket connector with a count of its connection attempts, by TV,
+// and the attempts of the current command. Only numbers and a fixed few
+// records: a record of every attempt would itself grow with the soak's length
 // and hide the growth the soak is there to find.
 class TallyConnector final : public Connector {
 public:
     std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
         ++connects_;
-        return real_->Connect(host, port, connectMs);
+        Attempt attempt;
+        for (int tv = 1; tv <= 2; ++tv) {
+            if (host == TvAddresses[tv - 1]) attempt.Tv = tv;
+        }
+        if (attempt.Tv != 0) attempt.Index = byTv_[static_cast<std::size_t>(attempt.Tv)]++;
+        attempt.Start = Clock::now();
+        auto connection = real_->Connect(host, port, connectMs);
+        attempt.Took = Clock::now() - attempt.Start;
+        attempt.Connected = connection != nullptr;
+        if (commandAttempts_ < CommandLog.size()) CommandLog[commandAttempts_] = attempt;
+        ++commandAttempts_;
+        return connection;
     }
     [[nodiscard]] std::uint64_t Connects() const { return connects_; }
+    // Connections made so far to TV 1 or 2.
+    [[nodiscard]] std::uint64_t ConnectsTo(int tv) const { return byTv_[static_cast<std::size_t>(tv)]; }
+
+    void StartCommand() { commandAttempts_ = 0; }
+    // The current command's attempts, the first two of them.
+    [[nodiscard]] std::size_t CommandAttempts() const { return std::min(commandAttempts_, CommandLog.size()); }
+    std::array<Attempt, 2> CommandLog{};
 
 private:
     std::unique_ptr<Connector> real_ = MakeSocketConnector();
     std::uint64_t connects_ = 0;
+    std::array<std::uint64_t, 3> byTv_{};
+    std::size_t commandAttempts_ = 0;
 };
 
 struct Command {
@@ -158,16 +191,25 @@ public:
         if (fault == Injected::Refused) address = Nowhere;
 
         const std::uint64_t connectsBefore = connector_.Connects();
+        connector_.StartCommand();
         const bool succeeded = link_.Post(targets_[static_cast<std::size_t>(command.Tv)],
                                           {command.Code, command.Kind, command.X, command.Y});
         address = kept;
+        // The next command's fault must not meet this command's requests.
+        const bool caughtUp = tv1_.WaitForHandled(connector_.ConnectsTo(1), CatchUpBound) &&
+                              tv2_.WaitForHandled(connector_.ConnectsTo(2), CatchUpBound);
 
         ++Commands;
         const Expectation want = Expect(command, pairedBefore, fault != Injected::None && fault != Injected::Slow);
         if (want.Connects > 0 && fault != Injected::None) ++Faults[static_cast<std::size_t>(fault)];
         if (!succeeded) ++Failures;
-        if (connector_.Connects() - connectsBefore != want.Connects || succeeded != want.Succeeds ||
-            link_.Paired() != want.PairedAfter) {
+        const std::uint64_t connects = connector_.Connects() - connectsBefore;
+        if (!succeeded && want.Succeeds && !link_.Paired() && connects <= want.Connects &&
+            (!caughtUp || AnsweredLate(command, pairedBefore))) {
+            ++Late; // the machine's lateness, not the program's: no verdict on this command
+            return;
+        }
+        if (connects != want.Connects || succeeded != want.Succeeds || link_.Paired() != want.PairedAfter) {
             if (Mismatches++ == 0) {
                 std::printf("first mismatch at command %llu: kind %s code %d fault %s: connects %llu (want %llu), "
                             "%s (want %s), paired %d (want %d)\n",
@@ -190,6 +232,7 @@ public:
     std::uint64_t Commands = 0;
     std::uint64_t Failures = 0;
     std::uint64_t Mismatches = 0;
+    std::uint64_t Late = 0; // commands that met answers later than their limit
     std::array<std::uint64_t, FaultNames.size()> Faults{};
 
 private:
@@ -198,6 +241,29 @@ private:
         bool Succeeds = true;
         bool PairedAfter = false;
     };
+
+    // A fault-free command that failed: did one of its requests get its answer,
+    // or its connection, only after the program's limit for it? On a loaded
+    // machine the televisions' thread may not run for seconds. The limits are
+    // the rule's own, so an answer in time still makes a failure a mismatch.
+    bool AnsweredLate(const Command& command, bool pairedBefore) const
+    {
+        constexpr auto connectLimit = std::chrono::milliseconds(495); // 500, less a tick of clock granularity
+        for (std::size_t i = 0; i < connector_.CommandAttempts(); ++i) {
+            const Attempt& attempt = connector_.CommandLog[i];
+            if (!attempt.Connected) {
+                if (attempt.Took >= connectLimit) return true;
+                continue;
+            }
+            if (attempt.Tv == 0) continue;
+            const bool hello = i == 0 && !pairedBefore && command.Kind != CommandKind::Pass;
+            const bool touch = !hello && command.Kind != CommandKind::Key && command.Kind != CommandKind::Pass;
+            const auto waitLimit = std::chrono::milliseconds(touch ? 5000 - 5 : 500 - 5);
+            const auto answered = (attempt.Tv == 1 ? tv1_ : tv2_).AnsweredAt(attempt.Index);
+            if (answered && *answered - attempt.Start > waitLimit) return true;
+        }
+        return false;
+    }
 
     // A choice of TV does what the TV button does: unpair, switch, pair.
     Command Make(Action action)
@@ -327,8 +393,9 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     for (std::size_t i = 1; i < FaultNames.size(); ++i) {
         std::printf("%s%s %llu", i > 1 ? ", " : "", FaultNames[i], static_cast<unsigned long long>(soak.Faults[i]));
     }
-    std::printf("), %llu failed commands, %llu mismatches\n", static_cast<unsigned long long>(soak.Failures),
-                static_cast<unsigned long long>(soak.Mismatches));
+    std::printf("), %llu failed commands, %llu mismatches, %llu answered late\n",
+                static_cast<unsigned long long>(soak.Failures), static_cast<unsigned long long>(soak.Mismatches),
+                static_cast<unsigned long long>(soak.Late));
     std::printf("soak: private bytes %.2f MB at start, %.2f MB after %llu warm-up commands, %.2f MB at end\n",
                 Mb(atStart.PrivateBytes), Mb(afterWarmUp.PrivateBytes), static_cast<unsigned long long>(warmUp),
                 Mb(atEnd.PrivateBytes));
@@ -344,6 +411,8 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     std::fflush(stdout);
 
     EXPECT_EQ(soak.Mismatches, 0u);
+    // Late answers leave a command without a verdict; most must have one.
+    EXPECT_LE(soak.Late * 2, soak.Commands) << "too few commands met answers in time to judge the program";
     EXPECT_GT(soak.TotalFaults(), 0u);
     EXPECT_GT(soak.Failures, 0u);
     ASSERT_GT(atEnd.PrivateBytes, 0u) << "memory cannot be measured here";

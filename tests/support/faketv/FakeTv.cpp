@@ -167,6 +167,33 @@ std::vector<RecordedRequest> FakeTv::Requests() const
     return records;
 }
 
+std::size_t FakeTv::Prepare(const std::function<bool()>& step, milliseconds deadline)
+{
+    const FakeClock::time_point end = FakeClock::now() + deadline;
+    std::size_t before = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        before = slots_.size();
+    }
+    bool succeeded = false;
+    while (!succeeded && FakeClock::now() < end) {
+        QueueAnswer(Answer::Ok());
+        succeeded = step();
+    }
+    std::unique_lock lock(mutex_);
+    // An attempt whose connection never arrived leaves its Ok behind; it must
+    // not answer the request under test. Connections are accepted in order of
+    // arrival, so every earlier attempt that arrived was taken before the one
+    // that succeeded.
+    queued_.clear();
+    if (!succeeded) return 0;
+    changed_.wait_for(lock, deadline, [&] {
+        return std::all_of(slots_.begin() + static_cast<std::ptrdiff_t>(before), slots_.end(),
+                           [](const Slot& slot) { return slot.Finished; });
+    });
+    return slots_.size() - before;
+}
+
 std::vector<RecordedRequest> FakeTv::Finish(milliseconds bound)
 {
     draining_ = true;

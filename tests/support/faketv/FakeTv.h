@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,6 +90,14 @@ public:
 
     // The connections handled so far, in order of arrival.
     std::vector<RecordedRequest> Requests() const;
+
+    // Runs `step`, a preparation whose one request this TV answers with Ok, again
+    // until it succeeds or `deadline` passes. On a loaded machine this TV's
+    // threads may answer after the client's limit, which says nothing about the
+    // client; a step that only sets the scene must not fail for it. Returns how
+    // many connections the step made, all handled, or 0 if it never succeeded.
+    // Nothing may be queued before; Ok answers no connection took are dropped.
+    std::size_t Prepare(const std::function<bool()>& step, milliseconds deadline = milliseconds(60000));
 
     // Takes every connection the client has already made, lets them all finish
     // (bounded), stops listening and returns everything recorded. Use it to assert

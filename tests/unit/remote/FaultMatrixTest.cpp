@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "faketv/FakeTv.h"
@@ -225,13 +226,24 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
         const std::unique_ptr<Connector> connector = MakeSocketConnector();
         RemoteController remote(view, {registry, protection, *connector, keys, clock});
         // Paired first, so that the one request of the command meets the fault.
-        if (tv) tv->QueueAnswer(Answer::Ok());
-        remote.FormCreate();
-        const std::size_t before = tv ? 1 : 0;
-        ASSERT_EQ(remote.Paired(), tv != nullptr);
+        // The pairing only prepares the row: a hello the fake answered later
+        // than the program's limit is sent again, as a user's next key would.
+        std::size_t before = 0;
         if (tv) {
-            ASSERT_TRUE(tv->WaitForRequests(1));
+            bool created = false;
+            before = tv->Prepare([&] {
+                if (!std::exchange(created, true)) {
+                    remote.FormCreate();
+                } else {
+                    remote.PostCmdToTv({0, CommandKind::Key});
+                }
+                return remote.Paired();
+            });
+            ASSERT_GT(before, 0u) << "never paired";
+        } else {
+            remote.FormCreate();
         }
+        ASSERT_EQ(remote.Paired(), tv != nullptr);
         view.Colours.clear();
         view.PendingRuns = 0;
         clock.Sleeps.clear();
@@ -268,7 +280,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
         }
 
         if (tv) {
-            const std::vector<test::RecordedRequest> seen = tv->Finish();
+            const std::vector<test::RecordedRequest> seen = tv->Finish(30s);
             ASSERT_EQ(seen.size(), before + 1) << "one request, no retry";
             EXPECT_TRUE(seen.back().Complete);
         }

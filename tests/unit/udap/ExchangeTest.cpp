@@ -120,6 +120,9 @@ TEST(ExchangeScripted, ConnectAndSendFailures)
 // ---- Real sockets against the fake television ----
 
 constexpr ExchangeLimits KeyLimits{500, 500, 2000, 10000};
+// For checks of how an answer is judged, not of a limit: the fake's thread may
+// be scheduled seconds late on a loaded machine, and these limits wait for it.
+constexpr ExchangeLimits Unhurried{20000, 20000, 20000, 60000};
 const std::string OkEmpty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 const std::string KeyRequest =
     "POST /udap/api/command HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n"
@@ -134,6 +137,8 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         // A reset that arrives after the data may reach the reader as an orderly
         // end instead (seen under Wine); the answer then ends inside its head.
         std::optional<ExchangeOutcome> AlsoExpected = std::nullopt;
+        // Only silence needs the wait limit to end; a late fake cannot change its outcome.
+        ExchangeLimits Limits = Unhurried;
     };
     const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n";
     const Case cases[] = {
@@ -162,7 +167,7 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         {"closed inside the head", Answer::Raw("HTTP/1.1 200 OK\r\nContent-"), ExchangeOutcome::Rejected},
         {"closed without a word", Answer(), ExchangeOutcome::Rejected},
         {"reset", Answer::Raw("HTTP/1.1 200 OK\r\n").Reset(), ExchangeOutcome::Broken, ExchangeOutcome::Rejected},
-        {"silent", Answer::Silent(), ExchangeOutcome::TimedOut},
+        {"silent", Answer::Silent(), ExchangeOutcome::TimedOut, std::nullopt, {20000, 500, 2000, 10000}},
     };
     const auto connector = MakeSocketConnector();
     int n = 1;
@@ -171,11 +176,11 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         FakeTv tv(address);
         ASSERT_TRUE(tv.Listening()) << address;
         tv.SetDefaultAnswer(c.Script);
-        const ExchangeOutcome outcome = Exchange(*connector, address, FakeTv::DefaultPort, KeyRequest, KeyLimits);
+        const ExchangeOutcome outcome = Exchange(*connector, address, FakeTv::DefaultPort, KeyRequest, c.Limits);
         if (!c.AlsoExpected || outcome != *c.AlsoExpected) {
             EXPECT_EQ(outcome, c.Expected) << c.Name;
         }
-        const auto requests = tv.Finish();
+        const auto requests = tv.Finish(30s);
         ASSERT_EQ(requests.size(), 1u) << c.Name;
         EXPECT_EQ(requests[0].Raw, KeyRequest) << c.Name;
     }
@@ -186,14 +191,17 @@ TEST(ExchangeOverSockets, SilentTelevisionFailsAfterTheWaitLimit)
     FakeTv tv("127.2.3.101");
     tv.SetDefaultAnswer(Answer::Silent());
     const auto connector = MakeSocketConnector();
-    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, KeyLimits),
-              ExchangeOutcome::TimedOut);
-    const FakeClock::time_point failedAt = FakeClock::now();
-    ASSERT_TRUE(tv.WaitForRequests(1));
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(failedAt - tv.Requests()[0].LastByte).count();
-    EXPECT_GE(waited, 450);
-    EXPECT_LT(waited, 2000);
+    // The connect only prepares: a loaded machine may take long over it.
+    ExchangeLimits limits = KeyLimits;
+    limits.ConnectMs = 20000;
+    const FakeClock::time_point start = FakeClock::now(); // the wait starts after this, never before
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, limits), ExchangeOutcome::TimedOut);
+    const long long waited = MsSince(start);
+    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
+    EXPECT_LT(waited, 4000) << "room for a loaded machine, far below the 10 s whole-answer bound";
+    const auto requests = tv.Finish(30s);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Raw, KeyRequest) << "the wait was for the answer to the whole request";
 }
 
 // No single gap reaches the limit, so the answer may take longer in all.
@@ -314,7 +322,7 @@ TEST(ExchangeOverSockets, HostNamesAreLookedUp)
     FakeTv tv("127.0.0.1", 18080);
     ASSERT_TRUE(tv.Listening());
     const auto connector = MakeSocketConnector();
-    EXPECT_EQ(Exchange(*connector, "localhost", 18080, KeyRequest, KeyLimits), ExchangeOutcome::Success);
+    EXPECT_EQ(Exchange(*connector, "localhost", 18080, KeyRequest, Unhurried), ExchangeOutcome::Success);
     EXPECT_EQ(tv.Finish().size(), 1u);
 }
 

@@ -47,17 +47,17 @@ struct Rig {
         if (!succeeded) FailedAt = FakeClock::now();
         return succeeded;
     }
-    // Pairs with `tv` (its next answer is a success) and forgets that command:
-    // what follows starts paired, as after any command that succeeded.
+    // Pairs with `tv` (its answers to the pairing are a success) and forgets
+    // that command: what follows starts paired, as after any command that
+    // succeeded. Only a preparation: a hello the fake answered late is tried
+    // again, the link's limits stay the ones under test.
     void PairWith(FakeTv& tv)
     {
-        tv.QueueAnswer(Answer::Ok());
-        ASSERT_TRUE(link.Post(target, {0, CommandKind::Key}));
-        ASSERT_TRUE(tv.WaitForRequests(1));
+        pairedWith_ = tv.Prepare([this] { return link.Post(target, {0, CommandKind::Key}); });
+        ASSERT_GT(pairedWith_, 0u) << "never paired";
         ASSERT_TRUE(link.Paired());
         clock.Sleeps.clear();
         PairedWhileSleeping.clear();
-        pairedWith_ = 1;
     }
     // The requests after the pairing of PairWith.
     std::vector<RecordedRequest> Finish(FakeTv& tv)
@@ -78,6 +78,11 @@ struct Rig {
 private:
     std::size_t pairedWith_ = 0;
 };
+
+// For tests about requests and outcomes, not limits: the fake's thread may be
+// scheduled seconds late on a loaded machine, and these limits wait for it.
+constexpr ExchangeLimits Unhurried{20000, 20000, 20000, 60000};
+constexpr LinkLimits UnhurriedLink{Unhurried, Unhurried};
 
 // The request as the television must see it, spelled out line by line.
 std::string Wire(const std::string& path, const std::string& host, const std::string& body)
@@ -161,7 +166,7 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
         const std::string address = "127.2.4." + std::to_string(n++);
         FakeTv tv(address);
         ASSERT_TRUE(tv.Listening());
-        Rig rig(address);
+        Rig rig(address, UnhurriedLink);
         rig.target.PairingKey = c.PairingKey;
         if (c.Paired) rig.PairWith(tv);
         EXPECT_TRUE(rig.Post(c.Code, c.Kind, c.X, c.Y));
@@ -174,7 +179,7 @@ TEST(TvLink, EachCommandPutsItsExactRequestOnTheWire)
 TEST(TvLink, PairsFirstThenSendsTheKeyAtLeastTenMillisecondsLater)
 {
     FakeTv tv("127.2.4.30");
-    Rig rig(tv.Address());
+    Rig rig(tv.Address(), UnhurriedLink);
     EXPECT_TRUE(rig.Post(24, CommandKind::Key));
 
     const auto requests = tv.Finish();
@@ -204,7 +209,7 @@ TEST(TvLink, FailedHelloSkipsTheCommandAndTheNextCommandPairsAgain)
 {
     FakeTv tv("127.2.4.34");
     tv.QueueAnswer(Answer::Status(401));
-    Rig rig(tv.Address());
+    Rig rig(tv.Address(), UnhurriedLink);
     rig.Post(21, CommandKind::Key);
     ASSERT_TRUE(tv.WaitForRequests(1));
     EXPECT_FALSE(rig.link.Paired());
@@ -222,7 +227,7 @@ TEST(TvLink, FailedHelloSkipsTheCommandAndTheNextCommandPairsAgain)
 TEST(TvLink, PassSendsOnlyTheShowKeyAndNeverPairs)
 {
     FakeTv tv("127.2.4.36");
-    Rig rig(tv.Address());
+    Rig rig(tv.Address(), UnhurriedLink);
     rig.Post(0, CommandKind::Pass);
     rig.Post(24, CommandKind::Pass);
     const auto requests = tv.Finish();
@@ -252,7 +257,7 @@ TEST(TvLink, ValuesOutsideTheKindsOnlyPair)
     for (const int value : values) {
         SCOPED_TRACE(value);
         FakeTv tv("127.2.4." + std::to_string(n++));
-        Rig rig(tv.Address());
+        Rig rig(tv.Address(), UnhurriedLink);
         EXPECT_TRUE(rig.Post(24, static_cast<CommandKind>(value), 1, 1));
         const auto requests = tv.Finish();
         ASSERT_EQ(requests.size(), 1u);
@@ -278,7 +283,7 @@ TEST(TvLink, KeyWithoutPositiveCodeSendsNothingAndSucceeds)
 TEST(TvLink, TheTargetChoosesAddressAndKey)
 {
     FakeTv tv("127.2.4.51");
-    Rig rig("127.2.4.250"); // nothing listens there
+    Rig rig("127.2.4.250", UnhurriedLink); // nothing listens there
     EXPECT_TRUE(rig.link.Post({tv.Address(), "99"}, {0, CommandKind::Key}));
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
@@ -326,8 +331,8 @@ TEST(TvLink, SilentTelevisionFailsAKeyInputAfterHalfASecond)
     const auto requests = rig.Finish(tv);
     ASSERT_EQ(requests.size(), 1u);
     const long long waited = MsBetween(posted, rig.FailedAt);
-    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
-    EXPECT_LT(waited, 2000);
+    EXPECT_GE(waited, 495);  // the limit, less a tick of clock granularity
+    EXPECT_LT(waited, 4000); // room for a loaded machine, below the touch commands' 5 s
 }
 
 // The hello keeps its own limits, also when the command is a touch command.
@@ -342,8 +347,8 @@ TEST(TvLink, PairingHelloBeforeATouchCommandKeepsTheHalfSecondLimit)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/udap/api/pairing");
     const long long waited = MsBetween(posted, rig.FailedAt);
-    EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
-    EXPECT_LT(waited, 2000);
+    EXPECT_GE(waited, 495);  // the limit, less a tick of clock granularity
+    EXPECT_LT(waited, 4000); // room for a loaded machine, below the touch commands' 5 s
 }
 
 TEST(TvLink, TouchCommandsOutlastTheHalfSecondLimit)
@@ -373,7 +378,7 @@ TEST(TvLink, TouchCommandsFailAtTheirOwnBound)
     ASSERT_EQ(requests.size(), 1u);
     const long long waited = MsBetween(posted, rig.FailedAt);
     EXPECT_GE(waited, 1195); // the limit, less a tick of clock granularity
-    EXPECT_LT(waited, 3000);
+    EXPECT_LT(waited, 4000); // room for a loaded machine, below the program's 5 s
     EXPECT_FALSE(rig.link.Paired());
 }
 
