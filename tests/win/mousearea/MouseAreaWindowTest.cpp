@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <thread>
 
 namespace brisvane::test {
@@ -22,6 +24,26 @@ POINT CursorNow()
     POINT p{};
     GetCursorPos(&p);
     return p;
+}
+
+// The sum of every "move x,y" among the requests' names.
+POINT MovedInAll(const std::vector<std::string>& names)
+{
+    POINT sum{};
+    for (const std::string& name : names) {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(name.c_str(), "move %d,%d", &x, &y) == 2) {
+            sum.x += x;
+            sum.y += y;
+        }
+    }
+    return sum;
+}
+
+POINT Way(POINT from, POINT to)
+{
+    return {to.x - from.x, to.y - from.y};
 }
 
 bool SamePoint(POINT a, POINT b)
@@ -511,7 +533,9 @@ TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
                                             {WM_LBUTTONUP, 0}})
             PostMessageA(window, message, keys, At(client));
         remote_->MovePointer(below.x, below.y);
-        EXPECT_TRUE(WaitForSent(2));
+        // The two steps may reach the set as one move: the system merges mouse
+        // moves, and each move carries the whole way since the one before.
+        EXPECT_TRUE(WaitUntil([&] { return SamePoint(MovedInAll(SentNames()), Way(centre_, below)); }));
         stillOpen = IsWindowVisible(window) != FALSE;
         clickPending = remote_->Gui().Get([this] { return Pad()->ClickTimer().Enabled(); });
         PostKeyPress(window, VK_ESCAPE);
@@ -520,12 +544,11 @@ TEST_F(MouseAreaTest, PressesAndClicksOnTheLabelDoNothing)
     EXPECT_TRUE(stillOpen) << "a right press on the label closed the pad";
     EXPECT_EQ(clickPending, std::optional<bool>(false)) << "a click on the label is pending";
     ExpectClosedAndGone(pad);
-    Strings expected;
-    if (!SamePoint(onLabel, centre_))
-        expected.push_back("move " + std::to_string(onLabel.x - centre_.x) + "," +
-                           std::to_string(onLabel.y - centre_.y));
-    expected.push_back("move 0," + std::to_string(below.y - onLabel.y));
-    EXPECT_EQ(SentNames(), expected);
+    // Nothing but moves reached the set (no click, no drag mode), and they
+    // carry the whole way from the centre to below the label, nothing more.
+    const Strings sent = SentNames();
+    for (const std::string& name : sent) EXPECT_EQ(name.rfind("move ", 0), 0u) << name;
+    EXPECT_TRUE(SamePoint(MovedInAll(sent), Way(centre_, below))) << ::testing::PrintToString(sent);
 }
 
 TEST_F(MouseAreaTest, EnterAndTheArrowsGoToTheTelevisionAndLeaveThePadOpen)
