@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ inline Script AnswersStatus(int status)
 inline Script StaysSilent()
 {
     return {{Step::Timeout, "", 0}};
+}
+// Pieces of an answer, each handed over by one read.
+inline Script Pieces(std::initializer_list<std::string> pieces)
+{
+    Script script;
+    for (const std::string& piece : pieces) script.push_back({Step::Bytes, piece, 0});
+    return script;
 }
 
 // Everything the connections saw, in order.

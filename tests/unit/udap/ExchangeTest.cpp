@@ -33,13 +33,7 @@ using test::ManualClock;
 using test::ScriptedConnector;
 using test::Step;
 
-// Pieces of an answer, each handed over by one read.
-test::Script Pieces(std::initializer_list<std::string> pieces)
-{
-    test::Script script;
-    for (const std::string& piece : pieces) script.push_back({Step::Bytes, piece, 0});
-    return script;
-}
+using test::Pieces;
 
 constexpr ExchangeLimits Limits{111, 222, 3333, 60000};
 
