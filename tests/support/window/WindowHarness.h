@@ -36,6 +36,15 @@ public:
         return result;
     }
 
+    // From any other thread: true once everything posted to the GUI thread's
+    // windows before the call has been handled, and what that posted in turn.
+    // Posted messages are taken in order, so two empty tasks in a row are the
+    // barrier; a test waits on this instead of sleeping.
+    bool Settle(std::chrono::milliseconds bound = std::chrono::milliseconds(3000))
+    {
+        return Run([] {}, bound) && Run([] {}, bound);
+    }
+
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     HWND hwnd_ = nullptr;

@@ -84,7 +84,10 @@ protected:
                                 // Under Wine the pad's appearance can bring back a late report of where
                                 // the previous test left the pointer, and the pad sends that as a move.
                                 remote_->MovePointer(centre_.x, centre_.y);
-                                std::this_thread::sleep_for(milliseconds(150));
+                                EXPECT_TRUE(WaitUntil([this] {
+                                    return remote_->Gui().Get([this] { return Pad()->LastCursorPos; }) ==
+                                           ScreenPoint{centre_.x, centre_.y};
+                                })) << "the pad never saw the pointer at the centre";
                                 settled_ = remote_->RequestCount();
                                 script(window);
                             });
@@ -559,7 +562,7 @@ TEST_F(MouseAreaTest, EnterAndTheArrowsGoToTheTelevisionAndLeaveThePadOpen)
     OpenPad([&](HWND window) {
         for (WPARAM key : {VK_RETURN, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) PostKeyPress(window, key);
         EXPECT_TRUE(WaitForSent(5));
-        std::this_thread::sleep_for(milliseconds(100));
+        EXPECT_TRUE(remote_->Gui().Settle()); // every key handled, the releases too
         stillOpen = IsWindowVisible(window) != FALSE;
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
@@ -576,10 +579,10 @@ TEST_F(MouseAreaTest, SystemMoveAndSizeCommandsLeaveThePadWhereItIs)
         PostMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
         PostMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, At({30, 10}));
         PostMessageA(window, WM_SYSCOMMAND, SC_SIZE, 0);
-        std::this_thread::sleep_for(milliseconds(200));
         // Were a move loop running, these keys would move the window instead.
+        // A loop's own message pump handles the barrier's tasks as well.
         for (WPARAM key : {VK_RIGHT, VK_DOWN, VK_RETURN}) PostKeyPress(window, key);
-        std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_TRUE(remote_->Gui().Settle());
         GetWindowRect(window, &after);
         PostKeyPress(window, VK_ESCAPE);
     });

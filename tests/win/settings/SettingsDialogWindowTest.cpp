@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace brisvane::test {
 namespace {
 
@@ -86,7 +84,8 @@ TEST_F(TvMenuTest, GetTvPasswordSendsOnlyTheShowKeyRequestAlsoWhenNotPaired)
         ASSERT_EQ(remote_->Form().Controller().Paired(), paired);
         remote_->Form().GetTVpassClick();
         EXPECT_TRUE(remote_->Tv().WaitForRequests(from + 1));
-        std::this_thread::sleep_for(milliseconds(100)); // room for anything sent after it
+        // The click ran here, on the GUI thread; whatever it queued runs now.
+        ui::Application::Instance().ProcessMessages();
         const auto sent = remote_->RequestsFrom(from);
         ASSERT_EQ(sent.size(), 1u) << "paired " << paired;
         EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.42.2", "/udap/api/pairing", ShowKeyBody()));
@@ -200,7 +199,7 @@ TEST_F(TvMenuTest, OkWritesAllSixValuesAndRenamesTheTvButtons)
         // Enter in a field neither confirms nor cancels.
         const HWND name = *remote_->Gui().Get([this] { return Dialog()->edTV2NAME->Handle(); });
         PostKeyPress(name, VK_RETURN);
-        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_TRUE(remote_->Gui().Settle());
         EXPECT_TRUE(*remote_->Gui().Get([this] { return Dialog() != nullptr; }));
         EXPECT_EQ(NewWrites(), 0u);
         // Enter on the focused Ok confirms.
@@ -307,7 +306,7 @@ TEST_F(TvMenuTest, WhileTheDialogIsOpenKeysStayInItAndTheWheelSetsTheVolume)
         PostMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
         PostMessageA(field, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
         EXPECT_TRUE(remote_->Tv().WaitForRequests(before_ + 2));
-        std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_TRUE(remote_->Gui().Settle());
         EXPECT_TRUE(*remote_->Gui().Get([this] { return Dialog() != nullptr; })) << "a key closed the dialog";
         PostKeyPress(window, VK_ESCAPE);
     });
