@@ -3,11 +3,37 @@
 # then on, and the Escape rule (Back shortly after a menu key, else close).
 # NumLock is set with numlockx before each start; Wine reads the X state at the
 # first key event, so one harmless Shift press follows once the window is up.
+# The remote's own NumLock presses (End and the closing with NumLock off) are
+# counted as the system's input sees them: a low-level keyboard hook in a
+# second process lists every key event. X's NumLock is no witness here: Wine
+# never hands a Windows program's lock state on to the X server, and takes X's
+# state back at the next key from X.
 source "$(dirname "$0")/lib.sh" "$@"
 
 TV1=127.0.72.1
 tv_start tv1 $TV1 424242
 profiles $TV1 424242 127.0.72.2 000000
+
+VK_NUMLOCK=144 VK_PACKET=231
+"$WINE64" "$E2E_PROBE" keyhook >"$WORK/keys.log" 2>&1 &
+wait_until 30 "the key hook" grep -q "^ready" "$WORK/keys.log"
+# key_events VK down|up: how many injected events of that key the hook has seen.
+key_events() { grep -c "^$1 $2 injected" "$WORK/keys.log" || true; }
+more_than() { [ "$(key_events "$1" down)" -gt "$2" ]; }
+# hook_caught_up: a marker typed now has reached the hook, and so has every key
+# event before it. Typed when no window of the remote is left to take it.
+hook_caught_up() {
+  local marks; marks=$(key_events $VK_PACKET down)
+  "$WINE64" "$E2E_PROBE" type 7a || fail "cannot type the marker"
+  wait_until 15 "the key hook to see the marker" more_than $VK_PACKET "$marks"
+}
+# expect_numlock_presses N: the remote pressed and released NumLock N times in all.
+expect_numlock_presses() {
+  hook_caught_up
+  local down up; down=$(key_events $VK_NUMLOCK down); up=$(key_events $VK_NUMLOCK up)
+  [ "$down" = "$1" ] && [ "$up" = "$1" ] ||
+    fail "NumLock pressed $down and released $up times by a program, expected $1 each"
+}
 
 # Raw keycodes of the numeric keypad, so that xdotool does not touch NumLock.
 KP_1=87 KP_5=84 KP_8=80 KP_DECIMAL=91 KP_MULTIPLY=63
@@ -55,6 +81,11 @@ remote_wait_exit 15
 [ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"
 expect_since tv1 "$n" "HandleKeyInput 21" "HandleKeyInput 23"
 
+step "NumLock off: End switched NumLock on, and so did the closing"
+# X's NumLock stays off, so Wine takes it back off at each key after End: the
+# closing finds it off again and presses it.
+expect_numlock_presses 2
+
 step "NumLock on: arrows change volume and channel, keypad gives digits"
 numlockx on
 n=$(tv_count tv1)
@@ -66,8 +97,9 @@ keys Up Down Down Left Right $KP_1 BackSpace $KP_DECIMAL Return
 expect_since tv1 "$n" "hello 424242" "HandleKeyInput 24" "HandleKeyInput 25" "HandleKeyInput 25" \
   "HandleKeyInput 28" "HandleKeyInput 27" "HandleKeyInput 3" "HandleKeyInput 403" "HandleKeyInput 20"
 
-step "Escape after navigation closes the program"
+step "Escape after navigation closes the program, NumLock left alone"
 keys Escape
 remote_wait_exit 15
 [ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"
+expect_numlock_presses 2
 say "passed"

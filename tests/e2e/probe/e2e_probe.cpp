@@ -15,6 +15,12 @@
 //   e2e_probe type HEX              types the UTF-8 text HEX as Unicode key input
 //                                   (KEYEVENTF_UNICODE) into the window in front; Wine
 //                                   does not see keys that xdotool maps in on the fly
+//   e2e_probe keyhook               watches the keyboard input of the whole session
+//                                   through a low-level hook: "ready", then a line
+//                                   "VK down|up injected|device" per key event, until
+//                                   it is ended; a program's synthesised keys come
+//                                   out "injected", X's own and Wine's lock state
+//                                   updates "device"
 //
 // The probe runs in the system's own code page (no manifest), so every text of
 // another script goes through the W functions and UTF-8 here, never through A.
@@ -297,6 +303,31 @@ int Items(const char* wanted)
     return 0;
 }
 
+LRESULT CALLBACK ReportKey(int code, WPARAM message, LPARAM info)
+{
+    if (code == HC_ACTION) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(info);
+        const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+        std::printf("%lu %s %s\n", static_cast<unsigned long>(key->vkCode), up ? "up" : "down",
+                    (key->flags & LLKHF_INJECTED) != 0 ? "injected" : "device");
+        std::fflush(stdout);
+    }
+    return CallNextHookEx(nullptr, code, message, info);
+}
+
+int KeyHook()
+{
+    HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, &ReportKey, GetModuleHandleA(nullptr), 0);
+    if (hook == nullptr) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // The hook is called on this thread, from its message loop.
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    UnhookWindowsHookEx(hook);
+    return 0;
+}
+
 int Foreground()
 {
     HWND window = GetForegroundWindow();
@@ -322,8 +353,10 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "regsz") == 0) return StoreString(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "regraw") == 0) return RawValue(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "type") == 0) return TypeText(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "keyhook") == 0) return KeyHook();
     std::fprintf(
         stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground | items CLASS|TITLE |\n"
-                "       wtexts CLASS|TITLE | codepage CLASS|TITLE | regsz KEY NAME HEX | regraw KEY NAME | type HEX\n");
+                "       wtexts CLASS|TITLE | codepage CLASS|TITLE | regsz KEY NAME HEX | regraw KEY NAME | type HEX |\n"
+                "       keyhook\n");
     return 2;
 }
