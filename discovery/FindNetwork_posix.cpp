@@ -2,15 +2,13 @@
 // state of a connect is looked at with a zero-timeout poll().
 #include "discovery/FindNetwork.h"
 
-#include "base/UniqueHandle.h"
 #include "discovery/Ssdp.h"
+#include "udap/PosixSocket.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -23,29 +21,6 @@ constexpr int ReceiveFlags = MSG_TRUNC; // the datagram's real length, so that a
 #else
 constexpr int ReceiveFlags = 0; // the buffer holds the largest IPv4 datagram anyway
 #endif
-
-#ifdef MSG_NOSIGNAL
-constexpr int SendFlags = MSG_NOSIGNAL; // a peer gone away is an error, not a signal
-#else
-constexpr int SendFlags = 0;
-#endif
-
-struct SocketTraits {
-    using Handle = int;
-    static constexpr int Invalid() noexcept { return -1; }
-    static void Close(int socket) noexcept { ::close(socket); }
-};
-using SocketFd = UniqueHandle<SocketTraits>;
-
-SocketFd NewNonBlockingSocket(int type)
-{
-    SocketFd socket(::socket(AF_INET, type, 0));
-    if (!socket.valid()) return socket;
-    ::fcntl(socket.get(), F_SETFD, FD_CLOEXEC);
-    const int flags = ::fcntl(socket.get(), F_GETFL, 0);
-    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) return SocketFd();
-    return socket;
-}
 
 bool ToAddress(std::string_view dotted, std::uint16_t port, sockaddr_in& address)
 {

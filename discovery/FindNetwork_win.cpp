@@ -2,37 +2,23 @@
 // the state of a connect is looked at with a zero-timeout select().
 #include "discovery/FindNetwork.h"
 
-#include "base/UniqueHandle.h"
 #include "discovery/Ssdp.h"
+#include "udap/WinSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
 namespace brisvane {
 namespace {
 
-struct SocketTraits {
-    using Handle = SOCKET;
-    static constexpr SOCKET Invalid() noexcept { return INVALID_SOCKET; }
-    static void Close(SOCKET socket) noexcept { ::closesocket(socket); }
-};
-using SocketHandle = UniqueHandle<SocketTraits>;
-
-int ClampedLength(std::size_t size)
-{
-    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
-}
-
 SocketHandle NewNonBlockingSocket(int type, int protocol)
 {
     SocketHandle socket(::socket(AF_INET, type, protocol));
     if (!socket.valid()) return socket;
-    u_long nonBlocking = 1;
-    if (::ioctlsocket(socket.get(), FIONBIO, &nonBlocking) != 0) return SocketHandle();
+    if (!SetNonBlocking(socket.get(), true)) return SocketHandle();
     return socket;
 }
 
@@ -138,20 +124,10 @@ private:
 
 class WinSockFindNetwork final : public FindNetwork {
 public:
-    WinSockFindNetwork() noexcept
-    {
-        WSADATA data{};
-        started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }
-    ~WinSockFindNetwork() override
-    {
-        if (started_) ::WSACleanup();
-    }
-
     std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
     {
         sockaddr_in local{};
-        if (!started_ || !ToAddress(interfaceAddress, 0, local)) return nullptr;
+        if (!winSock_.Started() || !ToAddress(interfaceAddress, 0, local)) return nullptr;
         SocketHandle socket = NewNonBlockingSocket(SOCK_DGRAM, IPPROTO_UDP);
         if (!socket.valid()) return nullptr;
         const SOCKET handle = socket.get();
@@ -171,7 +147,7 @@ public:
     std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
     {
         sockaddr_in remote{};
-        if (!started_ || !ToAddress(address, port, remote)) return nullptr;
+        if (!winSock_.Started() || !ToAddress(address, port, remote)) return nullptr;
         SocketHandle socket = NewNonBlockingSocket(SOCK_STREAM, IPPROTO_TCP);
         if (!socket.valid()) return nullptr;
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
@@ -182,7 +158,7 @@ public:
     }
 
 private:
-    bool started_ = false;
+    WinSockSession winSock_;
 };
 
 } // namespace

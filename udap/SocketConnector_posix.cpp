@@ -1,17 +1,15 @@
 // The socket transport over POSIX sockets, with poll() watching every limit.
 #include "udap/SocketConnector.h"
 
-#include "base/UniqueHandle.h"
+#include "udap/PosixSocket.h"
 #include "udap/ResolveIpv4.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -23,19 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t SmallestSegment = 536; // the least MSS an IPv4 host accepts
-
-#ifdef MSG_NOSIGNAL
-constexpr int SendFlags = MSG_NOSIGNAL; // a peer gone away is an error, not a signal
-#else
-constexpr int SendFlags = 0;
-#endif
-
-struct SocketTraits {
-    using Handle = int;
-    static constexpr int Invalid() noexcept { return -1; }
-    static void Close(int socket) noexcept { ::close(socket); }
-};
-using SocketFd = UniqueHandle<SocketTraits>;
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -67,22 +52,6 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
 Clock::time_point DeadlineAfter(std::uint32_t ms)
 {
     return Clock::now() + std::chrono::milliseconds(ms);
-}
-
-// Where the system can, the socket is born non-blocking and close-on-exec: one
-// call instead of four, on every request.
-SocketFd NewNonBlockingSocket()
-{
-#if defined(SOCK_NONBLOCK) && defined(SOCK_CLOEXEC)
-    return SocketFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-#else
-    SocketFd socket(::socket(AF_INET, SOCK_STREAM, 0));
-    if (!socket.valid()) return socket;
-    ::fcntl(socket.get(), F_SETFD, FD_CLOEXEC);
-    const int flags = ::fcntl(socket.get(), F_GETFL, 0);
-    if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) < 0) return SocketFd();
-    return socket;
-#endif
 }
 
 class PosixConnection final : public Connection {
@@ -141,7 +110,7 @@ public:
         address.sin_port = htons(port);
         if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
 
-        SocketFd socket = NewNonBlockingSocket();
+        SocketFd socket = NewNonBlockingSocket(SOCK_STREAM);
         if (!socket.valid()) return nullptr;
 
         const Clock::time_point deadline = DeadlineAfter(connectMs);

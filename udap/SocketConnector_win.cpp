@@ -4,12 +4,12 @@
 
 #include "base/UniqueHandle.h"
 #include "udap/ResolveIpv4.h"
+#include "udap/WinSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <chrono>
-#include <climits>
 #include <string>
 
 namespace brisvane {
@@ -18,13 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t SmallestSegment = 536; // the least MSS an IPv4 host accepts
-
-struct SocketTraits {
-    using Handle = SOCKET;
-    static constexpr SOCKET Invalid() noexcept { return INVALID_SOCKET; }
-    static void Close(SOCKET socket) noexcept { ::closesocket(socket); }
-};
-using SocketHandle = UniqueHandle<SocketTraits>;
 
 struct EventTraits {
     using Handle = WSAEVENT;
@@ -81,17 +74,6 @@ Wait WaitUntil(SOCKET socket, Readiness readiness, Clock::time_point deadline)
 bool WaitFor(SOCKET socket, Readiness readiness, Clock::time_point deadline)
 {
     return WaitUntil(socket, readiness, deadline) != Wait::TimedOut;
-}
-
-bool SetNonBlocking(SOCKET socket, bool nonBlocking)
-{
-    u_long value = nonBlocking ? 1 : 0;
-    return ::ioctlsocket(socket, FIONBIO, &value) == 0;
-}
-
-int ClampedLength(std::size_t size)
-{
-    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
 }
 
 class WinSockConnection final : public Connection {
@@ -159,19 +141,9 @@ private:
 
 class WinSockConnector final : public Connector {
 public:
-    WinSockConnector() noexcept
-    {
-        WSADATA data{};
-        started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }
-    ~WinSockConnector() override
-    {
-        if (started_) ::WSACleanup();
-    }
-
     std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
-        if (!started_) return nullptr;
+        if (!winSock_.Started()) return nullptr;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -201,7 +173,7 @@ public:
     }
 
 private:
-    bool started_ = false;
+    WinSockSession winSock_;
 };
 
 } // namespace

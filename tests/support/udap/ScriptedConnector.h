@@ -46,6 +46,13 @@ inline Script Pieces(std::initializer_list<std::string> pieces)
     for (const std::string& piece : pieces) script.push_back({Step::Bytes, piece, 0});
     return script;
 }
+// The same, then what the stream does after the last piece (End, Timeout or Fail).
+inline Script Pieces(std::initializer_list<std::string> pieces, Step::Kind then)
+{
+    Script script = Pieces(pieces);
+    script.push_back({then, "", 0});
+    return script;
+}
 
 // Everything the connections saw, in order.
 struct ConnectionLog {

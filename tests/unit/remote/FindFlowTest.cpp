@@ -7,14 +7,9 @@
 #include "finder/FindFlow.h"
 #include "keypad/KeyCodes.h"
 #include "remote/RemoteController.h"
-#include "settings/FakeDataProtection.h"
-#include "settings/InMemoryRegistry.h"
+#include "remote/RemoteRig.h"
 #include "settings/SettingsStore.h"
-#include "udap/ManualClock.h"
-#include "udap/ScriptedConnector.h"
 #include "window/FakeFindSession.h"
-#include "window/FakeRemoteView.h"
-#include "window/FakeSystemKeys.h"
 
 #include <string>
 #include <vector>
@@ -28,21 +23,6 @@ using test::DescribedSet;
 using test::FakeFindSession;
 using Strings = std::vector<std::string>;
 
-// "<host> <name of the request>[ <value>]" from the bytes of one request.
-std::string Describe(const std::string& raw)
-{
-    const auto between = [&raw](const std::string& from, const std::string& to) {
-        const auto at = raw.find(from);
-        if (at == std::string::npos) return std::string("?");
-        const auto start = at + from.size();
-        return raw.substr(start, raw.find(to, start) - start);
-    };
-    const std::string host = between("Host: ", ":8080");
-    const std::string name = between("<name>", "</name>");
-    if (name == "hello" || name == "HandleKeyInput") return host + " " + name + " " + between("<value>", "</value>");
-    return host + " " + name;
-}
-
 FoundSet PendingSet(const std::string& address)
 {
     FoundSet set;
@@ -52,28 +32,15 @@ FoundSet PendingSet(const std::string& address)
 
 // The remote over fakes, started and paired with TV 1 "Lounge" at 127.0.0.1
 // (key 111); TV 2 keeps its defaults. A scripted search beside it.
-struct Rig {
-    Rig() : connector(clock), remote(view, {registry, protection, connector, keys, clock})
+struct Rig : test::RemoteRig {
+    Rig()
     {
-        registry.SetString(SettingsKeyPath, "TV1_NAME", "Lounge");
-        registry.SetString(SettingsKeyPath, "TV1_IP", "127.0.0.1");
-        registry.SetValue(SettingsKeyPath, "TV1_PASS",
-                          {RegistryType::Binary, brisvane::testing::FakeDataProtection::Sealed("111")});
-        connector.answers.push_back(AnswersOk());
-        remote.FormCreate();
-        EXPECT_TRUE(remote.Paired());
-        view.Log.clear();
-        connector.log = {};
+        Store(1, "Lounge", "127.0.0.1", "111");
+        Start();
         session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
                          DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
     }
 
-    [[nodiscard]] Strings Sent() const
-    {
-        Strings sent;
-        for (const std::string& raw : connector.log.Sent) sent.push_back(Describe(raw));
-        return sent;
-    }
     // Every value of the remote's key, type and bytes, to compare before and after.
     [[nodiscard]] Strings Stored() const
     {
@@ -87,13 +54,6 @@ struct Rig {
         return values;
     }
 
-    test::ManualClock clock;
-    test::ScriptedConnector connector;
-    test::FakeRemoteView view;
-    brisvane::testing::InMemoryRegistry registry;
-    brisvane::testing::FakeDataProtection protection;
-    test::FakeSystemKeys keys;
-    RemoteController remote;
     FakeFindSession session;
 };
 
@@ -409,7 +369,7 @@ TEST(FindRemote, KeysStayInTheWindowWhileTheWheelStillSetsTheVolume)
     };
     rig.remote.OpenFind();
     EXPECT_EQ(handled, (std::vector<bool>{false, false, false, true}));
-    EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 HandleKeyInput 24"});
+    EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 key 24"});
     EXPECT_EQ(rig.view.Closes, 0) << "Escape in the window does not close the remote";
 
     // Once it is closed the hook takes the keys again.

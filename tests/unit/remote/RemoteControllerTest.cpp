@@ -6,12 +6,12 @@
 
 #include "keypad/KeyCodes.h"
 #include "remote/RemoteController.h"
+#include "remote/RemoteRig.h"
 #include "settings/SettingsStore.h"
 #include "settings/FakeDataProtection.h"
 #include "settings/InMemoryRegistry.h"
 #include "udap/ManualClock.h"
 #include "udap/ScriptedConnector.h"
-#include "window/FakeRemoteView.h"
 #include "window/FakeSystemKeys.h"
 
 #include <stdexcept>
@@ -23,7 +23,6 @@ namespace {
 
 using test::AnswersOk;
 using test::AnswersStatus;
-using test::FakeRemoteView;
 using test::ManualClock;
 using test::ScriptedConnector;
 using test::StaysSilent;
@@ -33,87 +32,15 @@ constexpr std::uint32_t Wheel = winmsg::MouseWheel;
 constexpr std::uint32_t Middle = winmsg::MiddleButtonDown;
 constexpr std::uint32_t MiddleDouble = winmsg::MiddleButtonDoubleClick;
 
-// What a request was, from its bytes: "<host> hello <key>", "<host> key <code>",
-// "<host> showKey", "<host> cursor", "<host> move <x>,<y>", "<host> click",
-// "<host> drag <true|false>".
-std::string Describe(const std::string& raw)
-{
-    const auto between = [&raw](const std::string& from, const std::string& to) {
-        const auto at = raw.find(from);
-        if (at == std::string::npos) return std::string("?");
-        const auto start = at + from.size();
-        return raw.substr(start, raw.find(to, start) - start);
-    };
-    const std::string host = between("Host: ", ":8080");
-    const std::string name = between("<name>", "</name>");
-    if (name == "hello") return host + " hello " + between("<value>", "</value>");
-    if (name == "HandleKeyInput") return host + " key " + between("<value>", "</value>");
-    if (name == "showKey") return host + " showKey";
-    if (name == "CursorVisible") return host + " cursor";
-    if (name == "HandleTouchMove") return host + " move " + between("<x>", "</x>") + "," + between("<y>", "</y>");
-    if (name == "HandleTouchClick") return host + " click";
-    if (name == "DragMode") return host + " drag " + between("<value>", "</value>");
-    return raw;
-}
-
 // The remote over fakes: TV 1 "Lounge" at 127.0.0.1 with key 111, TV 2
-// "Kitchen" at 127.0.0.2 with key 222 in the registry. Every connection is
-// answered with success unless a test scripts otherwise.
-struct Rig {
-    Rig() : connector(clock), remote(view, {registry, protection, connector, keys, clock})
+// "Kitchen" at 127.0.0.2 with key 222 in the registry. No connection is
+// answered unless a test scripts it (AnswerOk, Start).
+struct Rig : test::RemoteRig {
+    Rig()
     {
         Store(1, "Lounge", "127.0.0.1", "111");
         Store(2, "Kitchen", "127.0.0.2", "222");
     }
-
-    void Store(int tv, const std::string& name, const std::string& ip, const std::string& key)
-    {
-        const std::string n = "TV" + std::to_string(tv) + "_";
-        registry.SetString(SettingsKeyPath, n + "NAME", name);
-        registry.SetString(SettingsKeyPath, n + "IP", ip);
-        registry.SetValue(SettingsKeyPath, n + "PASS",
-                          {RegistryType::Binary, brisvane::testing::FakeDataProtection::Sealed(key)});
-    }
-
-    // Answers the next `n` connections with success.
-    void AnswerOk(int n)
-    {
-        for (int i = 0; i < n; ++i) connector.answers.push_back(AnswersOk());
-    }
-
-    // Start-up as the window runs it; the pairing with TV 1 succeeds. What it
-    // did is forgotten, so that a test sees only its own steps.
-    void Start()
-    {
-        AnswerOk(1);
-        remote.FormCreate();
-        ASSERT_TRUE(remote.Paired());
-        Forget();
-    }
-    void Forget()
-    {
-        view.Log.clear();
-        view.Colours.clear();
-        view.PendingRuns = 0;
-        clock.Sleeps.clear();
-        connector.log = {};
-        connector.answers.clear();
-    }
-
-    [[nodiscard]] Strings Sent() const
-    {
-        Strings sent;
-        for (const std::string& raw : connector.log.Sent) sent.push_back(Describe(raw));
-        return sent;
-    }
-
-    ManualClock clock;
-    ScriptedConnector connector;
-    FakeRemoteView view;
-    brisvane::testing::InMemoryRegistry registry;
-    brisvane::testing::FakeDataProtection protection;
-    test::FakeSystemKeys keys;
-    RemoteController remote;
 };
 
 QueuedMessage Message(std::uint32_t message, std::uint64_t wParam = 0)

@@ -71,29 +71,24 @@ TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
 {
     struct Case {
         const char* Name;
-        std::vector<std::string> Pieces;
-        Step::Kind Then;
+        test::Script Answer;
         ExchangeOutcome Expected;
     };
     const Case cases[] = {
-        {"silence before the status", {}, Step::Timeout, ExchangeOutcome::TimedOut},
-        {"silence inside the body",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"},
-         Step::Timeout,
+        {"silence before the status", Pieces({}, Step::Timeout), ExchangeOutcome::TimedOut},
+        {"silence inside the body", Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"}, Step::Timeout),
          ExchangeOutcome::TimedOut},
-        {"reset inside the head", {"HTTP/1.1 200 OK\r\n"}, Step::Fail, ExchangeOutcome::Broken},
-        {"reset inside the body", {"HTTP/1.1 200 OK\r\n\r\nab"}, Step::Fail, ExchangeOutcome::Broken},
-        {"closed inside the head", {"HTTP/1.1 200 OK\r\n"}, Step::End, ExchangeOutcome::Rejected},
-        {"closed ends a body without length", {"HTTP/1.1 200 OK\r\n\r\nab"}, Step::End, ExchangeOutcome::Success},
-        {"silence while draining", {"HTTP/1.1 500 E\r\n\r\nab"}, Step::Timeout, ExchangeOutcome::Rejected},
+        {"reset inside the head", Pieces({"HTTP/1.1 200 OK\r\n"}, Step::Fail), ExchangeOutcome::Broken},
+        {"reset inside the body", Pieces({"HTTP/1.1 200 OK\r\n\r\nab"}, Step::Fail), ExchangeOutcome::Broken},
+        {"closed inside the head", Pieces({"HTTP/1.1 200 OK\r\n"}, Step::End), ExchangeOutcome::Rejected},
+        {"closed ends a body without length", Pieces({"HTTP/1.1 200 OK\r\n\r\nab"}, Step::End),
+         ExchangeOutcome::Success},
+        {"silence while draining", Pieces({"HTTP/1.1 500 E\r\n\r\nab"}, Step::Timeout), ExchangeOutcome::Rejected},
     };
     for (const Case& c : cases) {
         ManualClock clock;
         ScriptedConnector connector(clock);
-        test::Script script;
-        for (const std::string& piece : c.Pieces) script.push_back({Step::Bytes, piece, 0});
-        script.push_back({c.Then, "", 0});
-        connector.answers.push_back(script);
+        connector.answers.push_back(c.Answer);
         EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), c.Expected) << c.Name;
     }
 }

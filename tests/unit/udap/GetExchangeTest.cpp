@@ -47,48 +47,30 @@ TEST(GetExchangeScripted, OutcomesLeaveNoBodyUnlessTheySucceed)
 {
     struct Case {
         const char* Name;
-        std::vector<std::string> Pieces;
-        Step::Kind Then;
+        test::Script Answer;
         std::size_t Cap;
         ExchangeOutcome Expected;
         std::string Body;
     };
     const Case cases[] = {
-        {"until close", {"HTTP/1.1 200 OK\r\n\r\nab", "cd"}, Step::End, 4, ExchangeOutcome::Success, "abcd"},
-        {"until close, over the cap",
-         {"HTTP/1.1 200 OK\r\n\r\nab", "cde"},
-         Step::End,
-         4,
-         ExchangeOutcome::Rejected,
-         ""},
-        {"announced over the cap",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"},
-         Step::Timeout,
-         4,
-         ExchangeOutcome::Rejected,
-         ""},
+        {"until close", Pieces({"HTTP/1.1 200 OK\r\n\r\nab", "cd"}, Step::End), 4, ExchangeOutcome::Success, "abcd"},
+        {"until close, over the cap", Pieces({"HTTP/1.1 200 OK\r\n\r\nab", "cde"}, Step::End), 4,
+         ExchangeOutcome::Rejected, ""},
+        {"announced over the cap", Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"}, Step::Timeout), 4,
+         ExchangeOutcome::Rejected, ""},
         {"chunked",
-         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", "1\r\nc\r\n0\r\n\r\n"},
-         Step::Timeout,
-         4,
-         ExchangeOutcome::Success,
-         "abc"},
-        {"404", {"HTTP/1.1 404 N\r\nContent-Length: 2\r\n\r\nab"}, Step::End, 4, ExchangeOutcome::Rejected, ""},
-        {"silence inside the body",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab"},
-         Step::Timeout,
-         4,
-         ExchangeOutcome::TimedOut,
-         ""},
-        {"reset inside the body", {"HTTP/1.1 200 OK\r\n\r\nab"}, Step::Fail, 4, ExchangeOutcome::Broken, ""},
+         Pieces({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n", "1\r\nc\r\n0\r\n\r\n"},
+                Step::Timeout),
+         4, ExchangeOutcome::Success, "abc"},
+        {"404", Pieces({"HTTP/1.1 404 N\r\nContent-Length: 2\r\n\r\nab"}, Step::End), 4, ExchangeOutcome::Rejected, ""},
+        {"silence inside the body", Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab"}, Step::Timeout), 4,
+         ExchangeOutcome::TimedOut, ""},
+        {"reset inside the body", Pieces({"HTTP/1.1 200 OK\r\n\r\nab"}, Step::Fail), 4, ExchangeOutcome::Broken, ""},
     };
     for (const Case& c : cases) {
         ManualClock clock;
         ScriptedConnector connector(clock);
-        test::Script script;
-        for (const std::string& piece : c.Pieces) script.push_back({Step::Bytes, piece, 0});
-        script.push_back({c.Then, "", 0});
-        connector.answers.push_back(script);
+        connector.answers.push_back(c.Answer);
         std::string body = "left over";
         EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, c.Cap, body, clock), c.Expected) << c.Name;
         EXPECT_EQ(body, c.Body) << c.Name;

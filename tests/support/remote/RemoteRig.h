@@ -1,0 +1,48 @@
+// The remote's controller over the portable fakes, as its native tests drive
+// it: a recording window, a scripted transport on a fake clock, an in-memory
+// registry with fake data protection, and NumLock as a plain flag.
+#pragma once
+
+#include "remote/RemoteController.h"
+#include "settings/FakeDataProtection.h"
+#include "settings/InMemoryRegistry.h"
+#include "udap/ManualClock.h"
+#include "udap/ScriptedConnector.h"
+#include "window/FakeRemoteView.h"
+#include "window/FakeSystemKeys.h"
+
+#include <string>
+#include <vector>
+
+namespace brisvane::test {
+
+// What a request was, from its bytes: "<host> hello <key>", "<host> key <code>",
+// "<host> showKey", "<host> cursor", "<host> move <x>,<y>", "<host> click",
+// "<host> drag <true|false>"; any other request as its bytes.
+std::string DescribeRequest(const std::string& raw);
+
+// Nothing is in the registry and no connection is answered until a test says so.
+struct RemoteRig {
+    RemoteRig();
+
+    // TV `tv`'s name, address and key (sealed as the fake protection seals it) in the registry.
+    void Store(int tv, const std::string& name, const std::string& ip, const std::string& key);
+    // Answers the next `n` connections with success.
+    void AnswerOk(int n);
+    // Start-up as the window runs it; the pairing with TV 1 succeeds. What it
+    // did is forgotten, so that a test sees only its own steps.
+    void Start();
+    void Forget();
+    // The requests sent since the last Forget, each as DescribeRequest gives it.
+    [[nodiscard]] std::vector<std::string> Sent() const;
+
+    ManualClock clock;
+    ScriptedConnector connector;
+    FakeRemoteView view;
+    brisvane::testing::InMemoryRegistry registry;
+    brisvane::testing::FakeDataProtection protection;
+    FakeSystemKeys keys;
+    RemoteController remote;
+};
+
+} // namespace brisvane::test
