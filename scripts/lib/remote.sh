@@ -12,7 +12,17 @@
 REMOTE_KEY='HKCU\Software\Tamrock\Brisvane'
 
 # registry_set NAME TYPE DATA [KEY]: one value, in the remote's key unless KEY is given.
-registry_set() { "$WINE64" reg add "${4:-$REMOTE_KEY}" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1; }
+# Wine's reg tool once failed a write at the start of a session on a loaded
+# machine, saying nothing we kept; a write is idempotent, so a failed one is
+# made again (three attempts), and what reg printed goes to standard error.
+registry_set() {
+  local attempt out
+  for attempt in 1 2 3; do
+    out=$("$WINE64" reg add "${4:-$REMOTE_KEY}" /v "$1" /t "$2" /d "$3" /f 2>&1) && return 0
+    printf 'reg add %s: attempt %s failed: %s\n' "$1" "$attempt" "$(tr -d '\r' <<<"$out")" >&2
+  done
+  return 1
+}
 
 # registry_get NAME: the data of a REG_SZ value of the remote's key.
 registry_get() {
