@@ -8,7 +8,7 @@ namespace brisvane {
 inline constexpr unsigned ClickDelayMs = 200;
 // The pad tracks the pointer at its mouse messages; a slow timer also looks
 // now and then, for a pointer that left the pad faster than messages follow.
-inline constexpr unsigned TrackingSafetyPeriodMs = 100;
+inline constexpr unsigned TrackingSafetyPeriodMs = 250;
 
 class GestureHost {
 public:

@@ -104,7 +104,9 @@ void TFormMouseArea::Track()
 
 void TFormMouseArea::HoldPointer()
 {
-    if (tracking_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_ && GetCapture() != hwnd_) SetCapture(hwnd_);
+    // The capture first: held, it is the one call of the safety timer's tick.
+    if (!tracking_ || GetCapture() == hwnd_) return;
+    if (IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_) SetCapture(hwnd_);
 }
 
 void TFormMouseArea::LetPointerGo()
