@@ -104,9 +104,8 @@ void TFormMouseArea::Track()
 
 void TFormMouseArea::HoldPointer()
 {
-    // The capture first: held, it is the one call of the safety timer's tick.
-    if (!tracking_ || GetCapture() == hwnd_) return;
-    if (IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_) SetCapture(hwnd_);
+    // The capture first: while it is held, the safety timer's tick asks nothing more here.
+    if (tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_) SetCapture(hwnd_);
 }
 
 void TFormMouseArea::LetPointerGo()
