@@ -8,6 +8,18 @@ WINESERVER=/usr/lib/wine/wineserver
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 
+# answer_help "$@": with -h or --help as the first argument, prints the calling
+# script's header comment (its usage) on standard output and exits 0 before the
+# script does anything else. Every script calls it right after sourcing this.
+answer_help() {
+  case "${1:-}" in
+    -h | --help) ;;
+    *) return 0 ;;
+  esac
+  awk 'NR == 1 && /^#!/ { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"
+  exit 0
+}
+
 # wine_env [DEBUG]: exports what every Wine process of the project runs with: a
 # 64-bit prefix, no debug output (or the channels DEBUG names), and no Mono or
 # Gecko installer.

@@ -7,6 +7,7 @@
 # alone. The commands reach scripts/run through its terminal input.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+answer_help "$@"
 source "$BRISVANE_ROOT/scripts/lib/remote.sh"
 cd "$BRISVANE_ROOT"
 
