@@ -48,7 +48,11 @@ enter_sandbox() {
   done
   if [ "${BRISVANE_NETNS:-}" != 1 ]; then
     [ "$bootstrap" = 0 ] || "$BRISVANE_ROOT/scripts/bootstrap"
-    BRISVANE_NETNS=1 exec unshare -n -- sh -c \
+    # Root makes the namespace itself; anyone else gets it inside a user
+    # namespace of their own, where they are root of nothing but that network.
+    local unshare=(unshare -n)
+    [ "$(id -u)" = 0 ] || unshare=(unshare -rn)
+    BRISVANE_NETNS=1 exec "${unshare[@]}" -- sh -c \
       'ip link set lo up && ip link set lo multicast on && ip route add 239.255.255.250/32 dev lo && exec "$@"' \
       sh "$0" "$@"
   fi
