@@ -1,5 +1,7 @@
 #include "tools/tvsim/Server.h"
 
+#include "tools/tvsim/LogText.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,23 +32,14 @@ constexpr int Backlog = 64;
 // must not grow the set without bound.
 constexpr std::size_t MaxPendingAnswers = 256;
 constexpr std::size_t MaxDatagram = 8192;
+// A search target is shown up to this many bytes in a log line.
+constexpr std::size_t MaxTargetShown = 200;
 
 std::string Endpoint(const sockaddr_in& peer)
 {
     std::array<char, INET_ADDRSTRLEN> text{};
     if (inet_ntop(AF_INET, &peer.sin_addr, text.data(), text.size()) == nullptr) return "?";
     return std::string(text.data()) + ":" + std::to_string(ntohs(peer.sin_port));
-}
-
-// Text from the network, fit for a terminal line: control bytes become '?'
-// and a long one is cut.
-std::string Printable(std::string_view text)
-{
-    constexpr std::size_t MaxShown = 200;
-    std::string shown(text.substr(0, MaxShown));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text.size() > MaxShown ? shown + "..." : shown;
 }
 
 std::string SystemWord()
@@ -205,12 +198,12 @@ void Server::TakeSearch(std::string_view datagram, const sockaddr_in& from, Cloc
     if (!search) return; // answers, NOTIFYs and noise: not for the set
     const std::string searcher = Endpoint(from);
     if (!AnswersTarget(search->Target)) {
-        Print(prefix_ + " search for " + Printable(search->Target) + " from " + searcher +
+        Print(prefix_ + " search for " + LogText(search->Target, MaxTargetShown) + " from " + searcher +
               ": not this set's target, no answer");
         return;
     }
     if (pending_.size() >= MaxPendingAnswers) {
-        Print(prefix_ + " search for " + search->Target + " from " + searcher +
+        Print(prefix_ + " search for " + LogText(search->Target, MaxTargetShown) + " from " + searcher +
               ": too many searches waiting, no answer");
         return;
     }
@@ -228,7 +221,8 @@ void Server::SendDueAnswers(Clock::time_point now)
         const ssize_t sent = ::sendto(ssdpReply_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                                       reinterpret_cast<const sockaddr*>(&answer->To), sizeof answer->To);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - answer->Received).count();
-        const std::string head = prefix_ + " search for " + answer->Target + " from " + answer->Searcher + ": ";
+        const std::string head =
+            prefix_ + " search for " + LogText(answer->Target, MaxTargetShown) + " from " + answer->Searcher + ": ";
         if (sent == static_cast<ssize_t>(bytes.size()))
             Print(head + "answered after " + std::to_string(waited) + " ms");
         else

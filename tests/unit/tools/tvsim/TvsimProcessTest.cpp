@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -653,7 +654,7 @@ TEST(TvsimDiscovery, AnswersItsTargetsOnceFromItsAddressAndServesItsDescription)
     EXPECT_TRUE(tv.WaitForOutput("search for upnp:rootdevice from 127.0.0.1:")) << tv.Output();
     // A target from the network reaches the terminal without its control bytes.
     ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("x\x1b[2Jy")));
-    EXPECT_TRUE(tv.WaitForOutput("search for x?[2Jy from 127.0.0.1:")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("search for x\\x1b[2Jy from 127.0.0.1:")) << tv.Output();
 
     // The HTTP side goes on: the description, then the POSTs as before.
     const std::string description = HttpGet(address, "/udap/api/data?target=netrcu.xml");
@@ -746,6 +747,34 @@ TEST(TvsimDiscovery, TwoSetsAnswerOneSearchEachFromItsOwnAddressAndOnlyWithSsdp)
     EXPECT_EQ(first.Stop(SIGTERM), 0);
     EXPECT_EQ(second.Stop(SIGTERM), 0);
     EXPECT_EQ(quiet.Stop(SIGTERM), 0);
+}
+
+// ---- hostile clients --------------------------------------------------------
+
+TEST(TvsimHostile, LogShowsWhatWasReceivedEscaped)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.80.3";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+
+    EXPECT_EQ(StatusLine(HttpGet(address, "/\xC3\xA9t\xC3\xA9")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(Exchange(address, HelloWire(address, "1\n[tvsim 127.0.80.3] #9 forged\x1b[2J"))),
+              "HTTP/1.1 401 Unauthorized");
+    Searcher searcher;
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("x\x1b]0;title\x07\xFF")));
+    EXPECT_TRUE(tv.WaitForOutput("#1 GET /\\xc3\\xa9t\\xc3\\xa9: 404 Not Found")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("#2 hello with key \"1\\x0a[tvsim 127.0.80.3] #9 forged\\x1b[2J\": 401"))
+        << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("search for x\\x1b]0;title\\x07\\xff from 127.0.0.1:")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+    const std::string out = tv.Output();
+    for (const char byte : out) {
+        if (byte == '\n') continue;
+        ASSERT_TRUE(byte >= 0x20 && byte < 0x7F) << int(static_cast<unsigned char>(byte)) << out;
+    }
 }
 
 } // namespace
