@@ -39,11 +39,15 @@ Options:
                    as key=value lines (power, volume, mute, channel, entry,
                    input, menu, highlight, pointer_x, pointer_y, visible,
                    drag, clicks, paired, key, requests, last_status)
-  --ssdp           answer SSDP searches (M-SEARCH to 239.255.255.250:1900 on
-                   the interface of --address) for
-                   urn:schemas-udap:service:netrcu:1 and ssdp:all, from
-                   --address, after a random wait within the search's MX
-                   seconds (1..5); off by default
+  --ssdp           answer searches, from --address, after a random wait
+                   within the search's MX seconds (1..5): M-SEARCH to
+                   239.255.255.250:1900 on the interface of --address for
+                   urn:schemas-udap:service:netrcu:1, udap:rootservice and
+                   ssdp:all, and B-SEARCH broadcast to UDP port 1990 for
+                   urn:schemas-udap:service:netrcu:1 and udap:rootservice;
+                   off by default
+  --ssdp-answers multicast|broadcast|both
+                   which of the two searches --ssdp answers (default both)
   --ssdp-delay-max MS
                    wait at most MS milliseconds (0..5000) before an SSDP
                    answer (default 5000, the MX bound)
@@ -93,11 +97,23 @@ enum class OptionId {
     Record,
     StateFile,
     Ssdp,
+    SsdpAnswers,
     SsdpDelayMax,
     Name,
     Model,
     Uuid,
     Help
+};
+
+struct WaysName {
+    std::string_view Name;
+    AnsweredWays Ways;
+};
+
+constexpr std::array WaysNames{
+    WaysName{"multicast", AnsweredWays::Multicast},
+    WaysName{"broadcast", AnsweredWays::Broadcast},
+    WaysName{"both", AnsweredWays::Both},
 };
 
 struct OptionInfo {
@@ -117,6 +133,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--record", OptionId::Record, true},
     OptionInfo{"--state-file", OptionId::StateFile, true},
     OptionInfo{"--ssdp", OptionId::Ssdp, false},
+    OptionInfo{"--ssdp-answers", OptionId::SsdpAnswers, true},
     OptionInfo{"--ssdp-delay-max", OptionId::SsdpDelayMax, true},
     OptionInfo{"--name", OptionId::Name, true},
     OptionInfo{"--model", OptionId::Model, true},
@@ -227,6 +244,13 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     case OptionId::Ssdp:
         options.Ssdp = true;
         return "";
+    case OptionId::SsdpAnswers: {
+        const auto* found = std::find_if(WaysNames.begin(), WaysNames.end(),
+                                         [value](const WaysName& ways) { return ways.Name == value; });
+        if (found == WaysNames.end()) return "--ssdp-answers needs multicast, broadcast or both";
+        options.SsdpAnswers = found->Ways;
+        return "";
+    }
     case OptionId::SsdpDelayMax: {
         const auto delay = ParseNumber(value, 0, 5000);
         options.SsdpDelayMaxMs = delay.value_or(0);

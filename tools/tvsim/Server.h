@@ -53,13 +53,15 @@ private:
         Clock::time_point Due;
         Clock::time_point Received;
         sockaddr_in To{};
+        SearchWay Way = SearchWay::Multicast;
         std::string Target;
         std::string Searcher; // "address:port", for the log line
     };
 
     bool StartSsdp(std::string& error);
-    void ReadSearches(Clock::time_point now);
-    void TakeSearch(std::string_view datagram, const sockaddr_in& from, Clock::time_point now);
+    // Reads the searches that wait on `fd`, which hears those that come `way`.
+    void ReadSearches(int fd, SearchWay way, Clock::time_point now);
+    void TakeSearch(std::string_view datagram, const sockaddr_in& from, SearchWay way, Clock::time_point now);
     void SendDueAnswers(Clock::time_point now);
 
     void AcceptAll();
@@ -84,8 +86,9 @@ private:
     Connections connections_;
     Identity identity_;
     std::string description_;
-    UniqueFd ssdpGroup_; // receives the searches sent to the group
-    UniqueFd ssdpReply_; // sends the answers from the set's own address
+    UniqueFd ssdpGroup_;     // receives the searches sent to the group
+    UniqueFd ssdpBroadcast_; // receives the searches broadcast to UDP 1990
+    UniqueFd ssdpReply_;     // sends the answers from the set's own address
     std::vector<PendingAnswer> pending_;
     std::mt19937 random_;
     Clock::time_point started_;
