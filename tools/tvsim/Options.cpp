@@ -29,8 +29,10 @@ Options:
   --status N       answer every request with status N (100..999) and change
                    nothing
   --delay MS       wait MS milliseconds (0..600000) before each answer
+  --idle-limit MS  close a connection whose client sent no byte for MS
+                   milliseconds (1..600000, default 30000)
   --silent         read each request and never answer; the connection stays
-                   open until the client closes it
+                   open until the client closes it or the idle limit ends it
   --close          read each request and close the connection without answer
   --record FILE    append every request to FILE, byte for byte: a line
                    "=== <n> <ms since start> <byte count>", the raw bytes,
@@ -92,6 +94,7 @@ enum class OptionId {
     Key,
     Status,
     Delay,
+    IdleLimit,
     Silent,
     Close,
     Record,
@@ -128,6 +131,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--key", OptionId::Key, true},
     OptionInfo{"--status", OptionId::Status, true},
     OptionInfo{"--delay", OptionId::Delay, true},
+    OptionInfo{"--idle-limit", OptionId::IdleLimit, true},
     OptionInfo{"--silent", OptionId::Silent, false},
     OptionInfo{"--close", OptionId::Close, false},
     OptionInfo{"--record", OptionId::Record, true},
@@ -228,6 +232,11 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
         const auto delay = ParseNumber(value, 0, MaxDelayMs);
         options.DelayMs = delay.value_or(0);
         return delay ? "" : "--delay needs milliseconds from 0 to 600000";
+    }
+    case OptionId::IdleLimit: {
+        const auto limit = ParseNumber(value, 1, MaxDelayMs);
+        options.IdleLimitMs = limit.value_or(0);
+        return limit ? "" : "--idle-limit needs milliseconds from 1 to 600000";
     }
     case OptionId::Silent:
         options.Mode.Silent = true;

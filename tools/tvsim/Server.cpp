@@ -324,7 +324,9 @@ void Server::AcceptAll()
         Connection& connection = connections_.emplace_back();
         connection.Fd = std::move(fd);
         connection.Client = PeerAddress(peer);
-        connection.Deadline = Clock::now() + ReadLimit;
+        const auto now = Clock::now();
+        connection.Deadline = now + ReadLimit;
+        connection.IdleDeadline = now + IdleLimit();
     }
 }
 
@@ -337,6 +339,8 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
         if (revents != 0) return ReadRequest(connection, now);
         if (now >= connection.Deadline)
             return GiveUp(connection, "no complete request within " + std::to_string(ReadLimit.count()) + " s");
+        if (now >= connection.IdleDeadline)
+            return GiveUp(connection, "no byte for " + std::to_string(options_.IdleLimitMs) + " ms");
         return true;
     case Phase::Waiting:
         if (gone) return false;
@@ -353,9 +357,29 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
         if (revents != 0) return Discard(connection);
         return now < connection.Deadline;
     case Phase::Silent:
-        return revents == 0 || Discard(connection);
+        return KeepSilent(connection, revents, now);
     }
     return false;
+}
+
+bool Server::KeepSilent(Connection& connection, short revents, Clock::time_point now)
+{
+    if (revents != 0) {
+        if (!Discard(connection)) return false;
+        connection.IdleDeadline = now + IdleLimit();
+        return true;
+    }
+    if (now < connection.IdleDeadline) return true;
+    // A client may hold the set's silence, but not forever: it would keep one
+    // of the connections for good.
+    Print(prefix_ + " - connection from " + connection.Client + " closed after no byte for " +
+          std::to_string(options_.IdleLimitMs) + " ms");
+    return false;
+}
+
+Server::Clock::duration Server::IdleLimit() const
+{
+    return std::chrono::milliseconds(options_.IdleLimitMs);
 }
 
 bool Server::ReadRequest(Connection& connection, Clock::time_point now)
@@ -364,6 +388,7 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
     for (;;) {
         const ssize_t got = ::recv(connection.Fd.get(), buffer.data(), buffer.size(), 0);
         if (got > 0) {
+            connection.IdleDeadline = now + IdleLimit();
             const auto progress = connection.Reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
             if (progress == RequestReader::Progress::Complete)
                 return Decide(
@@ -466,8 +491,12 @@ bool Server::Discard(Connection& connection)
 int Server::PollTimeoutMs(Clock::time_point now) const
 {
     auto nearest = Clock::time_point::max();
-    for (const Connection& connection : connections_)
-        if (connection.State != Connection::Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+    for (const Connection& connection : connections_) {
+        using Phase = Connection::Phase;
+        if (connection.State != Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+        if (connection.State == Phase::Reading || connection.State == Phase::Silent)
+            nearest = std::min(nearest, connection.IdleDeadline);
+    }
     for (const PendingAnswer& answer : pending_) nearest = std::min(nearest, answer.Due);
     if (nearest == Clock::time_point::max()) return -1;
     if (nearest <= now) return 0;

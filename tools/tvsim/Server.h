@@ -42,7 +42,8 @@ private:
         RequestReader Reader;
         Phase State = Phase::Reading;
         Clock::time_point Deadline;
-        bool CloseAfterWait = false; // a "close without answer" that is delayed
+        Clock::time_point IdleDeadline; // the client's last byte plus the idle limit
+        bool CloseAfterWait = false;    // a "close without answer" that is delayed
         std::string Out;
         std::size_t Sent = 0;
     };
@@ -73,6 +74,8 @@ private:
     bool WriteAnswer(Connection& connection, Clock::time_point now);
     bool Discard(Connection& connection);
     bool GiveUp(Connection& connection, std::string_view reason);
+    bool KeepSilent(Connection& connection, short revents, Clock::time_point now);
+    Clock::duration IdleLimit() const;
     int PollTimeoutMs(Clock::time_point now) const;
 
     void Record(std::uint64_t number, std::string_view raw);

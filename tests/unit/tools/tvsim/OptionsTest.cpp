@@ -30,6 +30,7 @@ TEST(Options, Defaults)
     EXPECT_FALSE(parsed.Values.Ssdp) << "a packaged set must stay quiet on its user's network unless told";
     EXPECT_EQ(parsed.Values.SsdpDelayMaxMs, 5000);
     EXPECT_EQ(parsed.Values.SsdpAnswers, AnsweredWays::Both);
+    EXPECT_EQ(parsed.Values.IdleLimitMs, 30000);
     EXPECT_FALSE(parsed.Values.Uuid.has_value());
     EXPECT_EQ(FriendlyName(parsed.Values), "tvsim 127.0.0.1");
     EXPECT_EQ(parsed.Values.Model, "tvsim");
@@ -67,6 +68,12 @@ TEST(Options, SsdpAnswersPicksTheWays)
         ASSERT_EQ(parsed.Error, "") << c.Args.back();
         EXPECT_EQ(parsed.Values.SsdpAnswers, c.Ways) << c.Args.back();
     }
+}
+
+TEST(Options, IdleLimitInMilliseconds)
+{
+    EXPECT_EQ(Parse({"--idle-limit", "1"}).Values.IdleLimitMs, 1);
+    EXPECT_EQ(Parse({"--idle-limit=600000"}).Values.IdleLimitMs, 600000);
 }
 
 TEST(Options, NamesTakeUtf8UpToTheCap)
@@ -132,6 +139,9 @@ TEST(Options, RefusesWhatItCannotUse)
         {"--ssdp-answers", "all"},
         {"--ssdp-answers", "Both"},
         {"--ssdp-answers", "multicast,broadcast"},
+        {"--idle-limit", "0"},
+        {"--idle-limit", "600001"},
+        {"--idle-limit", "30s"},
         {"--name", ""},
         {"--name", std::string_view("a\tb")},
         {"--name", std::string_view("a\nb")},
@@ -172,6 +182,7 @@ TEST(Options, UsageDescribesTheOptionsAndTheModel)
                              "multicast|broadcast|both",
                              "udap:rootservice",
                              "1990",
+                             "--idle-limit",
                              "--ssdp-delay-max",
                              "--name",
                              "--model",

@@ -877,6 +877,48 @@ TEST(TvsimDiscovery, SsdpAnswersPicksWhichSearchesAreAnswered)
 
 // ---- hostile clients --------------------------------------------------------
 
+TEST(TvsimHostile, ConnectionsWithoutAByteExpireAfterTheIdleLimit)
+{
+    const std::string address = "127.0.80.1";
+    constexpr auto Idle = 2000ms;
+    TempDir dir;
+    Simulator tv({"--address", address, "--silent", "--idle-limit", "2000"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("listening on")) << tv.Output();
+
+    // A request the silent set reads and never answers: the connection stays
+    // open while the client sends, and closes once it has been quiet too long.
+    Client talker(address);
+    ASSERT_TRUE(talker.Connected());
+    ASSERT_TRUE(talker.Send(ShowKeyWire(address)));
+    ASSERT_TRUE(tv.WaitForOutput("#1 showKey: no answer (silent)")) << tv.Output();
+    const auto keepUntil = Clock::now() + 2 * Idle;
+    auto lastSent = Clock::now();
+    while (Clock::now() < keepUntil) {
+        lastSent = Clock::now(); // the set hears the byte after this
+        ASSERT_TRUE(talker.Send("x"));
+        bool closed = false;
+        talker.Receive(50ms, &closed);
+        ASSERT_FALSE(closed) << "closed while the client was still sending";
+    }
+    bool closed = false;
+    talker.Receive(Idle + 20s, &closed);
+    EXPECT_TRUE(closed) << "a connection held silent must expire";
+    EXPECT_GE(Clock::now() - lastSent, Idle);
+
+    // The same for a client that connects and sends nothing at all.
+    const auto connecting = Clock::now(); // the set accepts after this
+    Client mute(address);
+    ASSERT_TRUE(mute.Connected());
+    closed = false;
+    mute.Receive(Idle + 20s, &closed);
+    EXPECT_TRUE(closed) << "a connection without a request must expire";
+    EXPECT_GE(Clock::now() - connecting, Idle);
+
+    EXPECT_TRUE(tv.WaitForOutput("closed after no byte for 2000 ms")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("ended without a request (no byte for 2000 ms)")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
 TEST(TvsimHostile, LogShowsWhatWasReceivedEscaped)
 {
     std::string why;
