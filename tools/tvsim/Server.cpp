@@ -32,6 +32,10 @@ constexpr int Backlog = 64;
 // must not grow the set without bound.
 constexpr std::size_t MaxPendingAnswers = 256;
 constexpr std::size_t MaxDatagram = 8192;
+// Datagrams read from one SSDP socket per turn of the loop: a flood of them
+// waits in the socket's buffer (and overflows there) while the connections
+// are served.
+constexpr int MaxDatagramsPerPass = 32;
 // A search target is shown up to this many bytes in a log line.
 constexpr std::size_t MaxTargetShown = 200;
 
@@ -213,13 +217,14 @@ bool Server::StartSsdp(std::string& error)
 void Server::ReadSearches(int fd, SearchWay way, Clock::time_point now)
 {
     std::array<char, MaxDatagram> buffer{};
-    for (;;) {
+    for (int taken = 0; taken < MaxDatagramsPerPass;) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         const ssize_t got =
             ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return; // nothing more waiting
+        ++taken;
         // A datagram larger than the buffer is no search of ours.
         if (static_cast<std::size_t>(got) > buffer.size()) continue;
         TakeSearch({buffer.data(), static_cast<std::size_t>(got)}, from, way, now);

@@ -60,7 +60,8 @@ private:
     };
 
     bool StartSsdp(std::string& error);
-    // Reads the searches that wait on `fd`, which hears those that come `way`.
+    // Reads what waits on `fd`, a bounded number of datagrams per call, so
+    // that a flood of them leaves the loop free for the connections.
     void ReadSearches(int fd, SearchWay way, Clock::time_point now);
     void TakeSearch(std::string_view datagram, const sockaddr_in& from, SearchWay way, Clock::time_point now);
     void SendDueAnswers(Clock::time_point now);

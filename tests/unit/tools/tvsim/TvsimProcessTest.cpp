@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -916,6 +917,60 @@ TEST(TvsimHostile, ConnectionsWithoutAByteExpireAfterTheIdleLimit)
 
     EXPECT_TRUE(tv.WaitForOutput("closed after no byte for 2000 ms")) << tv.Output();
     EXPECT_TRUE(tv.WaitForOutput("ended without a request (no byte for 2000 ms)")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimHostile, HttpIsAnsweredWhileASearchFloodGoesOn)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.80.2";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+
+    std::atomic<bool> flooding{true};
+    std::atomic<long> flooded{0};
+    // Random bytes, and searches for a target of no set: the set reads each
+    // and logs the searches, slower than a sender can send them.
+    const auto flood = [&flooding, &flooded](std::uint32_t seed) {
+        Searcher sender;
+        sender.AllowBroadcast();
+        const std::string multicastSearch = MSearch("urn:schemas-upnp-org:device:MediaRenderer:1");
+        const std::string broadcastSearch = BSearch("upnp:rootdevice");
+        std::string junk(512, '\0');
+        while (flooding) {
+            for (char& c : junk) c = static_cast<char>(seed = seed * 1103515245u + 12345u);
+            // Both ports of the set: the group and the broadcast search.
+            sender.SendTo(Group, 1900, junk);
+            sender.SendTo(LoopbackBroadcast, 1990, junk);
+            sender.SendTo(Group, 1900, multicastSearch);
+            sender.SendTo(LoopbackBroadcast, 1990, broadcastSearch);
+            flooded += 4;
+        }
+    };
+    std::thread floodA(flood, 1u);
+    std::thread floodB(flood, 2u);
+    while (flooded < 20000) std::this_thread::sleep_for(1ms);
+
+    // Each answer comes within a limit far above what it takes without a
+    // flood, and far below forever.
+    std::vector<std::string> statuses;
+    for (int i = 0; i < 5; ++i) {
+        Client client(address);
+        if (!client.Connected() || !client.Send(ShowKeyWire(address))) break;
+        statuses.push_back(StatusLine(client.Receive(20000ms)));
+        if (statuses.back().empty()) break; // starved: no use waiting for more
+    }
+    flooding = false;
+    floodA.join();
+    floodB.join();
+    EXPECT_EQ(statuses, std::vector<std::string>(5, "HTTP/1.1 200 OK"));
+
+    // After the flood the set still hears searches.
+    Searcher searcher;
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(Netrcu)));
+    ExpectAnswer(searcher.Next(address), address, Netrcu, "");
     EXPECT_EQ(tv.Stop(SIGTERM), 0);
 }
 
