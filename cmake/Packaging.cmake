@@ -86,7 +86,9 @@ commands. It listens on an address of this machine, keeps the set's state
 (power, volume, channel, input, menus, pointer) and prints one line per
 request. It can record every request byte for byte and write its state to a
 file, and it can answer with a fixed status, late, or not at all, for testing
-the error handling of a client.")
+the error handling of a client. With --ssdp it answers discovery searches,
+by SSDP multicast and by broadcast to UDP port 1990, and serves its device
+description.")
 endif()
 
 include(CPack)

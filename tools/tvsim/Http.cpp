@@ -38,13 +38,16 @@ constexpr std::array Reasons{
 };
 
 // Offset just past the empty line that ends the head, or npos. Lines may end
-// in CR LF or in a bare LF.
-std::size_t FindHeadEnd(std::string_view raw)
+// in CR LF or in a bare LF. The search starts at `from` and moves `from` to
+// where the next search, with more bytes, has to begin: only the last two
+// bytes can still start the end of the head.
+std::size_t FindHeadEnd(std::string_view raw, std::size_t& from)
 {
-    for (std::size_t lf = raw.find('\n'); lf != std::string_view::npos; lf = raw.find('\n', lf + 1)) {
+    for (std::size_t lf = raw.find('\n', from); lf != std::string_view::npos; lf = raw.find('\n', lf + 1)) {
         if (lf + 1 < raw.size() && raw[lf + 1] == '\n') return lf + 2;
         if (lf + 2 < raw.size() && raw[lf + 1] == '\r' && raw[lf + 2] == '\n') return lf + 3;
     }
+    from = raw.size() < 2 ? 0 : raw.size() - 2;
     return std::string_view::npos;
 }
 
@@ -93,7 +96,7 @@ RequestReader::Progress RequestReader::Feed(std::string_view bytes)
     // kept, so that a client cannot make the set (or its record) hold more.
     raw_.append(bytes.substr(0, MaxHead + MaxBody - raw_.size()));
     if (bodyStart_ == 0) {
-        const std::size_t headEnd = FindHeadEnd(raw_);
+        const std::size_t headEnd = FindHeadEnd(raw_, headScan_);
         const bool found = headEnd != std::string::npos;
         if ((found ? headEnd : raw_.size()) > MaxHead)
             return Fail("request head longer than " + std::to_string(MaxHead) + " bytes");

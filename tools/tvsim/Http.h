@@ -46,6 +46,7 @@ private:
 
     Progress progress_ = Progress::NeedMore;
     std::string raw_;
+    std::size_t headScan_ = 0;  // where the search for the end of the head goes on
     std::size_t bodyStart_ = 0; // 0 until the head has been read
     std::size_t bodyLength_ = 0;
     HttpRequest request_;

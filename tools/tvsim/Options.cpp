@@ -29,8 +29,10 @@ Options:
   --status N       answer every request with status N (100..999) and change
                    nothing
   --delay MS       wait MS milliseconds (0..600000) before each answer
+  --idle-limit MS  close a connection whose client sent no byte for MS
+                   milliseconds (1..600000, default 30000)
   --silent         read each request and never answer; the connection stays
-                   open until the client closes it
+                   open until the client closes it or the idle limit ends it
   --close          read each request and close the connection without answer
   --record FILE    append every request to FILE, byte for byte: a line
                    "=== <n> <ms since start> <byte count>", the raw bytes,
@@ -39,11 +41,15 @@ Options:
                    as key=value lines (power, volume, mute, channel, entry,
                    input, menu, highlight, pointer_x, pointer_y, visible,
                    drag, clicks, paired, key, requests, last_status)
-  --ssdp           answer SSDP searches (M-SEARCH to 239.255.255.250:1900 on
-                   the interface of --address) for
-                   urn:schemas-udap:service:netrcu:1 and ssdp:all, from
-                   --address, after a random wait within the search's MX
-                   seconds (1..5); off by default
+  --ssdp           answer searches, from --address, after a random wait
+                   within the search's MX seconds (1..5): M-SEARCH to
+                   239.255.255.250:1900 on the interface of --address for
+                   urn:schemas-udap:service:netrcu:1, udap:rootservice and
+                   ssdp:all, and B-SEARCH broadcast to UDP port 1990 for
+                   urn:schemas-udap:service:netrcu:1 and udap:rootservice;
+                   off by default
+  --ssdp-answers multicast|broadcast|both
+                   which of the two searches --ssdp answers (default both)
   --ssdp-delay-max MS
                    wait at most MS milliseconds (0..5000) before an SSDP
                    answer (default 5000, the MX bound)
@@ -88,16 +94,29 @@ enum class OptionId {
     Key,
     Status,
     Delay,
+    IdleLimit,
     Silent,
     Close,
     Record,
     StateFile,
     Ssdp,
+    SsdpAnswers,
     SsdpDelayMax,
     Name,
     Model,
     Uuid,
     Help
+};
+
+struct WaysName {
+    std::string_view Name;
+    AnsweredWays Ways;
+};
+
+constexpr std::array WaysNames{
+    WaysName{"multicast", AnsweredWays::Multicast},
+    WaysName{"broadcast", AnsweredWays::Broadcast},
+    WaysName{"both", AnsweredWays::Both},
 };
 
 struct OptionInfo {
@@ -112,11 +131,13 @@ constexpr std::array KnownOptions{
     OptionInfo{"--key", OptionId::Key, true},
     OptionInfo{"--status", OptionId::Status, true},
     OptionInfo{"--delay", OptionId::Delay, true},
+    OptionInfo{"--idle-limit", OptionId::IdleLimit, true},
     OptionInfo{"--silent", OptionId::Silent, false},
     OptionInfo{"--close", OptionId::Close, false},
     OptionInfo{"--record", OptionId::Record, true},
     OptionInfo{"--state-file", OptionId::StateFile, true},
     OptionInfo{"--ssdp", OptionId::Ssdp, false},
+    OptionInfo{"--ssdp-answers", OptionId::SsdpAnswers, true},
     OptionInfo{"--ssdp-delay-max", OptionId::SsdpDelayMax, true},
     OptionInfo{"--name", OptionId::Name, true},
     OptionInfo{"--model", OptionId::Model, true},
@@ -212,6 +233,11 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
         options.DelayMs = delay.value_or(0);
         return delay ? "" : "--delay needs milliseconds from 0 to 600000";
     }
+    case OptionId::IdleLimit: {
+        const auto limit = ParseNumber(value, 1, MaxDelayMs);
+        options.IdleLimitMs = limit.value_or(0);
+        return limit ? "" : "--idle-limit needs milliseconds from 1 to 600000";
+    }
     case OptionId::Silent:
         options.Mode.Silent = true;
         return "";
@@ -227,6 +253,13 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     case OptionId::Ssdp:
         options.Ssdp = true;
         return "";
+    case OptionId::SsdpAnswers: {
+        const auto* found = std::find_if(WaysNames.begin(), WaysNames.end(),
+                                         [value](const WaysName& ways) { return ways.Name == value; });
+        if (found == WaysNames.end()) return "--ssdp-answers needs multicast, broadcast or both";
+        options.SsdpAnswers = found->Ways;
+        return "";
+    }
     case OptionId::SsdpDelayMax: {
         const auto delay = ParseNumber(value, 0, 5000);
         options.SsdpDelayMaxMs = delay.value_or(0);

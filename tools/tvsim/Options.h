@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/tvsim/RequestHandling.h"
+#include "tools/tvsim/Ssdp.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,12 +18,14 @@ struct Options {
     std::optional<std::string> PairingKey; // six random digits when not given
     AnswerMode Mode;
     int DelayMs = 0;
+    int IdleLimitMs = 30000; // a connection without a byte from its client this long is closed
     std::string RecordPath;
     std::string StateFilePath;
-    bool Ssdp = false;               // answer SSDP searches (off: a set on a user's network stays quiet)
-    int SsdpDelayMaxMs = 5000;       // upper bound of the random wait before an answer
-    std::optional<std::string> Uuid; // derived from address and port when not given
-    std::optional<std::string> Name; // "tvsim <address>" when not given
+    bool Ssdp = false;                             // answer SSDP searches (off: a set on a user's network stays quiet)
+    AnsweredWays SsdpAnswers = AnsweredWays::Both; // which searches --ssdp answers
+    int SsdpDelayMaxMs = 5000;                     // upper bound of the random wait before an answer
+    std::optional<std::string> Uuid;               // derived from address and port when not given
+    std::optional<std::string> Name;               // "tvsim <address>" when not given
     std::string Model = "tvsim";
     bool Help = false;
 };

@@ -1,6 +1,7 @@
 #include "tools/tvsim/RequestHandling.h"
 
 #include "tools/tvsim/Envelope.h"
+#include "tools/tvsim/LogText.h"
 #include "tools/tvsim/Ssdp.h"
 
 namespace tvsim {
@@ -66,21 +67,23 @@ Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode)
 
 std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome, const TvState& tv)
 {
-    std::string line = std::string(prefix) + " #" + std::to_string(number) + " " + outcome.What;
+    // What and Note may quote the request (its path, a key, a name): escaped.
+    const std::string note = LogText(outcome.Note);
+    std::string line = std::string(prefix) + " #" + std::to_string(number) + " " + LogText(outcome.What);
     switch (outcome.Reply) {
     case ReplyKind::Silent:
         line += ": no answer (silent)";
         break;
     case ReplyKind::Close:
         line += ": closed without answer";
-        if (!outcome.Note.empty()) line += " (" + outcome.Note + ")";
+        if (!note.empty()) line += " (" + note + ")";
         break;
     case ReplyKind::Answer:
         if (outcome.Status != 200) {
             line += ": " + std::to_string(outcome.Status) + " " + std::string(ReasonPhrase(outcome.Status));
-            if (!outcome.Note.empty()) line += ", " + outcome.Note;
-        } else if (!outcome.Note.empty()) {
-            line += ": " + outcome.Note;
+            if (!note.empty()) line += ", " + note;
+        } else if (!note.empty()) {
+            line += ": " + note;
         }
         break;
     }

@@ -39,7 +39,8 @@ Outcome HandleRequest(TvState& tv, const HttpRequest& request, std::string_view 
 // A request that could not be read as HTTP (`error` says why).
 Outcome HandleUnreadable(std::string_view error, const AnswerMode& mode);
 
-// "[tvsim 127.0.0.1] #12 key 24 (Vol+) -> power=on volume=31 ..."
+// "[tvsim 127.0.0.1] #12 key 24 (Vol+) -> power=on volume=31 ...", with what
+// the request said (in What and Note) escaped by LogText.
 std::string LogLine(std::string_view prefix, std::uint64_t number, const Outcome& outcome, const TvState& tv);
 
 // The state file: the television's key=value lines, the number of requests

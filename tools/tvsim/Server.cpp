@@ -1,5 +1,7 @@
 #include "tools/tvsim/Server.h"
 
+#include "tools/tvsim/LogText.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,23 +32,18 @@ constexpr int Backlog = 64;
 // must not grow the set without bound.
 constexpr std::size_t MaxPendingAnswers = 256;
 constexpr std::size_t MaxDatagram = 8192;
+// Datagrams read from one SSDP socket per turn of the loop: a flood of them
+// waits in the socket's buffer (and overflows there) while the connections
+// are served.
+constexpr int MaxDatagramsPerPass = 32;
+// A search target is shown up to this many bytes in a log line.
+constexpr std::size_t MaxTargetShown = 200;
 
 std::string Endpoint(const sockaddr_in& peer)
 {
     std::array<char, INET_ADDRSTRLEN> text{};
     if (inet_ntop(AF_INET, &peer.sin_addr, text.data(), text.size()) == nullptr) return "?";
     return std::string(text.data()) + ":" + std::to_string(ntohs(peer.sin_port));
-}
-
-// Text from the network, fit for a terminal line: control bytes become '?'
-// and a long one is cut.
-std::string Printable(std::string_view text)
-{
-    constexpr std::size_t MaxShown = 200;
-    std::string shown(text.substr(0, MaxShown));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text.size() > MaxShown ? shown + "..." : shown;
 }
 
 std::string SystemWord()
@@ -80,6 +77,27 @@ std::string Prefix(const Options& options)
     std::string prefix = "[tvsim " + options.Address;
     if (options.Port != 8080) prefix += ":" + std::to_string(options.Port);
     return prefix + "]";
+}
+
+// Where the set hears searches, for its first lines.
+std::string DescribeSearchPorts(AnsweredWays ways)
+{
+    const std::string group = std::string(SsdpGroup) + ":" + std::to_string(SsdpPort);
+    const std::string broadcast = "UDP " + std::to_string(BroadcastSearchPort);
+    switch (ways) {
+    case AnsweredWays::Multicast:
+        return group;
+    case AnsweredWays::Broadcast:
+        return broadcast;
+    case AnsweredWays::Both:
+        break;
+    }
+    return group + " and " + broadcast;
+}
+
+std::string_view WayName(SearchWay way)
+{
+    return way == SearchWay::Broadcast ? "broadcast search" : "search";
 }
 
 std::string DescribeAnswerMode(const Options& options)
@@ -139,7 +157,7 @@ bool Server::Start(std::string& error)
     Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) + ", pairing key " +
           tv_.PairingKey() + ", " + DescribeAnswerMode(options_) + " -> " + tv_.Summary());
     if (options_.Ssdp)
-        Print(prefix_ + " answers SSDP searches on " + std::string(SsdpGroup) + ":" + std::to_string(SsdpPort) +
+        Print(prefix_ + " answers SSDP searches on " + DescribeSearchPorts(options_.SsdpAnswers) +
               " as uuid:" + identity_.Uuid + ", \"" + identity_.Name + "\", model \"" + identity_.Model + "\"");
     return true;
 }
@@ -173,6 +191,19 @@ bool Server::StartSsdp(std::string& error)
     if (::setsockopt(ssdpGroup_.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
         return fail("joining " + std::string(SsdpGroup) + " on " + options_.Address);
 
+    // Broadcasts go to every socket bound to the port with address reuse, so
+    // that several sets on one host each hear every broadcast search.
+    ssdpBroadcast_ = UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!ssdpBroadcast_) return fail("socket");
+    ::setsockopt(ssdpBroadcast_.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(ssdpBroadcast_.get(), SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in broadcastPort{};
+    broadcastPort.sin_family = AF_INET;
+    broadcastPort.sin_port = htons(BroadcastSearchPort);
+    broadcastPort.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(ssdpBroadcast_.get(), reinterpret_cast<const sockaddr*>(&broadcastPort), sizeof broadcastPort) != 0)
+        return fail("UDP port " + std::to_string(BroadcastSearchPort));
+
     ssdpReply_ = UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!ssdpReply_) return fail("socket");
     sockaddr_in from{};
@@ -183,40 +214,47 @@ bool Server::StartSsdp(std::string& error)
     return true;
 }
 
-void Server::ReadSearches(Clock::time_point now)
+void Server::ReadSearches(int fd, SearchWay way, Clock::time_point now)
 {
     std::array<char, MaxDatagram> buffer{};
-    for (;;) {
+    for (int taken = 0; taken < MaxDatagramsPerPass;) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t got = ::recvfrom(ssdpGroup_.get(), buffer.data(), buffer.size(), MSG_TRUNC,
-                                       reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t got =
+            ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return; // nothing more waiting
+        ++taken;
         // A datagram larger than the buffer is no search of ours.
         if (static_cast<std::size_t>(got) > buffer.size()) continue;
-        TakeSearch({buffer.data(), static_cast<std::size_t>(got)}, from, now);
+        TakeSearch({buffer.data(), static_cast<std::size_t>(got)}, from, way, now);
     }
 }
 
-void Server::TakeSearch(std::string_view datagram, const sockaddr_in& from, Clock::time_point now)
+void Server::TakeSearch(std::string_view datagram, const sockaddr_in& from, SearchWay way, Clock::time_point now)
 {
     const std::optional<Search> search = ReadSearch(datagram);
-    if (!search) return; // answers, NOTIFYs and noise: not for the set
-    const std::string searcher = Endpoint(from);
-    if (!AnswersTarget(search->Target)) {
-        Print(prefix_ + " search for " + Printable(search->Target) + " from " + searcher +
-              ": not this set's target, no answer");
+    // Answers, NOTIFYs, noise, and a search of the other form on this port:
+    // not for the set.
+    if (!search || search->Way != way) return;
+    const std::string head = prefix_ + " " + std::string(WayName(way)) + " for " +
+                             LogText(search->Target, MaxTargetShown) + " from " + Endpoint(from) + ": ";
+    if (!AnswersWay(options_.SsdpAnswers, way)) {
+        Print(head + "this set answers " + DescribeSearchPorts(options_.SsdpAnswers) + " only, no answer");
+        return;
+    }
+    if (!AnswersTarget(search->Target, way)) {
+        Print(head + "not this set's target, no answer");
         return;
     }
     if (pending_.size() >= MaxPendingAnswers) {
-        Print(prefix_ + " search for " + search->Target + " from " + searcher +
-              ": too many searches waiting, no answer");
+        Print(head + "too many searches waiting, no answer");
         return;
     }
     const int bound = std::min(search->MaxWaitSeconds * 1000, options_.SsdpDelayMaxMs);
     std::uniform_int_distribution<int> wait(0, bound);
-    pending_.push_back({now + std::chrono::milliseconds(wait(random_)), now, from, search->Target, searcher});
+    pending_.push_back(
+        {now + std::chrono::milliseconds(wait(random_)), now, from, way, search->Target, Endpoint(from)});
 }
 
 void Server::SendDueAnswers(Clock::time_point now)
@@ -228,7 +266,8 @@ void Server::SendDueAnswers(Clock::time_point now)
         const ssize_t sent = ::sendto(ssdpReply_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                                       reinterpret_cast<const sockaddr*>(&answer->To), sizeof answer->To);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - answer->Received).count();
-        const std::string head = prefix_ + " search for " + answer->Target + " from " + answer->Searcher + ": ";
+        const std::string head = prefix_ + " " + std::string(WayName(answer->Way)) + " for " +
+                                 LogText(answer->Target, MaxTargetShown) + " from " + answer->Searcher + ": ";
         if (sent == static_cast<ssize_t>(bytes.size()))
             Print(head + "answered after " + std::to_string(waited) + " ms");
         else
@@ -247,6 +286,7 @@ bool Server::Run(int stopFd)
         const bool room = connections_.size() < MaxConnections;
         polled.push_back({room ? listener_.get() : -1, POLLIN, 0});
         polled.push_back({ssdpGroup_ ? ssdpGroup_.get() : -1, POLLIN, 0});
+        polled.push_back({ssdpBroadcast_ ? ssdpBroadcast_.get() : -1, POLLIN, 0});
         for (const Connection& connection : connections_) {
             short events = 0;
             if (connection.State == Connection::Phase::Writing)
@@ -264,7 +304,7 @@ bool Server::Run(int stopFd)
         if (polled[0].revents != 0) return true;
 
         const auto now = Clock::now();
-        auto entry = polled.begin() + 3;
+        auto entry = polled.begin() + 4;
         for (auto it = connections_.begin(); it != connections_.end(); ++entry) {
             if (Serve(*it, entry->revents, now))
                 ++it;
@@ -272,7 +312,8 @@ bool Server::Run(int stopFd)
                 it = connections_.erase(it);
         }
         if ((polled[1].revents & POLLIN) != 0) AcceptAll();
-        if ((polled[2].revents & POLLIN) != 0) ReadSearches(now);
+        if ((polled[2].revents & POLLIN) != 0) ReadSearches(ssdpGroup_.get(), SearchWay::Multicast, now);
+        if ((polled[3].revents & POLLIN) != 0) ReadSearches(ssdpBroadcast_.get(), SearchWay::Broadcast, now);
         SendDueAnswers(Clock::now());
     }
 }
@@ -288,7 +329,9 @@ void Server::AcceptAll()
         Connection& connection = connections_.emplace_back();
         connection.Fd = std::move(fd);
         connection.Client = PeerAddress(peer);
-        connection.Deadline = Clock::now() + ReadLimit;
+        const auto now = Clock::now();
+        connection.Deadline = now + ReadLimit;
+        connection.IdleDeadline = now + IdleLimit();
     }
 }
 
@@ -301,6 +344,8 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
         if (revents != 0) return ReadRequest(connection, now);
         if (now >= connection.Deadline)
             return GiveUp(connection, "no complete request within " + std::to_string(ReadLimit.count()) + " s");
+        if (now >= connection.IdleDeadline)
+            return GiveUp(connection, "no byte for " + std::to_string(options_.IdleLimitMs) + " ms");
         return true;
     case Phase::Waiting:
         if (gone) return false;
@@ -317,9 +362,29 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
         if (revents != 0) return Discard(connection);
         return now < connection.Deadline;
     case Phase::Silent:
-        return revents == 0 || Discard(connection);
+        return KeepSilent(connection, revents, now);
     }
     return false;
+}
+
+bool Server::KeepSilent(Connection& connection, short revents, Clock::time_point now)
+{
+    if (revents != 0) {
+        if (!Discard(connection)) return false;
+        connection.IdleDeadline = now + IdleLimit();
+        return true;
+    }
+    if (now < connection.IdleDeadline) return true;
+    // A client may hold the set's silence, but not forever: it would keep one
+    // of the connections for good.
+    Print(prefix_ + " - connection from " + connection.Client + " closed after no byte for " +
+          std::to_string(options_.IdleLimitMs) + " ms");
+    return false;
+}
+
+Server::Clock::duration Server::IdleLimit() const
+{
+    return std::chrono::milliseconds(options_.IdleLimitMs);
 }
 
 bool Server::ReadRequest(Connection& connection, Clock::time_point now)
@@ -328,6 +393,7 @@ bool Server::ReadRequest(Connection& connection, Clock::time_point now)
     for (;;) {
         const ssize_t got = ::recv(connection.Fd.get(), buffer.data(), buffer.size(), 0);
         if (got > 0) {
+            connection.IdleDeadline = now + IdleLimit();
             const auto progress = connection.Reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
             if (progress == RequestReader::Progress::Complete)
                 return Decide(
@@ -430,8 +496,12 @@ bool Server::Discard(Connection& connection)
 int Server::PollTimeoutMs(Clock::time_point now) const
 {
     auto nearest = Clock::time_point::max();
-    for (const Connection& connection : connections_)
-        if (connection.State != Connection::Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+    for (const Connection& connection : connections_) {
+        using Phase = Connection::Phase;
+        if (connection.State != Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+        if (connection.State == Phase::Reading || connection.State == Phase::Silent)
+            nearest = std::min(nearest, connection.IdleDeadline);
+    }
     for (const PendingAnswer& answer : pending_) nearest = std::min(nearest, answer.Due);
     if (nearest == Clock::time_point::max()) return -1;
     if (nearest <= now) return 0;

@@ -42,7 +42,8 @@ private:
         RequestReader Reader;
         Phase State = Phase::Reading;
         Clock::time_point Deadline;
-        bool CloseAfterWait = false; // a "close without answer" that is delayed
+        Clock::time_point IdleDeadline; // the client's last byte plus the idle limit
+        bool CloseAfterWait = false;    // a "close without answer" that is delayed
         std::string Out;
         std::size_t Sent = 0;
     };
@@ -53,13 +54,16 @@ private:
         Clock::time_point Due;
         Clock::time_point Received;
         sockaddr_in To{};
+        SearchWay Way = SearchWay::Multicast;
         std::string Target;
         std::string Searcher; // "address:port", for the log line
     };
 
     bool StartSsdp(std::string& error);
-    void ReadSearches(Clock::time_point now);
-    void TakeSearch(std::string_view datagram, const sockaddr_in& from, Clock::time_point now);
+    // Reads what waits on `fd`, a bounded number of datagrams per call, so
+    // that a flood of them leaves the loop free for the connections.
+    void ReadSearches(int fd, SearchWay way, Clock::time_point now);
+    void TakeSearch(std::string_view datagram, const sockaddr_in& from, SearchWay way, Clock::time_point now);
     void SendDueAnswers(Clock::time_point now);
 
     void AcceptAll();
@@ -71,6 +75,8 @@ private:
     bool WriteAnswer(Connection& connection, Clock::time_point now);
     bool Discard(Connection& connection);
     bool GiveUp(Connection& connection, std::string_view reason);
+    bool KeepSilent(Connection& connection, short revents, Clock::time_point now);
+    Clock::duration IdleLimit() const;
     int PollTimeoutMs(Clock::time_point now) const;
 
     void Record(std::uint64_t number, std::string_view raw);
@@ -84,8 +90,9 @@ private:
     Connections connections_;
     Identity identity_;
     std::string description_;
-    UniqueFd ssdpGroup_; // receives the searches sent to the group
-    UniqueFd ssdpReply_; // sends the answers from the set's own address
+    UniqueFd ssdpGroup_;     // receives the searches sent to the group
+    UniqueFd ssdpBroadcast_; // receives the searches broadcast to UDP 1990
+    UniqueFd ssdpReply_;     // sends the answers from the set's own address
     std::vector<PendingAnswer> pending_;
     std::mt19937 random_;
     Clock::time_point started_;

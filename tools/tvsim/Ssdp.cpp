@@ -50,7 +50,12 @@ std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash)
 
 std::optional<Search> ReadSearch(std::string_view datagram)
 {
-    if (NextLine(datagram) != "M-SEARCH * HTTP/1.1") return std::nullopt;
+    const std::string_view requestLine = NextLine(datagram);
+    SearchWay way = SearchWay::Multicast;
+    if (requestLine == "B-SEARCH * HTTP/1.1")
+        way = SearchWay::Broadcast;
+    else if (requestLine != "M-SEARCH * HTTP/1.1")
+        return std::nullopt;
     std::optional<std::string_view> man;
     std::optional<std::string_view> st;
     std::optional<std::string_view> mx;
@@ -70,12 +75,26 @@ std::optional<Search> ReadSearch(std::string_view datagram)
     }
     if (!man || (*man != "\"ssdp:discover\"" && *man != "ssdp:discover")) return std::nullopt;
     if (!st || st->empty()) return std::nullopt;
-    return Search{std::string(*st), ClampedWait(mx)};
+    return Search{way, std::string(*st), ClampedWait(mx)};
 }
 
-bool AnswersTarget(std::string_view target)
+bool AnswersTarget(std::string_view target, SearchWay way)
 {
-    return target == NetrcuTarget || target == AllTarget;
+    if (target == NetrcuTarget || target == RootTarget) return true;
+    return way == SearchWay::Multicast && target == AllTarget;
+}
+
+bool AnswersWay(AnsweredWays answered, SearchWay way)
+{
+    switch (answered) {
+    case AnsweredWays::Multicast:
+        return way == SearchWay::Multicast;
+    case AnsweredWays::Broadcast:
+        return way == SearchWay::Broadcast;
+    case AnsweredWays::Both:
+        return true;
+    }
+    return false;
 }
 
 std::string SearchAnswer(const Identity& identity, std::string_view target)

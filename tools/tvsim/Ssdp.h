@@ -1,6 +1,7 @@
 // The television's discovery side: it reads the searches that arrive on the
-// SSDP group, decides which ones it answers, and writes its answer and the
-// device description that the answer points to.
+// SSDP group (M-SEARCH) or by broadcast to UDP 1990 (B-SEARCH), decides which
+// ones it answers, and writes its answer and the device description that the
+// answer points to.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,9 @@ namespace tvsim {
 
 inline constexpr std::string_view SsdpGroup = "239.255.255.250";
 inline constexpr std::uint16_t SsdpPort = 1900;
+inline constexpr std::uint16_t BroadcastSearchPort = 1990;
 inline constexpr std::string_view NetrcuTarget = "urn:schemas-udap:service:netrcu:1";
+inline constexpr std::string_view RootTarget = "udap:rootservice";
 inline constexpr std::string_view AllTarget = "ssdp:all";
 inline constexpr std::string_view DescriptionPath = "/udap/api/data?target=netrcu.xml";
 inline constexpr std::string_view DeviceType = "urn:schemas-udap:device:netrcu:1";
@@ -27,17 +30,29 @@ struct Identity {
     std::string System; // "Linux/<kernel release>", the first word of SERVER
 };
 
+// How a search reached the set: M-SEARCH to the group, B-SEARCH by broadcast.
+enum class SearchWay { Multicast, Broadcast };
+
+// Which of the two ways the set answers (--ssdp-answers).
+enum class AnsweredWays { Multicast, Broadcast, Both };
+
 struct Search {
+    SearchWay Way = SearchWay::Multicast;
     std::string Target;     // ST, as sent
     int MaxWaitSeconds = 1; // MX clamped to 1..5
 };
 
-// A datagram that is an M-SEARCH ("M-SEARCH * HTTP/1.1", MAN "ssdp:discover",
-// an ST); nothing for anything else (answers, NOTIFYs, malformed bytes).
+// A datagram that is a search ("M-SEARCH * HTTP/1.1" or "B-SEARCH *
+// HTTP/1.1", MAN "ssdp:discover", an ST); nothing for anything else
+// (answers, NOTIFYs, malformed bytes).
 std::optional<Search> ReadSearch(std::string_view datagram);
 
-// Whether the set answers a search for this target.
-bool AnswersTarget(std::string_view target);
+// Whether the set answers a search for this target that came this way: its
+// own service type and udap:rootservice both ways, ssdp:all by multicast only.
+bool AnswersTarget(std::string_view target, SearchWay way);
+
+// Whether searches that come `way` are answered at all.
+bool AnswersWay(AnsweredWays answered, SearchWay way);
 
 // The unicast answer to a search for `target`, CRLF line ends.
 std::string SearchAnswer(const Identity& identity, std::string_view target);

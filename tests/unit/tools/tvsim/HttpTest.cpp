@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tvsim {
 namespace {
@@ -98,6 +100,35 @@ TEST(RequestReader, RawNeverHoldsMoreThanOneRequestCanNeed)
     RequestReader reader;
     reader.Feed(Request(Body));
     ExpectParsed(reader, Body);
+}
+
+// The end of the head is searched only in what is new since the last piece
+// (and the two bytes before it, which may begin it): every way of ending
+// the head, cut anywhere, is found at its last byte and not before.
+TEST(RequestReader, FindsTheEndOfTheHeadInPiecesOfAnySize)
+{
+    const std::vector<std::string> heads{
+        "POST /x HTTP/1.1\r\nContent-Length: 2\r\nA: \r\r\n\r\n", // CR LF CR LF after a lone CR
+        "POST /x HTTP/1.1\nContent-Length: 2\nA: b\n\n",          "POST /x HTTP/1.1\r\nContent-Length: 2\r\nA: b\n\r\n",
+        "POST /x HTTP/1.1\r\nContent-Length: 2\r\nA: b\r\n\n",    "POST /x HTTP/1.1\nContent-Length: 2\n\r\n",
+    };
+    for (const std::string& head : heads) {
+        const std::string wire = head + "ab";
+        for (std::size_t piece = 1; piece <= 5; ++piece) {
+            RequestReader reader;
+            std::size_t fed = 0;
+            while (fed < head.size()) {
+                const std::size_t size = std::min(piece, wire.size() - fed);
+                const Progress progress = reader.Feed(std::string_view(wire).substr(fed, size));
+                fed += size;
+                ASSERT_EQ(progress == Progress::Complete, fed == wire.size()) << head << " piece " << piece;
+                ASSERT_NE(progress, Progress::Bad) << reader.Error() << " in " << head << " piece " << piece;
+            }
+            EXPECT_EQ(reader.Feed(std::string_view(wire).substr(fed)), Progress::Complete) << head;
+            EXPECT_EQ(reader.Request().Body, "ab") << head << " piece " << piece;
+            EXPECT_EQ(reader.Request().Headers.size(), head.find("A:") == std::string::npos ? 1u : 2u) << head;
+        }
+    }
 }
 
 TEST(RequestReader, WithoutContentLengthTheBodyIsEmpty)

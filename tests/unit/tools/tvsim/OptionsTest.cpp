@@ -29,6 +29,8 @@ TEST(Options, Defaults)
     EXPECT_FALSE(parsed.Values.Help);
     EXPECT_FALSE(parsed.Values.Ssdp) << "a packaged set must stay quiet on its user's network unless told";
     EXPECT_EQ(parsed.Values.SsdpDelayMaxMs, 5000);
+    EXPECT_EQ(parsed.Values.SsdpAnswers, AnsweredWays::Both);
+    EXPECT_EQ(parsed.Values.IdleLimitMs, 30000);
     EXPECT_FALSE(parsed.Values.Uuid.has_value());
     EXPECT_EQ(FriendlyName(parsed.Values), "tvsim 127.0.0.1");
     EXPECT_EQ(parsed.Values.Model, "tvsim");
@@ -47,6 +49,31 @@ TEST(Options, DiscoveryOptions)
     EXPECT_EQ(o.Uuid.value_or(""), "1234-abcd");
     // The default name follows the address, wherever --address stands.
     EXPECT_EQ(FriendlyName(Parse({"--address", "127.0.0.9"}).Values), "tvsim 127.0.0.9");
+}
+
+TEST(Options, SsdpAnswersPicksTheWays)
+{
+    struct Case {
+        std::vector<std::string_view> Args;
+        AnsweredWays Ways;
+    };
+    const std::vector<Case> cases{
+        {{"--ssdp-answers=multicast"}, AnsweredWays::Multicast},
+        {{"--ssdp-answers", "broadcast"}, AnsweredWays::Broadcast},
+        {{"--ssdp-answers", "broadcast", "--ssdp-answers=both"}, AnsweredWays::Both},
+        {{"--ssdp", "--ssdp-answers", "broadcast"}, AnsweredWays::Broadcast},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = Parse(c.Args);
+        ASSERT_EQ(parsed.Error, "") << c.Args.back();
+        EXPECT_EQ(parsed.Values.SsdpAnswers, c.Ways) << c.Args.back();
+    }
+}
+
+TEST(Options, IdleLimitInMilliseconds)
+{
+    EXPECT_EQ(Parse({"--idle-limit", "1"}).Values.IdleLimitMs, 1);
+    EXPECT_EQ(Parse({"--idle-limit=600000"}).Values.IdleLimitMs, 600000);
 }
 
 TEST(Options, NamesTakeUtf8UpToTheCap)
@@ -107,6 +134,14 @@ TEST(Options, RefusesWhatItCannotUse)
         {"--ssdp=1"},
         {"--ssdp-delay-max", "5001"},
         {"--ssdp-delay-max", "-1"},
+        {"--ssdp-answers"},
+        {"--ssdp-answers", ""},
+        {"--ssdp-answers", "all"},
+        {"--ssdp-answers", "Both"},
+        {"--ssdp-answers", "multicast,broadcast"},
+        {"--idle-limit", "0"},
+        {"--idle-limit", "600001"},
+        {"--idle-limit", "30s"},
         {"--name", ""},
         {"--name", std::string_view("a\tb")},
         {"--name", std::string_view("a\nb")},
@@ -133,10 +168,30 @@ TEST(Options, RefusesWhatItCannotUse)
 TEST(Options, UsageDescribesTheOptionsAndTheModel)
 {
     const std::string_view usage = UsageText();
-    for (const char* word :
-         {"--address", "--port", "--key", "--status", "--delay", "--silent", "--close", "--record", "--state-file",
-          "--ssdp", "--ssdp-delay-max", "--name", "--model", "--uuid", "/udap/api/data?target=netrcu.xml",
-          "=== <n> <ms since start> <byte count>", "Input (47)", "1920x1080", "SIGTERM"})
+    for (const char* word : {"--address",
+                             "--port",
+                             "--key",
+                             "--status",
+                             "--delay",
+                             "--silent",
+                             "--close",
+                             "--record",
+                             "--state-file",
+                             "--ssdp",
+                             "--ssdp-answers",
+                             "multicast|broadcast|both",
+                             "udap:rootservice",
+                             "1990",
+                             "--idle-limit",
+                             "--ssdp-delay-max",
+                             "--name",
+                             "--model",
+                             "--uuid",
+                             "/udap/api/data?target=netrcu.xml",
+                             "=== <n> <ms since start> <byte count>",
+                             "Input (47)",
+                             "1920x1080",
+                             "SIGTERM"})
         EXPECT_NE(usage.find(word), std::string_view::npos) << word;
 }
 

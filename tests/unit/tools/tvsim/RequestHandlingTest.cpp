@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tvsim {
 namespace {
@@ -124,6 +125,37 @@ TEST(RequestHandling, LogLineShowsRequestOutcomeAndState)
 
     const Outcome silent = HandleRequest(tv, Key(24), "127.0.0.1", AnswerMode{true, false, std::nullopt});
     EXPECT_NE(LogLine("[p]", 15, silent, tv).find("#15 key 24 (Vol+): no answer (silent) -> "), std::string::npos);
+}
+
+TEST(RequestHandling, LogLineEscapesWhatTheRequestSaid)
+{
+    HttpRequest get;
+    get.Method = "GET";
+    get.Path = "/\xC3\xA9\x1b[2J";
+    get.Version = "HTTP/1.1";
+    struct Case {
+        HttpRequest Request;
+        std::string Shown; // the line from the number to " -> "
+    };
+    const std::vector<Case> cases{
+        {Hello("a\nb\x1b]0;x\x07"), "#1 hello with key \"a\\x0ab\\x1b]0;x\\x07\": 401 Unauthorized, "
+                                    "wrong pairing key -> "},
+        {Post("/udap/api/x\r\n[tvsim 127.0.0.1] #2 forged", ""),
+         "#1 POST /udap/api/x\\x0d\\x0a[tvsim 127.0.0.1] #2 forged: 400 Bad Request, unknown path "
+         "/udap/api/x\\x0d\\x0a[tvsim 127.0.0.1] #2 forged -> "},
+        {Post("/udap/api/command",
+              Xml + R"(<envelope><api type="command"><name>)" + "Caf\xC3\xA9\x1b" + "</name></api></envelope>"),
+         "#1 POST /udap/api/command: 400 Bad Request, unknown request command/Caf\\xc3\\xa9\\x1b -> "},
+        {get, "#1 GET /\\xc3\\xa9\\x1b[2J: 404 Not Found, no such document -> "},
+    };
+    for (const Case& c : cases) {
+        TvState tv("4711");
+        const std::string line = LogLine("[p]", 1, HandleRequest(tv, c.Request, "127.0.0.1", {}), tv);
+        EXPECT_EQ(line.substr(0, c.Shown.size() + 4), "[p] " + c.Shown) << line;
+        for (const char byte : line)
+            ASSERT_TRUE(byte >= 0x20 && byte < 0x7F)
+                << "a raw byte " << int(static_cast<unsigned char>(byte)) << ": " << line;
+    }
 }
 
 TEST(RequestHandling, RecordFrameKeepsEveryByte)

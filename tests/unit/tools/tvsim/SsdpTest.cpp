@@ -15,6 +15,23 @@ std::string MSearch(const std::string& target, const std::string& mx = "2")
            "\r\nST: " + target + "\r\n\r\n";
 }
 
+// The broadcast search as the remote sends it, byte for byte.
+std::string BSearch(const std::string& target)
+{
+    return "B-SEARCH * HTTP/1.1\r\nHOST: 255.255.255.255:1990\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\nST: " + target +
+           "\r\nUSER-AGENT: UDAP/2.0\r\n\r\n";
+}
+
+// The remote's M-SEARCH: the same shape as its B-SEARCH.
+std::string RemoteMSearch(const std::string& target)
+{
+    return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\nST: " + target +
+           "\r\nUSER-AGENT: UDAP/2.0\r\n\r\n";
+}
+
+const std::string Netrcu = "urn:schemas-udap:service:netrcu:1";
+const std::string Root = "udap:rootservice";
+
 Identity Sample()
 {
     return Identity{"127.0.0.3", 8080, "0f0e-11", "A&B <x> \xC3\xA9", "tvsim \"42\"", "Linux/6.1.0"};
@@ -22,23 +39,32 @@ Identity Sample()
 
 TEST(Ssdp, ReadsSearchesAndClampsTheWait)
 {
+    constexpr auto M = SearchWay::Multicast;
+    constexpr auto B = SearchWay::Broadcast;
     struct Case {
         std::string Datagram;
+        SearchWay Way;
         std::string Target;
         int Wait;
     };
     const std::vector<Case> cases{
-        {MSearch("urn:schemas-udap:service:netrcu:1"), "urn:schemas-udap:service:netrcu:1", 2},
-        {MSearch("ssdp:all", "5"), "ssdp:all", 5},
-        {MSearch("ssdp:all", "120"), "ssdp:all", 5},
-        {MSearch("ssdp:all", "0"), "ssdp:all", 1},
-        {MSearch("ssdp:all", "-3"), "ssdp:all", 1},
-        {MSearch("ssdp:all", "x"), "ssdp:all", 1},
-        {"M-SEARCH * HTTP/1.1\nst:  upnp:rootdevice \nman:ssdp:discover\n", "upnp:rootdevice", 1},
+        {MSearch("urn:schemas-udap:service:netrcu:1"), M, "urn:schemas-udap:service:netrcu:1", 2},
+        {MSearch("ssdp:all", "5"), M, "ssdp:all", 5},
+        {MSearch("ssdp:all", "120"), M, "ssdp:all", 5},
+        {MSearch("ssdp:all", "0"), M, "ssdp:all", 1},
+        {MSearch("ssdp:all", "-3"), M, "ssdp:all", 1},
+        {MSearch("ssdp:all", "x"), M, "ssdp:all", 1},
+        {"M-SEARCH * HTTP/1.1\nst:  upnp:rootdevice \nman:ssdp:discover\n", M, "upnp:rootdevice", 1},
+        {RemoteMSearch(Root), M, Root, 2},
+        {BSearch(Root), B, Root, 2},
+        {BSearch(Netrcu), B, Netrcu, 2},
+        {BSearch("ssdp:all"), B, "ssdp:all", 2},
+        {"B-SEARCH * HTTP/1.1\nMAN: ssdp:discover\nST: udap:rootservice\n", B, Root, 1},
     };
     for (const Case& c : cases) {
         const std::optional<Search> search = ReadSearch(c.Datagram);
         ASSERT_TRUE(search.has_value()) << c.Datagram;
+        EXPECT_EQ(search->Way, c.Way) << c.Datagram;
         EXPECT_EQ(search->Target, c.Target) << c.Datagram;
         EXPECT_EQ(search->MaxWaitSeconds, c.Wait) << c.Datagram;
     }
@@ -60,18 +86,92 @@ TEST(Ssdp, IgnoresWhatIsNotASearch)
         "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST:\r\n\r\n",        // empty ST
         "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nno colon\r\nST: ssdp:all\r\n\r\n",
         std::string("M-SEARCH * HTTP/1.1\0\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n\r\n", 60),
+        "B-SEARCH * HTTP/1.0\r\nMAN: \"ssdp:discover\"\r\nST: udap:rootservice\r\n\r\n",
+        "b-search * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: udap:rootservice\r\n\r\n",
+        "B-SEARCH * HTTP/1.1\r\nST: udap:rootservice\r\n\r\n",   // no MAN
+        "B-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\n\r\n", // no ST
+        "X-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: udap:rootservice\r\n\r\n",
     };
     for (const std::string& datagram : datagrams) EXPECT_FALSE(ReadSearch(datagram).has_value()) << datagram;
 }
 
-TEST(Ssdp, AnswersItsOwnTargetAndAllOnly)
+TEST(Ssdp, AnswersItsOwnTargetTheRootServiceAndAllOnly)
 {
-    EXPECT_TRUE(AnswersTarget("urn:schemas-udap:service:netrcu:1"));
-    EXPECT_TRUE(AnswersTarget("ssdp:all"));
-    for (const char* other :
-         {"upnp:rootdevice", "urn:schemas-udap:service:netrcu:2", "URN:SCHEMAS-UDAP:SERVICE:NETRCU:1", "ssdp:all ", "",
-          "urn:schemas-upnp-org:device:MediaRenderer:1"})
-        EXPECT_FALSE(AnswersTarget(other)) << other;
+    for (const SearchWay way : {SearchWay::Multicast, SearchWay::Broadcast}) {
+        EXPECT_TRUE(AnswersTarget("urn:schemas-udap:service:netrcu:1", way));
+        EXPECT_TRUE(AnswersTarget("udap:rootservice", way));
+        for (const char* other :
+             {"upnp:rootdevice", "urn:schemas-udap:service:netrcu:2", "URN:SCHEMAS-UDAP:SERVICE:NETRCU:1", "ssdp:all ",
+              "", "udap:rootservice ", "UDAP:ROOTSERVICE", "udap:rootservice:1",
+              "urn:schemas-upnp-org:device:MediaRenderer:1"})
+            EXPECT_FALSE(AnswersTarget(other, way)) << other;
+    }
+    // ssdp:all is a multicast search; the broadcast search names its target.
+    EXPECT_TRUE(AnswersTarget("ssdp:all", SearchWay::Multicast));
+    EXPECT_FALSE(AnswersTarget("ssdp:all", SearchWay::Broadcast));
+}
+
+TEST(Ssdp, EachChoiceOfWaysAnswersOnlyItsSearches)
+{
+    constexpr auto M = AnsweredWays::Multicast;
+    constexpr auto B = AnsweredWays::Broadcast;
+    constexpr auto Both = AnsweredWays::Both;
+    struct Case {
+        AnsweredWays Ways;
+        std::string Datagram;
+        bool Answered;
+    };
+    const std::vector<Case> cases{
+        {Both, RemoteMSearch(Netrcu), true},
+        {Both, RemoteMSearch(Root), true},
+        {Both, RemoteMSearch("ssdp:all"), true},
+        {Both, BSearch(Root), true},
+        {Both, BSearch(Netrcu), true},
+        {Both, BSearch("ssdp:all"), false},
+        {Both, BSearch("upnp:rootdevice"), false},
+        {Both, RemoteMSearch("upnp:rootdevice"), false},
+        {M, RemoteMSearch(Netrcu), true},
+        {M, RemoteMSearch(Root), true},
+        {M, RemoteMSearch("ssdp:all"), true},
+        {M, BSearch(Root), false},
+        {M, BSearch(Netrcu), false},
+        {B, RemoteMSearch(Netrcu), false},
+        {B, RemoteMSearch(Root), false},
+        {B, RemoteMSearch("ssdp:all"), false},
+        {B, BSearch(Root), true},
+        {B, BSearch(Netrcu), true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Search> search = ReadSearch(c.Datagram);
+        ASSERT_TRUE(search.has_value()) << c.Datagram;
+        EXPECT_EQ(AnswersWay(c.Ways, search->Way) && AnswersTarget(search->Target, search->Way), c.Answered)
+            << static_cast<int>(c.Ways) << " " << c.Datagram;
+    }
+}
+
+TEST(Ssdp, AnswerBytesForEachSearchForm)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n"
+                             "LOCATION: http://127.0.0.3:8080/udap/api/data?target=netrcu.xml\r\n"
+                             "SERVER: Linux/6.1.0 UDAP/2.0 tvsim/" TVSIM_VERSION "\r\n";
+    const std::string usn = "USN: uuid:0f0e-11::urn:schemas-udap:service:netrcu:1\r\n\r\n";
+    struct Case {
+        std::string Datagram;
+        std::string Answer;
+    };
+    const std::vector<Case> cases{
+        {RemoteMSearch(Netrcu), head + "ST: urn:schemas-udap:service:netrcu:1\r\n" + usn},
+        {RemoteMSearch(Root), head + "ST: udap:rootservice\r\n" + usn},
+        {RemoteMSearch("ssdp:all"), head + "ST: ssdp:all\r\n" + usn},
+        {BSearch(Root), head + "ST: udap:rootservice\r\n" + usn},
+        {BSearch(Netrcu), head + "ST: urn:schemas-udap:service:netrcu:1\r\n" + usn},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Search> search = ReadSearch(c.Datagram);
+        ASSERT_TRUE(search.has_value()) << c.Datagram;
+        ASSERT_TRUE(AnswersTarget(search->Target, search->Way)) << c.Datagram;
+        EXPECT_EQ(SearchAnswer(Sample(), search->Target), c.Answer) << c.Datagram;
+    }
 }
 
 TEST(Ssdp, AnswerCarriesEveryHeader)

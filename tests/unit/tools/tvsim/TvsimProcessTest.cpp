@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -476,6 +478,13 @@ public:
 
     bool Bound() const { return bound_; }
 
+    // Lets the socket send to a broadcast address (127.255.255.255 here).
+    bool AllowBroadcast()
+    {
+        const int yes = 1;
+        return ::setsockopt(fd_.get(), SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes) == 0;
+    }
+
     bool SendTo(const std::string& address, std::uint16_t port, const std::string& bytes)
     {
         sockaddr_in to{};
@@ -629,7 +638,8 @@ TEST(TvsimDiscovery, AnswersItsTargetsOnceFromItsAddressAndServesItsDescription)
                   "--name", "A&B <x>", "--model", "tvsim \xC3\xA9", "--state-file", state.string(), "--record",
                   record.string()},
                  dir.Path() / "out");
-    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 as uuid:feed-1")) << tv.Output();
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 and UDP 1990 as uuid:feed-1"))
+        << tv.Output();
 
     Searcher searcher;
     ASSERT_TRUE(searcher.Bound());
@@ -653,7 +663,7 @@ TEST(TvsimDiscovery, AnswersItsTargetsOnceFromItsAddressAndServesItsDescription)
     EXPECT_TRUE(tv.WaitForOutput("search for upnp:rootdevice from 127.0.0.1:")) << tv.Output();
     // A target from the network reaches the terminal without its control bytes.
     ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("x\x1b[2Jy")));
-    EXPECT_TRUE(tv.WaitForOutput("search for x?[2Jy from 127.0.0.1:")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("search for x\\x1b[2Jy from 127.0.0.1:")) << tv.Output();
 
     // The HTTP side goes on: the description, then the POSTs as before.
     const std::string description = HttpGet(address, "/udap/api/data?target=netrcu.xml");
@@ -746,6 +756,248 @@ TEST(TvsimDiscovery, TwoSetsAnswerOneSearchEachFromItsOwnAddressAndOnlyWithSsdp)
     EXPECT_EQ(first.Stop(SIGTERM), 0);
     EXPECT_EQ(second.Stop(SIGTERM), 0);
     EXPECT_EQ(quiet.Stop(SIGTERM), 0);
+}
+
+// ---- discovery by broadcast -------------------------------------------------
+
+const std::string Root = "udap:rootservice";
+const std::string LoopbackBroadcast = "127.255.255.255";
+
+// The broadcast search as the remote sends it, byte for byte.
+std::string BSearch(const std::string& target)
+{
+    return "B-SEARCH * HTTP/1.1\r\nHOST: 255.255.255.255:1990\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\nST: " + target +
+           "\r\nUSER-AGENT: UDAP/2.0\r\n\r\n";
+}
+
+// The targets answered so far, by sender, in the order they arrived.
+using AnswersBySender = std::map<std::string, std::vector<std::string>>;
+
+// Reads answers until each of `senders` has answered once more; every
+// answer read, from whoever, goes into `answers`.
+bool CollectRound(Searcher& searcher, const std::vector<std::string>& senders, AnswersBySender& answers)
+{
+    std::vector<std::string> waiting = senders;
+    while (!waiting.empty()) {
+        const std::optional<Datagram> got = searcher.Next("");
+        if (!got) return false;
+        answers[got->From].push_back(AnswerHeaders(got->Bytes)["ST"]);
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), got->From), waiting.end());
+    }
+    return true;
+}
+
+TEST(TvsimDiscovery, BroadcastSearchReachesEverySetAndEachAnswersFromItsAddress)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    TempDir dir;
+    const std::vector<std::string> addresses{"127.0.79.1", "127.0.79.2"};
+    Simulator first({"--address", addresses[0], "--ssdp", "--ssdp-delay-max", "0", "--uuid", "b-1"},
+                    dir.Path() / "first");
+    Simulator second({"--address", addresses[1], "--ssdp", "--ssdp-delay-max", "0", "--uuid", "b-2"},
+                     dir.Path() / "second");
+    ASSERT_TRUE(first.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 and UDP 1990")) << first.Output();
+    ASSERT_TRUE(second.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 and UDP 1990")) << second.Output();
+
+    Searcher searcher;
+    ASSERT_TRUE(searcher.Bound());
+    ASSERT_TRUE(searcher.AllowBroadcast()) << std::strerror(errno);
+    for (const std::string& target : {Root, Netrcu}) {
+        ASSERT_TRUE(searcher.SendTo(LoopbackBroadcast, 1990, BSearch(target))) << std::strerror(errno);
+        std::vector<std::string> from;
+        while (from.size() < addresses.size()) {
+            const std::optional<Datagram> got = searcher.Next("");
+            ASSERT_TRUE(got.has_value()) << "answers to the broadcast search for " << target << ": " << from.size();
+            ASSERT_NE(std::find(addresses.begin(), addresses.end(), got->From), addresses.end()) << got->From;
+            ASSERT_EQ(std::find(from.begin(), from.end(), got->From), from.end()) << "a second answer";
+            ExpectAnswer(got, got->From, target, got->From == addresses[0] ? "b-1" : "b-2");
+            from.push_back(got->From);
+        }
+    }
+    EXPECT_TRUE(first.WaitForOutput("broadcast search for udap:rootservice from 127.0.0.1:")) << first.Output();
+    EXPECT_TRUE(second.WaitForOutput("broadcast search for " + Netrcu + " from 127.0.0.1:")) << second.Output();
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
+    EXPECT_EQ(second.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimDiscovery, SsdpAnswersPicksWhichSearchesAreAnswered)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    TempDir dir;
+    const std::string both = "127.0.79.11";
+    const std::string multicastOnly = "127.0.79.12";
+    const std::string broadcastOnly = "127.0.79.13";
+    Simulator bothTv({"--address", both, "--ssdp", "--ssdp-delay-max", "0", "--ssdp-answers=both"},
+                     dir.Path() / "both");
+    Simulator multicastTv(
+        {"--address", multicastOnly, "--ssdp", "--ssdp-delay-max", "0", "--ssdp-answers", "multicast"},
+        dir.Path() / "multicast");
+    Simulator broadcastTv(
+        {"--address", broadcastOnly, "--ssdp", "--ssdp-delay-max", "0", "--ssdp-answers", "broadcast"},
+        dir.Path() / "broadcast");
+    ASSERT_TRUE(bothTv.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 and UDP 1990 as"))
+        << bothTv.Output();
+    ASSERT_TRUE(multicastTv.WaitForOutput("answers SSDP searches on 239.255.255.250:1900 as")) << multicastTv.Output();
+    ASSERT_TRUE(broadcastTv.WaitForOutput("answers SSDP searches on UDP 1990 as")) << broadcastTv.Output();
+
+    Searcher searcher;
+    ASSERT_TRUE(searcher.Bound());
+    ASSERT_TRUE(searcher.AllowBroadcast()) << std::strerror(errno);
+    AnswersBySender answers;
+    // Each round waits for the sets that answer it; a set that must not answer
+    // says so in its log first. An answer it sent all the same would come
+    // before its answer of a later round (one socket to one socket on
+    // loopback keeps the order), so the lists below hold it.
+    ASSERT_TRUE(searcher.SendTo(LoopbackBroadcast, 1990, BSearch(Root)));
+    ASSERT_TRUE(CollectRound(searcher, {both, broadcastOnly}, answers));
+    EXPECT_TRUE(multicastTv.WaitForOutput("broadcast search for udap:rootservice from 127.0.0.1:"))
+        << multicastTv.Output();
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(Root)));
+    ASSERT_TRUE(CollectRound(searcher, {both, multicastOnly}, answers));
+    EXPECT_TRUE(broadcastTv.WaitForOutput("search for udap:rootservice from 127.0.0.1:")) << broadcastTv.Output();
+    ASSERT_TRUE(searcher.SendTo(LoopbackBroadcast, 1990, BSearch(Netrcu)));
+    ASSERT_TRUE(CollectRound(searcher, {both, broadcastOnly}, answers));
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(Netrcu)));
+    ASSERT_TRUE(CollectRound(searcher, {both, multicastOnly}, answers));
+
+    EXPECT_EQ(answers[both], (std::vector<std::string>{Root, Root, Netrcu, Netrcu}));
+    EXPECT_EQ(answers[multicastOnly], (std::vector<std::string>{Root, Netrcu}));
+    EXPECT_EQ(answers[broadcastOnly], (std::vector<std::string>{Root, Netrcu}));
+    EXPECT_EQ(answers.size(), 3u);
+    EXPECT_NE(multicastTv.Output().find("broadcast search for udap:rootservice from 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(multicastTv.Output().find(": this set answers 239.255.255.250:1900 only, no answer"), std::string::npos)
+        << multicastTv.Output();
+    EXPECT_NE(broadcastTv.Output().find(": this set answers UDP 1990 only, no answer"), std::string::npos)
+        << broadcastTv.Output();
+    EXPECT_EQ(bothTv.Stop(SIGTERM), 0);
+    EXPECT_EQ(multicastTv.Stop(SIGTERM), 0);
+    EXPECT_EQ(broadcastTv.Stop(SIGTERM), 0);
+}
+
+// ---- hostile clients --------------------------------------------------------
+
+TEST(TvsimHostile, ConnectionsWithoutAByteExpireAfterTheIdleLimit)
+{
+    const std::string address = "127.0.80.1";
+    constexpr auto Idle = 2000ms;
+    TempDir dir;
+    Simulator tv({"--address", address, "--silent", "--idle-limit", "2000"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("listening on")) << tv.Output();
+
+    // A request the silent set reads and never answers: the connection stays
+    // open while the client sends, and closes once it has been quiet too long.
+    Client talker(address);
+    ASSERT_TRUE(talker.Connected());
+    ASSERT_TRUE(talker.Send(ShowKeyWire(address)));
+    ASSERT_TRUE(tv.WaitForOutput("#1 showKey: no answer (silent)")) << tv.Output();
+    const auto keepUntil = Clock::now() + 2 * Idle;
+    auto lastSent = Clock::now();
+    while (Clock::now() < keepUntil) {
+        lastSent = Clock::now(); // the set hears the byte after this
+        ASSERT_TRUE(talker.Send("x"));
+        bool closed = false;
+        talker.Receive(50ms, &closed);
+        ASSERT_FALSE(closed) << "closed while the client was still sending";
+    }
+    bool closed = false;
+    talker.Receive(Idle + 20s, &closed);
+    EXPECT_TRUE(closed) << "a connection held silent must expire";
+    EXPECT_GE(Clock::now() - lastSent, Idle);
+
+    // The same for a client that connects and sends nothing at all.
+    const auto connecting = Clock::now(); // the set accepts after this
+    Client mute(address);
+    ASSERT_TRUE(mute.Connected());
+    closed = false;
+    mute.Receive(Idle + 20s, &closed);
+    EXPECT_TRUE(closed) << "a connection without a request must expire";
+    EXPECT_GE(Clock::now() - connecting, Idle);
+
+    EXPECT_TRUE(tv.WaitForOutput("closed after no byte for 2000 ms")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("ended without a request (no byte for 2000 ms)")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimHostile, HttpIsAnsweredWhileASearchFloodGoesOn)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.80.2";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+
+    std::atomic<bool> flooding{true};
+    std::atomic<long> flooded{0};
+    // Random bytes, and searches for a target of no set: the set reads each
+    // and logs the searches, slower than a sender can send them.
+    const auto flood = [&flooding, &flooded](std::uint32_t seed) {
+        Searcher sender;
+        sender.AllowBroadcast();
+        const std::string multicastSearch = MSearch("urn:schemas-upnp-org:device:MediaRenderer:1");
+        const std::string broadcastSearch = BSearch("upnp:rootdevice");
+        std::string junk(512, '\0');
+        while (flooding) {
+            for (char& c : junk) c = static_cast<char>(seed = seed * 1103515245u + 12345u);
+            // Both ports of the set: the group and the broadcast search.
+            sender.SendTo(Group, 1900, junk);
+            sender.SendTo(LoopbackBroadcast, 1990, junk);
+            sender.SendTo(Group, 1900, multicastSearch);
+            sender.SendTo(LoopbackBroadcast, 1990, broadcastSearch);
+            flooded += 4;
+        }
+    };
+    std::thread floodA(flood, 1u);
+    std::thread floodB(flood, 2u);
+    while (flooded < 20000) std::this_thread::sleep_for(1ms);
+
+    // Each answer comes within a limit far above what it takes without a
+    // flood, and far below forever.
+    std::vector<std::string> statuses;
+    for (int i = 0; i < 5; ++i) {
+        Client client(address);
+        if (!client.Connected() || !client.Send(ShowKeyWire(address))) break;
+        statuses.push_back(StatusLine(client.Receive(20000ms)));
+        if (statuses.back().empty()) break; // starved: no use waiting for more
+    }
+    flooding = false;
+    floodA.join();
+    floodB.join();
+    EXPECT_EQ(statuses, std::vector<std::string>(5, "HTTP/1.1 200 OK"));
+
+    // After the flood the set still hears searches.
+    Searcher searcher;
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch(Netrcu)));
+    ExpectAnswer(searcher.Next(address), address, Netrcu, "");
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimHostile, LogShowsWhatWasReceivedEscaped)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.80.3";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+
+    EXPECT_EQ(StatusLine(HttpGet(address, "/\xC3\xA9t\xC3\xA9")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(Exchange(address, HelloWire(address, "1\n[tvsim 127.0.80.3] #9 forged\x1b[2J"))),
+              "HTTP/1.1 401 Unauthorized");
+    Searcher searcher;
+    ASSERT_TRUE(searcher.SendTo(Group, 1900, MSearch("x\x1b]0;title\x07\xFF")));
+    EXPECT_TRUE(tv.WaitForOutput("#1 GET /\\xc3\\xa9t\\xc3\\xa9: 404 Not Found")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("#2 hello with key \"1\\x0a[tvsim 127.0.80.3] #9 forged\\x1b[2J\": 401"))
+        << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("search for x\\x1b]0;title\\x07\\xff from 127.0.0.1:")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+    const std::string out = tv.Output();
+    for (const char byte : out) {
+        if (byte == '\n') continue;
+        ASSERT_TRUE(byte >= 0x20 && byte < 0x7F) << int(static_cast<unsigned char>(byte)) << out;
+    }
 }
 
 } // namespace
