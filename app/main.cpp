@@ -5,7 +5,7 @@
 #include "discovery/FindSession.h"
 #include "settings/Win32Settings.h"
 #include "ui/Application.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
 #include <windows.h>
 

@@ -21,7 +21,7 @@
 #include "mousearea/Tracking.h"
 #include "settings/TvProfile.h"
 #include "udap/Envelopes.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 #include "udap/TvLink.h"
 
 #ifdef BRISVANE_BENCH_CURL

@@ -12,6 +12,7 @@
 
 #include "base/Clock.h"
 #include "discovery/FindSession.h"
+#include "net/NetStatus.h"
 
 namespace brisvane {
 
@@ -48,18 +49,6 @@ public:
     virtual DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) = 0;
 };
 
-enum class StreamStatus {
-    Ready,   // connected / some bytes moved
-    Pending, // not yet: the connect is under way, or nothing can move now
-    Closed,  // the peer ended the connection in order (Receive only)
-    Failed,  // refused, reset or any other error
-};
-
-struct StreamResult {
-    StreamStatus Status = StreamStatus::Failed;
-    std::size_t Size = 0; // bytes moved when Ready
-};
-
 // A TCP connection being made or made, non-blocking; closed when destroyed.
 class FetchSocket {
 public:
@@ -69,9 +58,9 @@ public:
     FetchSocket& operator=(const FetchSocket&) = delete;
 
     // Whether the connect has completed, looked at without waiting.
-    virtual StreamStatus Connected() = 0;
-    virtual StreamResult Send(std::string_view bytes) = 0;
-    virtual StreamResult Receive(std::span<char> buffer) = 0;
+    virtual NetStatus Connected() = 0;
+    virtual NetResult Send(std::string_view bytes) = 0;
+    virtual NetResult Receive(std::span<char> buffer) = 0;
 };
 
 class FindNetwork {

@@ -3,7 +3,7 @@
 #include "discovery/FindNetwork.h"
 
 #include "discovery/Ssdp.h"
-#include "udap/PosixSocket.h"
+#include "net/PosixSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -74,36 +74,36 @@ class PosixFetchSocket final : public FetchSocket {
 public:
     explicit PosixFetchSocket(SocketFd socket, bool connected) : socket_(std::move(socket)), connected_(connected) {}
 
-    StreamStatus Connected() override
+    NetStatus Connected() override
     {
-        if (connected_) return StreamStatus::Ready;
+        if (connected_) return NetStatus::Ok;
         pollfd entry{socket_.get(), POLLOUT, 0};
         const int ready = ::poll(&entry, 1, 0);
-        if (ready == 0 || (ready < 0 && errno == EINTR)) return StreamStatus::Pending;
-        if (ready < 0) return StreamStatus::Failed;
+        if (ready == 0 || (ready < 0 && errno == EINTR)) return NetStatus::Pending;
+        if (ready < 0) return NetStatus::Failed;
         int error = 0;
         socklen_t errorSize = sizeof error;
         if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || error != 0 ||
             (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            return StreamStatus::Failed;
+            return NetStatus::Failed;
         }
         connected_ = true;
-        return StreamStatus::Ready;
+        return NetStatus::Ok;
     }
 
-    StreamResult Send(std::string_view bytes) override
+    NetResult Send(std::string_view bytes) override
     {
         const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), SendFlags);
-        if (sent >= 0) return {StreamStatus::Ready, static_cast<std::size_t>(sent)};
-        return {WouldBlock(errno) ? StreamStatus::Pending : StreamStatus::Failed, 0};
+        if (sent >= 0) return {NetStatus::Ok, static_cast<std::size_t>(sent)};
+        return {WouldBlock(errno) ? NetStatus::Pending : NetStatus::Failed, 0};
     }
 
-    StreamResult Receive(std::span<char> buffer) override
+    NetResult Receive(std::span<char> buffer) override
     {
         const ssize_t got = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
-        if (got > 0) return {StreamStatus::Ready, static_cast<std::size_t>(got)};
-        if (got == 0) return {StreamStatus::Closed, 0};
-        return {WouldBlock(errno) ? StreamStatus::Pending : StreamStatus::Failed, 0};
+        if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
+        if (got == 0) return {NetStatus::Closed, 0};
+        return {WouldBlock(errno) ? NetStatus::Pending : NetStatus::Failed, 0};
     }
 
 private:

@@ -3,7 +3,7 @@
 #include "discovery/FindNetwork.h"
 
 #include "discovery/Ssdp.h"
-#include "udap/WinSocket.h"
+#include "net/WinSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -82,9 +82,9 @@ public:
     {
     }
 
-    StreamStatus Connected() override
+    NetStatus Connected() override
     {
-        if (connected_) return StreamStatus::Ready;
+        if (connected_) return NetStatus::Ok;
         fd_set writable;
         fd_set failed;
         FD_ZERO(&writable);
@@ -94,27 +94,27 @@ public:
         timeval noWait{};
         // The first argument is ignored by WinSock; a failed connect shows in the exception set.
         const int count = ::select(0, nullptr, &writable, &failed, &noWait);
-        if (count == 0) return StreamStatus::Pending;
+        if (count == 0) return NetStatus::Pending;
         if (count == SOCKET_ERROR || FD_ISSET(socket_.get(), &failed) || !FD_ISSET(socket_.get(), &writable)) {
-            return StreamStatus::Failed;
+            return NetStatus::Failed;
         }
         connected_ = true;
-        return StreamStatus::Ready;
+        return NetStatus::Ok;
     }
 
-    StreamResult Send(std::string_view bytes) override
+    NetResult Send(std::string_view bytes) override
     {
         const int sent = ::send(socket_.get(), bytes.data(), ClampedLength(bytes.size()), 0);
-        if (sent != SOCKET_ERROR) return {StreamStatus::Ready, static_cast<std::size_t>(sent)};
-        return {WouldBlock(::WSAGetLastError()) ? StreamStatus::Pending : StreamStatus::Failed, 0};
+        if (sent != SOCKET_ERROR) return {NetStatus::Ok, static_cast<std::size_t>(sent)};
+        return {WouldBlock(::WSAGetLastError()) ? NetStatus::Pending : NetStatus::Failed, 0};
     }
 
-    StreamResult Receive(std::span<char> buffer) override
+    NetResult Receive(std::span<char> buffer) override
     {
         const int got = ::recv(socket_.get(), buffer.data(), ClampedLength(buffer.size()), 0);
-        if (got > 0) return {StreamStatus::Ready, static_cast<std::size_t>(got)};
-        if (got == 0) return {StreamStatus::Closed, 0};
-        return {WouldBlock(::WSAGetLastError()) ? StreamStatus::Pending : StreamStatus::Failed, 0};
+        if (got > 0) return {NetStatus::Ok, static_cast<std::size_t>(got)};
+        if (got == 0) return {NetStatus::Closed, 0};
+        return {WouldBlock(::WSAGetLastError()) ? NetStatus::Pending : NetStatus::Failed, 0};
     }
 
 private:

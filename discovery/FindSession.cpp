@@ -10,9 +10,9 @@
 #include "discovery/DeviceDescription.h"
 #include "discovery/FoundSets.h"
 #include "discovery/Ssdp.h"
-#include "udap/AnswerReader.h"
-#include "udap/Envelopes.h"
-#include "udap/Exchange.h"
+#include "net/AnswerReader.h"
+#include "net/GetRequest.h"
+#include "net/Exchange.h"
 
 namespace brisvane {
 namespace {
@@ -69,13 +69,13 @@ private:
     // True once connected.
     bool AdvanceConnect(milliseconds now)
     {
-        const StreamStatus status = socket_->Connected();
-        if (status == StreamStatus::Ready) {
+        const NetStatus status = socket_->Connected();
+        if (status == NetStatus::Ok) {
             step_ = Step::Sending;
             stepStart_ = now;
             return true;
         }
-        if (status != StreamStatus::Pending || Elapsed(stepStart_, now, Limits.ConnectMs)) End();
+        if (status != NetStatus::Pending || Elapsed(stepStart_, now, Limits.ConnectMs)) End();
         return false;
     }
 
@@ -83,13 +83,13 @@ private:
     bool AdvanceSend(milliseconds now)
     {
         while (sent_ < request_.size()) {
-            const StreamResult result = socket_->Send(std::string_view(request_).substr(sent_));
-            if (result.Status == StreamStatus::Ready) {
+            const NetResult result = socket_->Send(std::string_view(request_).substr(sent_));
+            if (result.Status == NetStatus::Ok) {
                 sent_ += result.Size;
                 stepStart_ = now;
                 continue;
             }
-            if (result.Status != StreamStatus::Pending || Elapsed(stepStart_, now, Limits.WaitMs)) End();
+            if (result.Status != NetStatus::Pending || Elapsed(stepStart_, now, Limits.WaitMs)) End();
             return false;
         }
         step_ = Step::Receiving;
@@ -101,13 +101,13 @@ private:
     void AdvanceReceive(milliseconds now, std::span<char> buffer)
     {
         for (int read = 0; read < ReadsPerPoll && !reader_.Done(); ++read) {
-            const StreamResult result = socket_->Receive(buffer);
-            if (result.Status == StreamStatus::Ready) {
+            const NetResult result = socket_->Receive(buffer);
+            if (result.Status == NetStatus::Ok) {
                 reader_.Feed(std::string_view(buffer.data(), result.Size));
                 stepStart_ = now; // data came: the wait for the next starts again
-            } else if (result.Status == StreamStatus::Closed) {
+            } else if (result.Status == NetStatus::Closed) {
                 reader_.EndOfStream();
-            } else if (result.Status == StreamStatus::Failed) {
+            } else if (result.Status == NetStatus::Failed) {
                 End();
                 return;
             } else {

@@ -19,7 +19,7 @@
 #include "settings/RegistryAccess.h"
 #include "settings/SettingsHost.h"
 #include "settings/TvProfile.h"
-#include "udap/Connector.h"
+#include "net/Connector.h"
 #include "udap/TvCommand.h"
 #include "udap/TvLink.h"
 

@@ -1,5 +1,7 @@
 #include "udap/Envelopes.h"
 
+#include "net/GetRequest.h"
+
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -37,8 +39,6 @@ constexpr std::array<EnvelopeForm, 7> EnvelopeForms{{
      R"(<envelope><api type="command"><name>HandleTouchClick</name></api></envelope>)", "", ""},
 }};
 
-constexpr std::string_view UserAgent = "UDAP/2.0";
-
 // The six header lines of every request, in their order, and no others.
 enum class HeaderSource { Fixed, BodyLength, Host };
 struct HeaderLine {
@@ -53,19 +53,8 @@ constexpr std::array<HeaderLine, 6> HeaderLines{{
     {"Content-Length", HeaderSource::BodyLength, ""},
     {"Host", HeaderSource::Host, ":8080"},
     {"Accept", HeaderSource::Fixed, "*/*"},
-    {"User-Agent", HeaderSource::Fixed, UserAgent},
+    {"User-Agent", HeaderSource::Fixed, ClientUserAgent},
 }};
-
-// Text that goes into a request line or a header as it is must hold no blank,
-// no control byte and no DEL: any of them could end or split the line.
-bool HasSplittingByte(std::string_view text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F) return true;
-    }
-    return false;
-}
 
 constexpr const EnvelopeForm& FormOf(RequestKind kind)
 {
@@ -164,27 +153,6 @@ std::string WireRequest(std::string_view host, const UdapRequest& request)
     }
     wire.append("\r\n");
     wire.append(request.Body);
-    return wire;
-}
-
-bool IsUsableHostText(std::string_view host)
-{
-    return !host.empty() && !HasSplittingByte(host);
-}
-
-std::string WireGetRequest(std::string_view host, std::uint16_t port, std::string_view pathAndQuery)
-{
-    if (!IsUsableHostText(host) || port == 0 || pathAndQuery.empty() || pathAndQuery.front() != '/' ||
-        HasSplittingByte(pathAndQuery)) {
-        return {};
-    }
-    std::string wire;
-    wire.reserve(80 + host.size() + pathAndQuery.size());
-    wire.append("GET ").append(pathAndQuery).append(" HTTP/1.1\r\n");
-    wire.append("Host: ").append(host).append(":").append(std::to_string(port)).append("\r\n");
-    wire.append("Connection: close\r\n");
-    wire.append("User-Agent: ").append(UserAgent).append("\r\n");
-    wire.append("\r\n");
     return wire;
 }
 

@@ -1,5 +1,7 @@
 #include "udap/TvLink.h"
 
+#include "net/GetRequest.h"
+
 #include <optional>
 
 namespace brisvane {

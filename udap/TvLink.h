@@ -7,9 +7,9 @@
 
 #include "base/Clock.h"
 #include "udap/CommandKind.h"
-#include "udap/Connector.h"
+#include "net/Connector.h"
 #include "udap/Envelopes.h"
-#include "udap/Exchange.h"
+#include "net/Exchange.h"
 #include "udap/TvCommand.h"
 
 namespace brisvane {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/FuzzChecks.h"
-#include "udap/AnswerReader.h"
+#include "net/AnswerReader.h"
 
 namespace brisvane::fuzz {
 namespace {

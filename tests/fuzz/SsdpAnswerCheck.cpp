@@ -4,7 +4,7 @@
 
 #include "discovery/Ssdp.h"
 #include "fuzz/FuzzChecks.h"
-#include "udap/Envelopes.h"
+#include "net/GetRequest.h"
 
 namespace brisvane::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "net/Socket.h"
+#include "testnet/Socket.h"
 
 namespace brisvane::soak {
 

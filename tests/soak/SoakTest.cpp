@@ -17,7 +17,7 @@
 
 #include "FaultTv.h"
 #include "ProcessFigures.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 #include "udap/TvLink.h"
 
 namespace brisvane::soak {

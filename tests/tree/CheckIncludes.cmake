@@ -6,19 +6,20 @@
 #
 # Exits with an error naming every edge that is not allowed.
 
-set(Folders base udap discovery keypad mousearea settings finder remote ui app)
+set(Folders base net udap discovery keypad mousearea settings finder remote ui app)
 
 # Allowed edges, folder -> the folders it may include.
 set(Allowed_base "")
-set(Allowed_udap base)
-set(Allowed_discovery base udap)
+set(Allowed_net base)
+set(Allowed_udap base net)
+set(Allowed_discovery base net)
 set(Allowed_keypad base)
-set(Allowed_mousearea base udap ui)
+set(Allowed_mousearea base net udap ui)
 set(Allowed_settings base ui)
 set(Allowed_ui base)
 set(Allowed_finder base udap discovery settings ui)
-set(Allowed_remote base udap discovery keypad mousearea settings finder)
-set(Allowed_app base udap discovery keypad mousearea settings finder remote ui)
+set(Allowed_remote base net udap discovery keypad mousearea settings finder)
+set(Allowed_app base net udap discovery keypad mousearea settings finder remote ui)
 # Folders of the repository that the program never includes.
 set(Forbidden tests tools bench scripts)
 

@@ -10,7 +10,7 @@ if(NOT ROOT OR NOT CLANG_FORMAT)
 endif()
 
 # The folders that hold C++ code; build trees and anything else are not read.
-set(Folders app base keypad mousearea remote settings udap ui tools tests bench)
+set(Folders app base net udap discovery finder keypad mousearea remote settings ui tools tests bench)
 set(sources "")
 foreach(folder IN LISTS Folders)
   file(GLOB_RECURSE found LIST_DIRECTORIES false "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "faketv/FakeTv.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
 #include <cstddef>
 #include <memory>

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/Socket.h"
+#include "testnet/Socket.h"
 
 namespace brisvane::test {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "udap/ManualClock.h"
-#include "udap/Connector.h"
+#include "net/Connector.h"
 
 #include <algorithm>
 #include <chrono>
@@ -72,7 +72,7 @@ public:
         log_.Sent.emplace_back(bytes);
         return sendStatus_;
     }
-    ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
+    NetResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
         log_.Waits.push_back(waitMs);
         if (steps_.empty()) return {NetStatus::Closed, 0};

@@ -2,7 +2,7 @@
 
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
 #include <gtest/gtest.h>
 

@@ -40,7 +40,7 @@ struct FakeInterface {
 // One connection, driven by the test: it completes, fails or stays pending as
 // told, records the request and gives out what the test has made arrive.
 struct FakeConnection {
-    StreamStatus ConnectState = StreamStatus::Pending;
+    NetStatus ConnectState = NetStatus::Pending;
     bool AcceptsSends = true;
     std::string Received; // the request as it arrived
     std::string Arrived;  // answer bytes waiting to be read
@@ -61,7 +61,7 @@ public:
     // Targets whose connect fails at once (refused before any wait).
     std::vector<std::string> FailAtOnce;
     // How each new connection starts.
-    StreamStatus NewConnectState = StreamStatus::Pending;
+    NetStatus NewConnectState = NetStatus::Pending;
 
     std::shared_ptr<FakeInterface> Interface(const std::string& address)
     {
@@ -133,27 +133,27 @@ private:
         explicit Fetch(std::shared_ptr<FakeConnection> state) : state_(std::move(state)) {}
         ~Fetch() override { state_->Open = false; }
 
-        StreamStatus Connected() override { return state_->ConnectState; }
+        NetStatus Connected() override { return state_->ConnectState; }
 
-        StreamResult Send(std::string_view bytes) override
+        NetResult Send(std::string_view bytes) override
         {
-            if (!state_->AcceptsSends) return {StreamStatus::Pending, 0};
+            if (!state_->AcceptsSends) return {NetStatus::Pending, 0};
             // A few bytes at a time: the session must finish a partial send.
             const std::size_t taken = std::min<std::size_t>(bytes.size(), 7);
             state_->Received.append(bytes.substr(0, taken));
-            return {StreamStatus::Ready, taken};
+            return {NetStatus::Ok, taken};
         }
 
-        StreamResult Receive(std::span<char> buffer) override
+        NetResult Receive(std::span<char> buffer) override
         {
-            if (state_->Reset) return {StreamStatus::Failed, 0};
+            if (state_->Reset) return {NetStatus::Failed, 0};
             if (state_->Arrived.empty()) {
-                return {state_->PeerClosed ? StreamStatus::Closed : StreamStatus::Pending, 0};
+                return {state_->PeerClosed ? NetStatus::Closed : NetStatus::Pending, 0};
             }
             const std::size_t size = std::min(buffer.size(), state_->Arrived.size());
             std::copy_n(state_->Arrived.begin(), size, buffer.begin());
             state_->Arrived.erase(0, size);
-            return {StreamStatus::Ready, size};
+            return {NetStatus::Ok, size};
         }
 
     private:

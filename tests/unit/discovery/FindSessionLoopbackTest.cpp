@@ -17,8 +17,8 @@
 #include "base/Clock.h"
 #include "discovery/FindNetwork.h"
 #include "discovery/Ssdp.h"
-#include "net/Native.h"
-#include "udap/Envelopes.h"
+#include "testnet/Native.h"
+#include "net/GetRequest.h"
 
 #ifndef _WIN32
 #include <ifaddrs.h>

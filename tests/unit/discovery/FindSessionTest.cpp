@@ -9,7 +9,7 @@
 #include "FakeFindNetwork.h"
 #include "discovery/FindNetwork.h"
 #include "discovery/Ssdp.h"
-#include "udap/Envelopes.h"
+#include "net/GetRequest.h"
 
 namespace brisvane::test {
 namespace {
@@ -125,7 +125,7 @@ TEST_F(FindSessionTest, AnInterfaceWhoseSocketCannotOpenIsLeftOutAndTheOthersSea
 
 TEST_F(FindSessionTest, ASetAnsweringSeveralTimesOnTwoInterfacesIsOneEntryWithOneFetch)
 {
-    network->NewConnectState = StreamStatus::Ready;
+    network->NewConnectState = NetStatus::Ok;
     session->Start();
     for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
         network->Interface(address)->Incoming.push_back({AnswerOf("127.0.0.9", 1990, "u9"), "127.0.0.9"});
@@ -167,7 +167,7 @@ TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
     clock.Advance(100);
     session->Poll();
     EXPECT_TRUE(connection->Received.empty());
-    connection->ConnectState = StreamStatus::Ready;
+    connection->ConnectState = NetStatus::Ok;
     session->Poll();
     EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
 
@@ -193,8 +193,8 @@ TEST_F(FindSessionTest, ASilentSetFailsAfterHalfASecondWhileAnotherSetsLineCompl
     const std::shared_ptr<FakeConnection> prompt = AnsweredSet("127.0.0.10");
     ASSERT_NE(silent, nullptr);
     ASSERT_NE(prompt, nullptr);
-    silent->ConnectState = StreamStatus::Ready;
-    prompt->ConnectState = StreamStatus::Ready;
+    silent->ConnectState = NetStatus::Ok;
+    prompt->ConnectState = NetStatus::Ok;
     session->Poll();
     const milliseconds sentAt = clock.Now();
     ASSERT_FALSE(silent->Received.empty());
@@ -219,7 +219,7 @@ TEST_F(FindSessionTest, EachPieceOfTheAnswerStartsTheHalfSecondAgain)
 {
     session->Start();
     const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
-    connection->ConnectState = StreamStatus::Ready;
+    connection->ConnectState = NetStatus::Ok;
     session->Poll();
     const std::string answer = DescriptionAnswer("Slow", "S1");
     // A piece every 499 ms: never half a second of silence.
@@ -239,7 +239,7 @@ TEST_F(FindSessionTest, AnAnswerThatTricklesFailsAfterTenSecondsInAll)
 {
     session->Start();
     const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
-    connection->ConnectState = StreamStatus::Ready;
+    connection->ConnectState = NetStatus::Ok;
     session->Poll();
     const milliseconds sentAt = clock.Now();
     connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n";
@@ -297,31 +297,31 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
         if (connection) {
             switch (c.How) {
             case Way::RefusedLater:
-                connection->ConnectState = StreamStatus::Failed;
+                connection->ConnectState = NetStatus::Failed;
                 break;
             case Way::NeverConnects:
             case Way::RefusedAtOnce:
                 break;
             case Way::Reset:
-                connection->ConnectState = StreamStatus::Ready;
+                connection->ConnectState = NetStatus::Ok;
                 connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
                 connection->Reset = true;
                 break;
             case Way::ClosedEarly:
-                connection->ConnectState = StreamStatus::Ready;
+                connection->ConnectState = NetStatus::Ok;
                 connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
                 connection->PeerClosed = true;
                 break;
             case Way::Rejected:
-                connection->ConnectState = StreamStatus::Ready;
+                connection->ConnectState = NetStatus::Ok;
                 connection->Arrived = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
                 break;
             case Way::NotADescription:
-                connection->ConnectState = StreamStatus::Ready;
+                connection->ConnectState = NetStatus::Ok;
                 connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
                 break;
             case Way::TooLong:
-                connection->ConnectState = StreamStatus::Ready;
+                connection->ConnectState = NetStatus::Ok;
                 connection->Arrived =
                     "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(MaxDescriptionBytes + 1) + "\r\n\r\n<root>";
                 break;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "faketv/FakeTv.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 #include "keypad/SystemKeys.h"
 #include "remote/RemoteController.h"
 #include "settings/SettingsStore.h"

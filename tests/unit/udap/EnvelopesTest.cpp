@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "net/GetRequest.h"
 #include "udap/Envelopes.h"
 
 namespace brisvane {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "udap/Exchange.h"
+#include "net/Exchange.h"
 #include "udap/TvLink.h"
 #include "udap/ScriptedConnector.h"
 

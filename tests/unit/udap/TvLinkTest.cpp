@@ -10,7 +10,7 @@
 
 #include "faketv/CountingConnector.h"
 #include "faketv/FakeTv.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 #include "udap/ManualClock.h"
 #include "udap/TvLink.h"
 

@@ -1,8 +1,8 @@
 // The socket transport over POSIX sockets, with poll() watching every limit.
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
-#include "udap/PosixSocket.h"
-#include "udap/ResolveIpv4.h"
+#include "net/PosixSocket.h"
+#include "net/ResolveIpv4.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -82,7 +82,7 @@ public:
         return NetStatus::Ok;
     }
 
-    ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
+    NetResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
         const Clock::time_point deadline = DeadlineAfter(waitMs);
         // Wait first: the answer is hardly ever there yet when it is asked for,

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "udap/Connector.h"
+#include "net/Connector.h"
 
 namespace brisvane {
 

@@ -1,4 +1,4 @@
-#include "udap/AnswerReader.h"
+#include "net/AnswerReader.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "udap/AnswerReader.h"
+#include "net/AnswerReader.h"
 
 namespace brisvane {
 namespace {

@@ -1,10 +1,10 @@
 // The socket transport over WinSock: the connect is awaited on an event, the
 // answer in a blocking recv, a full send buffer in select(); each within its limit.
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
 #include "base/UniqueHandle.h"
-#include "udap/ResolveIpv4.h"
-#include "udap/WinSocket.h"
+#include "net/ResolveIpv4.h"
+#include "net/WinSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -113,7 +113,7 @@ public:
     // after the data came, on every request, while a blocking recv wakes at
     // once. A receive that times out ends the exchange, so the state WinSock
     // leaves the socket in after such a time-out does not matter.
-    ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
+    NetResult Receive(std::span<char> buffer, std::uint32_t waitMs) override
     {
         if (!blocking_) {
             if (!SetNonBlocking(socket_.get(), false)) return {NetStatus::Failed, 0};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "net/GetRequest.h"
 #include "udap/Envelopes.h"
 
 namespace brisvane {

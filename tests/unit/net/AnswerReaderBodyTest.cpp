@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "udap/AnswerReader.h"
+#include "net/AnswerReader.h"
 
 namespace brisvane {
 namespace {

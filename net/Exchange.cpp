@@ -1,11 +1,11 @@
-#include "udap/Exchange.h"
+#include "net/Exchange.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <limits>
 
-#include "udap/AnswerReader.h"
+#include "net/AnswerReader.h"
 
 namespace brisvane {
 namespace {
@@ -35,7 +35,7 @@ ExchangeOutcome Run(Connector& connector, std::string_view host, std::uint16_t p
         if (answerLeft == 0) return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::TimedOut;
         const std::uint32_t wait = std::min(draining ? limits.DrainWaitMs : limits.WaitMs, answerLeft);
 
-        const ReceiveResult got = connection->Receive(buffer, wait);
+        const NetResult got = connection->Receive(buffer, wait);
         switch (got.Status) {
         case NetStatus::Ok:
             reader.Feed(std::string_view(buffer.data(), got.Size));
@@ -43,6 +43,7 @@ ExchangeOutcome Run(Connector& connector, std::string_view host, std::uint16_t p
         case NetStatus::Closed:
             reader.EndOfStream();
             break;
+        case NetStatus::Pending: // a blocking wait that ended with nothing is a wait that ran out
         case NetStatus::TimedOut:
             return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::TimedOut;
         case NetStatus::Failed:

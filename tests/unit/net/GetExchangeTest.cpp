@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "faketv/FakeTv.h"
+#include "net/GetRequest.h"
 #include "udap/Envelopes.h"
-#include "udap/Exchange.h"
+#include "net/Exchange.h"
 #include "udap/ScriptedConnector.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
 namespace brisvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "udap/ResolveIpv4.h"
+#include "net/ResolveIpv4.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -5,8 +5,8 @@
 #include <winsock2.h>
 
 #include "faketv/FakeTv.h"
-#include "udap/Exchange.h"
-#include "udap/SocketConnector.h"
+#include "net/Exchange.h"
+#include "net/SocketConnector.h"
 
 namespace brisvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/Clock.h"
-#include "udap/Connector.h"
+#include "net/Connector.h"
 
 namespace brisvane {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "faketv/FakeTv.h"
-#include "udap/Exchange.h"
+#include "net/Exchange.h"
 #include "udap/ScriptedConnector.h"
-#include "udap/SocketConnector.h"
+#include "net/SocketConnector.h"
 
 namespace brisvane {
 namespace {

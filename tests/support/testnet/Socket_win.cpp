@@ -1,4 +1,4 @@
-#include "net/Native.h"
+#include "testnet/Native.h"
 
 #include <climits>
 

@@ -2,25 +2,14 @@
 // limit, a write, and reads that each wait at most a given time.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
 
+#include "net/NetStatus.h"
+
 namespace brisvane {
-
-enum class NetStatus {
-    Ok,       // data moved
-    Closed,   // the peer ended the connection in order
-    TimedOut, // the wait reached its limit
-    Failed,   // reset, unreachable, refused or any other error
-};
-
-struct ReceiveResult {
-    NetStatus Status = NetStatus::Failed;
-    std::size_t Size = 0; // bytes placed in the buffer when Status is Ok
-};
 
 // One open TCP connection; closed when destroyed.
 class Connection {
@@ -35,7 +24,7 @@ public:
 
     // Waits at most waitMs for data and returns what has arrived (at least one
     // byte when Ok).
-    virtual ReceiveResult Receive(std::span<char> buffer, std::uint32_t waitMs) = 0;
+    virtual NetResult Receive(std::span<char> buffer, std::uint32_t waitMs) = 0;
 };
 
 // Opens connections. Holds no state of one exchange, so nested exchanges may share it.
