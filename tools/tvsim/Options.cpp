@@ -7,6 +7,10 @@
 #include <cctype>
 #include <charconv>
 
+#ifndef TVSIM_VERSION
+#define TVSIM_VERSION "0"
+#endif
+
 namespace tvsim {
 namespace {
 
@@ -59,6 +63,7 @@ Options:
   --uuid U         uuid of the set (letters, digits and '-', up to 64;
                    default: derived from address and port)
   --help           show this text
+  --version        print the version and exit
 
 The device description (the XML document an SSDP answer points to) is served
 on GET /udap/api/data?target=netrcu.xml with or without --ssdp; a GET of any
@@ -105,7 +110,8 @@ enum class OptionId {
     Name,
     Model,
     Uuid,
-    Help
+    Help,
+    Version
 };
 
 struct WaysName {
@@ -143,6 +149,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--model", OptionId::Model, true},
     OptionInfo{"--uuid", OptionId::Uuid, true},
     OptionInfo{"--help", OptionId::Help, false},
+    OptionInfo{"--version", OptionId::Version, false},
 };
 
 std::optional<int> ParseNumber(std::string_view text, int low, int high)
@@ -277,6 +284,9 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     case OptionId::Help:
         options.Help = true;
         return "";
+    case OptionId::Version:
+        options.Version = true;
+        return "";
     }
     return "";
 }
@@ -325,6 +335,11 @@ std::string FriendlyName(const Options& options)
 std::string_view UsageText()
 {
     return Usage;
+}
+
+std::string_view VersionText()
+{
+    return "tvsim " TVSIM_VERSION "\n";
 }
 
 } // namespace tvsim

@@ -28,6 +28,7 @@ struct Options {
     std::optional<std::string> Name;               // "tvsim <address>" when not given
     std::string Model = "tvsim";
     bool Help = false;
+    bool Version = false;
 };
 
 // The friendly name the set announces.
@@ -42,5 +43,7 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 
 std::string_view UsageText();
+// "tvsim <version>" and a line end: what --version prints.
+std::string_view VersionText();
 
 } // namespace tvsim

@@ -82,6 +82,10 @@ int main(int argc, char** argv)
         std::cout << tvsim::UsageText();
         return 0;
     }
+    if (parsed.Values.Version) {
+        std::cout << tvsim::VersionText();
+        return 0;
+    }
 
     tvsim::UniqueFd signalRead;
     tvsim::UniqueFd signalWrite;

@@ -107,6 +107,16 @@ TEST(Options, EveryOptionInBothForms)
     EXPECT_TRUE(o.Help);
 }
 
+TEST(Options, VersionAsksForTheVersionLine)
+{
+    const ParsedOptions parsed = Parse({"--version"});
+    ASSERT_EQ(parsed.Error, "");
+    EXPECT_TRUE(parsed.Values.Version);
+    EXPECT_FALSE(parsed.Values.Help);
+    EXPECT_EQ(VersionText(), "tvsim " TVSIM_VERSION "\n");
+    EXPECT_NE(std::string_view(TVSIM_VERSION), "0") << "the build gives the project's version";
+}
+
 TEST(Options, RefusesWhatItCannotUse)
 {
     const std::string tooLong(129, 'n');
