@@ -1,8 +1,8 @@
 // The "Find televisions" flow: the lines and status the window shows, the
 // profile a found set becomes, when Ok may take it and with which key, the
 // show-key request beside the active TV's link, and what Ok and Cancel leave in
-// the profiles, the buttons and the registry. The search is scripted, requests
-// go to a scripted transport, the clock is fake.
+// the profiles, the buttons and the registry, a failed save included. The
+// search is scripted, requests go to a scripted transport, the clock is fake.
 #include <gtest/gtest.h>
 
 #include "finder/FindFlow.h"
@@ -487,6 +487,44 @@ TEST(FindRemote, FindingAConfiguredSetAgainWithAnEmptyFieldKeepsItsKey)
         if (c.Hello.empty()) {
             EXPECT_TRUE(rig.registry.Writes().empty()) << c.Name << ": nothing saved";
         }
+    }
+}
+
+// A save that fails after Ok: the names are on the buttons already and the TV
+// is chosen with the new key all the same; the error goes on to the error box.
+TEST(FindRemote, AFailedSaveStillShowsTheNamesAndChoosesTheTv)
+{
+    struct Case {
+        int Tv;
+        std::size_t Line;
+        const char* FailingValue;
+        std::string Names;
+        std::string Hello;
+    };
+    const Case cases[] = {
+        {2, 1, "TV1_NAME", "names Lounge|Bedroom", "127.0.0.22 hello 828282"},
+        {1, 0, "TV2_PASS", "names Lounge|TV2-27", "127.0.0.21 hello 828282"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "TV " + std::to_string(c.Tv) + ", " + c.FailingValue;
+        Rig rig;
+        rig.registry.FailWritesTo(c.FailingValue);
+        rig.connector.answers = {AnswersOk(), AnswersOk()}; // the show-key, then the hello
+        rig.view.OnFind = PickAndConfirm(rig.session, c.Tv, c.Line, "828282");
+        try {
+            rig.remote.OpenFind();
+            ADD_FAILURE() << label << ": the failed save was not reported";
+        } catch (const RegistryError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("Failed to set data for '") + c.FailingValue + "'")
+                << label;
+        }
+        EXPECT_EQ(rig.view.Log, (Strings{"find made", "find shown", "find ok", "find gone", c.Names,
+                                         "bold TV" + std::to_string(c.Tv), "colour silver"}))
+            << label;
+        EXPECT_EQ(rig.Sent().back(), c.Hello) << label;
+        EXPECT_EQ(rig.remote.ActiveTv(), c.Tv) << label;
+        EXPECT_TRUE(rig.remote.Paired()) << label;
+        EXPECT_EQ(rig.remote.Profiles()[c.Tv].PairingKey, "828282") << label << ": the profile in use";
     }
 }
 
