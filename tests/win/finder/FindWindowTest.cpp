@@ -1,7 +1,7 @@
 // The "Find televisions" window in the remote, under Wine: the TV menu's new
-// last item, the list and the status over a scripted search, when Ok may be
-// pressed, and what "Use as TV 1/2", Ok (a failed save included), Cancel and
-// Escape do to the sets, the window and the registry.
+// last item, the list and the status over a scripted search, a line too wide
+// for the list, when Ok may be pressed, and what "Use as TV 1/2", Ok (a failed
+// save included), Cancel and Escape do to the sets, the window and the registry.
 #include "window/RemoteHarness.h"
 
 #include "finder/FindForm.h"
@@ -10,6 +10,8 @@
 #include "window/FakeFindSession.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brisvane::test {
 namespace {
@@ -476,6 +478,59 @@ TEST_F(FindWindowTest, AFailedSaveStillShowsTheNewNameAndChoosesTheTv)
     EXPECT_TRUE(remote_->Form().Controller().Paired());
     EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver);
     EXPECT_EQ(StoredText("TV2_NAME"), std::string("TV2-27", 7)) << "the refused value stays as it was";
+}
+
+// A line wider than the list can be scrolled to its end (its address among
+// it); a list whose lines all fit shows no bar across.
+TEST_F(FindWindowTest, ALineWiderThanTheListCanBeScrolledTo)
+{
+    Begin("127.0.62.12");
+    const std::string wide = "The living room television beside the tall window, second floor";
+    found_ = {DescribedSet("127.0.62.121", wide, "LX-42 Extra Wide"), DescribedSet("127.0.62.122", "Hall", "HX-1")};
+    struct Measured {
+        int Extent = 0;
+        int Widest = 0;
+        int ClientWidth = 0;
+        bool BarShown = false;
+    };
+    const auto measure = [this] {
+        const HWND list = Window()->lbSets->Handle();
+        Measured m;
+        m.Extent = static_cast<int>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+        HDC dc = GetDC(list);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        for (const std::string& line : Window()->lbSets->Items()) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+            m.Widest = std::max(m.Widest, static_cast<int>(size.cx));
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        RECT client{};
+        GetClientRect(list, &client);
+        m.ClientWidth = client.right;
+        SCROLLBARINFO bar{};
+        bar.cbSize = sizeof bar;
+        m.BarShown = GetScrollBarInfo(list, OBJID_HSCROLL, &bar) && (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+        return m;
+    };
+    Measured wideList, narrowList;
+    OpenFind([&](HWND window) {
+        ASSERT_TRUE(WaitForStatus("2 televisions found."));
+        wideList = OnGui(measure);
+        remote_->Gui().Run([this] { found_ = {DescribedSet("127.0.62.122", "Hall", "HX-1")}; });
+        PostMessageA(OnGui([this] { return Window()->btSearchAgain->Handle(); }), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitForStatus("1 television found."));
+        narrowList = OnGui(measure);
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    EXPECT_GT(wideList.Widest, wideList.ClientWidth) << "the wide line does not fit";
+    EXPECT_GE(wideList.Extent, wideList.Widest) << "the list scrolls as far as its widest line";
+    EXPECT_LE(wideList.Extent, wideList.Widest + 32) << "and not much further";
+    EXPECT_TRUE(wideList.BarShown);
+    EXPECT_LT(narrowList.Widest, narrowList.ClientWidth);
+    EXPECT_LE(narrowList.Extent, narrowList.ClientWidth);
+    EXPECT_FALSE(narrowList.BarShown);
 }
 
 } // namespace
