@@ -27,6 +27,7 @@ std::string SearchStatus(bool searching, std::size_t found)
 TvProfile ProfileForFoundSet(const TvProfile& current, int tv, const FoundSet& set)
 {
     TvProfile copy = current;
+    if (current.IpAddress != set.Address) copy.PairingKey.clear(); // that key pairs with another set
     copy.IpAddress = set.Address;
     if (current.Name == DefaultProfile(tv).Name && !set.Name.empty()) copy.Name = set.Name;
     return copy;
@@ -77,11 +78,16 @@ bool FindFlow::UseAsTv(int tv, std::optional<std::size_t> line)
     return answered;
 }
 
+bool FindFlow::CanConfirm(const std::string& key) const
+{
+    return chosen_ && (!key.empty() || !chosen_->Profile.PairingKey.empty());
+}
+
 std::optional<FoundChoice> FindFlow::Confirm(const std::string& key) const
 {
-    if (!chosen_) return std::nullopt;
+    if (!CanConfirm(key)) return std::nullopt;
     FoundChoice choice = *chosen_;
-    choice.Profile.PairingKey = key;
+    if (!key.empty()) choice.Profile.PairingKey = key; // a typed key always wins
     return choice;
 }
 

@@ -34,7 +34,8 @@ std::string FoundSetLine(const FoundSet& set);
 // "Searching...", the no-answer advice, or how many sets were found.
 std::string SearchStatus(bool searching, std::size_t found);
 // The profile a found set makes of `current`: the set's address, and its name
-// while the profile still has TV `tv`'s default name. The key stays to be typed.
+// while the profile still has TV `tv`'s default name. The key stays only when
+// `current` already points at that set; another set's key is still to be typed.
 TvProfile ProfileForFoundSet(const TvProfile& current, int tv, const FoundSet& set);
 
 class FindFlow {
@@ -54,8 +55,12 @@ public:
     // of that TV's profile for the set and asks the set to show its key. True
     // when the set answered; the choice stands either way.
     bool UseAsTv(int tv, std::optional<std::size_t> line);
-    [[nodiscard]] bool CanConfirm() const { return chosen_.has_value(); }
-    // Ok: the chosen copy with the typed key. Empty while nothing is chosen.
+    [[nodiscard]] bool HasChoice() const { return chosen_.has_value(); }
+    // Ok takes a chosen set with the key typed into `key`; with the field empty
+    // only when the chosen TV already holds that set and a key, which then stays.
+    [[nodiscard]] bool CanConfirm(const std::string& key) const;
+    // Ok: the chosen copy with the typed key, or with the key it holds when
+    // nothing was typed. Empty whenever CanConfirm(key) is false.
     [[nodiscard]] std::optional<FoundChoice> Confirm(const std::string& key) const;
 
 private:

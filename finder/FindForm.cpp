@@ -43,10 +43,11 @@ TFormFind::TFormFind(HWND owner, FindSession& session, FindHost& host)
     btUseAsTV2->OnClick = [this] { btUseAsTvClick(2); };
     btOk->OnClick = [this] { btOkClick(); };
     btCancel->OnClick = [this] { btCancelClick(); };
+    edKey->OnChange = [this] { edKeyChange(); };
     OnShow = [this] { FormShow(); };
     OnKeyDown = [this](WORD& key) { FormKeyDown(key); }; // the controls' keys come here too
     TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
-    EnableWindow(btOk->Handle(), FALSE); // until a set is chosen
+    EnableWindow(btOk->Handle(), FALSE); // until a set is chosen and its key typed
 }
 
 std::optional<FoundChoice> TFormFind::ShowModalChoice()
@@ -74,17 +75,22 @@ void TFormFind::btUseAsTvClick(int tv)
 {
     flow_.UseAsTv(tv, lbSets->Selected());
     ShowFlow();
-    if (flow_.CanConfirm()) SetFocus(edKey->Handle()); // the key comes next, whether the set answered or not
+    if (flow_.HasChoice()) SetFocus(edKey->Handle()); // the key comes next, whether the set answered or not
 }
 
 void TFormFind::btOkClick()
 {
-    if (flow_.CanConfirm()) SetModalResult(ui::ModalResultOk);
+    if (flow_.CanConfirm(edKey->Text())) SetModalResult(ui::ModalResultOk);
 }
 
 void TFormFind::btCancelClick()
 {
     SetModalResult(ui::ModalResultCancel);
+}
+
+void TFormFind::edKeyChange()
+{
+    ShowOk();
 }
 
 void TFormFind::FormKeyDown(WORD& key)
@@ -104,7 +110,12 @@ void TFormFind::ShowFlow()
     if (lbSets->Items() != lines) lbSets->SetItems(lines);
     const std::string status = flow_.Status();
     if (lblStatus->Caption() != status) lblStatus->SetCaption(status);
-    EnableWindow(btOk->Handle(), flow_.CanConfirm() ? TRUE : FALSE);
+    ShowOk();
+}
+
+void TFormFind::ShowOk()
+{
+    EnableWindow(btOk->Handle(), flow_.CanConfirm(edKey->Text()) ? TRUE : FALSE);
 }
 
 } // namespace brisvane

@@ -27,6 +27,7 @@ public:
     void btUseAsTvClick(int tv);
     void btOkClick();
     void btCancelClick();
+    void edKeyChange();
     void FormKeyDown(WORD& key);
     void tmPollTimer();
 
@@ -41,6 +42,7 @@ public:
 
 private:
     void ShowFlow(); // the list, the status and Ok as the flow has them now
+    void ShowOk();   // Ok enabled when the flow takes the choice with the key as typed
 
     FindFlow flow_;
 };

@@ -3,6 +3,7 @@
 #include "keypad/KeyCodes.h"
 #include "settings/SettingsStore.h"
 
+#include <exception>
 #include <memory>
 
 namespace brisvane {
@@ -130,15 +131,24 @@ void RemoteController::OpenFind()
     if (choice) TakeFoundTv(*choice);
 }
 
-// Ok of the Find window: the profile, saved as the settings dialog saves, then
-// chosen as a click on its TV button chooses it (a fresh hello with the new key).
+// Ok of the Find window, in the settings dialog's order: the profile and its
+// name on the buttons first, then the save; then the TV is chosen as a click on
+// its button chooses it (a fresh hello with the key). A failed save still
+// leaves the TV chosen with the profile in use; its error goes on afterwards,
+// to the error box.
 void RemoteController::TakeFoundTv(const FoundChoice& choice)
 {
     if (!TvProfiles::IsValidNumber(choice.Tv)) return;
     profiles_[choice.Tv] = choice.Profile;
-    SaveSettings();
     ShowTvNames();
+    std::exception_ptr saveError;
+    try {
+        SaveSettings();
+    } catch (...) {
+        saveError = std::current_exception();
+    }
     btChooseTV(choice.Tv == 1 ? ButtonId::TV1 : ButtonId::TV2);
+    if (saveError) std::rethrow_exception(saveError);
 }
 
 bool RemoteController::ShowKeyAt(const std::string& address)

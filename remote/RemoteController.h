@@ -67,7 +67,8 @@ public:
     void GetTVpassClick();
     void OpenSettings();
     // "Find televisions...": at most one such window, and none while the pad or
-    // the settings dialog is open. Ok takes the chosen set as TV 1 or TV 2.
+    // the settings dialog is open. Ok takes the chosen set as TV 1 or TV 2 and
+    // chooses that TV; a registry error of its save goes to the caller after that.
     void OpenFind();
     void lblMouseAreaClick();
 

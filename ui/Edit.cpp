@@ -17,6 +17,11 @@ Edit::Edit(Form& parent, ControlPlace place, bool masked) : Control(parent)
     SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0); // no length limit
 }
 
+void Edit::HandleCommand(WORD notification)
+{
+    if (notification == EN_CHANGE && OnChange) OnChange();
+}
+
 LRESULT Edit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B)) {

@@ -5,6 +5,7 @@
 
 #include "ui/Control.h"
 
+#include <functional>
 #include <string>
 
 namespace brisvane::ui {
@@ -15,6 +16,11 @@ public:
 
     [[nodiscard]] std::string Text() const { return Caption(); }
     void SetText(const std::string& text) { SetCaption(text); }
+
+    // The text has changed, typed or set.
+    std::function<void()> OnChange;
+
+    void HandleCommand(WORD notification) override;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -4,7 +4,9 @@
 # (one whose LOCATION names another address than its own, one that floods the
 # remote with oversized and malformed datagrams). "Use as TV 2" on the bedroom
 # set makes it show its key; the key typed and Ok: TV 2 is that set, saved, on
-# its button, paired with the new key, and the window is silver.
+# its button, paired with the new key, and the window is silver. Found again,
+# Ok with the key field empty keeps the bedroom set's key; the living-room set
+# taken as TV 1 waits for a key of its own, and Cancel leaves TV 1 as it was.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/find_lib.sh"
 
@@ -67,4 +69,36 @@ probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Bedroom' || fail "the TV 2
 step "the next command goes to the bedroom set"
 click Vol+
 expect_since bedroom "$(( n_bedroom + 2 ))" "HandleKeyInput 24"
+
+step "find the bedroom set again as TV 2 and press Ok with the key field empty: its key stays"
+open_find TV2
+wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 televisions found."
+pick_line "$(find_items | grep -F "$BEDROOM")"
+n_bedroom=$(tv_count bedroom)
+find_click "Use as TV 2"
+expect_since bedroom "$n_bedroom" "showKey"
+wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
+find_click Ok
+wait_until 15 "the Find window to close" no_window "Find televisions"
+locate TFormBrisvane
+expect_since bedroom "$n_bedroom" "showKey" "hello $BEDROOM_KEY"
+wait_colour $SILVER 15
+[ "$(registry_get TV2_IP)" = "$BEDROOM" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
+
+step "the living-room set as TV 1 waits for its key: Ok does nothing, Cancel closes, TV 1 stays as it was"
+open_find TV1   # the right click chooses TV 1 too
+wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 televisions found."
+pick_line "$(find_items | grep -F "$LIVING")"
+find_click "Use as TV 1"
+expect_since living 0 "showKey"
+wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
+find_click Ok       # disabled without a key
+find_click Cancel   # an Ok that had worked would have closed the window before this
+wait_until 15 "the Find window to close" no_window "Find televisions"
+locate TFormBrisvane
+n_tv1=$(tv_count tv1)
+click Vol+
+expect_since tv1 "$n_tv1" "HandleKeyInput 24"
+[ "$(tv_count living)" = 1 ] || fail "the living-room set got more than its showKey: $(tv_received living | tr '\n' ';')"
+[ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
 say "passed"

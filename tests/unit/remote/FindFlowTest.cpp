@@ -1,6 +1,7 @@
 // The "Find televisions" flow: the lines and status the window shows, the
-// profile a found set becomes, the show-key request beside the active TV's
-// link, and what Ok and Cancel leave in the profiles and the registry. The
+// profile a found set becomes, when Ok may take it and with which key, the
+// show-key request beside the active TV's link, and what Ok and Cancel leave in
+// the profiles, the buttons and the registry, a failed save included. The
 // search is scripted, requests go to a scripted transport, the clock is fake.
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(FindStatus, SearchingNothingFoundOrHowMany)
     EXPECT_NE(none.find("UDP port 1900"), std::string::npos) << none;
 }
 
-TEST(FindProfile, TheSetsAddressAlwaysItsNameOnlyOverTheDefaultName)
+TEST(FindProfile, TheSetsAddressAlwaysItsNameOnlyOverTheDefaultNameItsKeyOnlyForTheSameSet)
 {
     struct Case {
         const char* Name;
@@ -104,7 +105,17 @@ TEST(FindProfile, TheSetsAddressAlwaysItsNameOnlyOverTheDefaultName)
     };
     const FoundSet bedroom = DescribedSet("127.0.0.22", "Bedroom", "BX-32");
     const Case cases[] = {
-        {"TV 2 default name", 2, {"TV2-27", "192.168.0.50", "old"}, bedroom, {"Bedroom", "127.0.0.22", "old"}},
+        {"TV 2 default name, another set's key dropped",
+         2,
+         {"TV2-27", "192.168.0.50", "old"},
+         bedroom,
+         {"Bedroom", "127.0.0.22", ""}},
+        {"the same set keeps its key", 2, {"Den", "127.0.0.22", "555"}, bedroom, {"Den", "127.0.0.22", "555"}},
+        {"the same set as TV 1, default name",
+         1,
+         {"TV1-47", "127.0.0.22", "7"},
+         bedroom,
+         {"Bedroom", "127.0.0.22", "7"}},
         {"TV 1 default name", 1, {"TV1-47", "192.168.0.40", ""}, bedroom, {"Bedroom", "127.0.0.22", ""}},
         {"own name kept", 2, {"Den", "192.168.0.50", ""}, bedroom, {"Den", "127.0.0.22", ""}},
         {"the other TV's default is a name of its own",
@@ -179,7 +190,8 @@ TEST(FindFlowSearch, NothingAnsweredSaysSoAndSearchAgainStartsAfresh)
     session.Finish();
     flow.Poll();
     EXPECT_EQ(flow.Status(), NoAnswerText);
-    EXPECT_FALSE(flow.CanConfirm());
+    EXPECT_FALSE(flow.HasChoice());
+    EXPECT_FALSE(flow.CanConfirm("4242"));
     EXPECT_FALSE(flow.UseAsTv(1, std::nullopt));
     EXPECT_EQ(flow.Status(), NothingChosenText);
     EXPECT_TRUE(host.ShowKeys.empty());
@@ -203,11 +215,15 @@ TEST(FindFlowChoice, UseAsTvCopiesTheProfileAsksForTheKeyAndOkAddsTheTypedKey)
     flow.Poll();
 
     EXPECT_FALSE(flow.UseAsTv(2, 2)) << "past the end of the list";
-    EXPECT_FALSE(flow.CanConfirm());
+    EXPECT_FALSE(flow.HasChoice());
+    EXPECT_FALSE(flow.CanConfirm("828282"));
+    EXPECT_FALSE(flow.Confirm("828282"));
     EXPECT_TRUE(flow.UseAsTv(2, 1));
     EXPECT_EQ(host.ShowKeys, Strings{"127.0.0.22"});
     EXPECT_EQ(flow.Status(), KeyShownText);
-    ASSERT_TRUE(flow.CanConfirm());
+    EXPECT_TRUE(flow.HasChoice());
+    EXPECT_FALSE(flow.CanConfirm("")) << "TV 2 never had this set: its key is to be typed";
+    ASSERT_TRUE(flow.CanConfirm("828282"));
     const std::optional<FoundChoice> choice = flow.Confirm("828282");
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->Tv, 2);
@@ -220,24 +236,107 @@ TEST(FindFlowChoice, UseAsTvCopiesTheProfileAsksForTheKeyAndOkAddsTheTypedKey)
     host.Answers = false;
     EXPECT_FALSE(flow.UseAsTv(1, 0));
     EXPECT_EQ(flow.Status(), NoShowKeyAnswerText);
-    const std::optional<FoundChoice> second = flow.Confirm("");
+    EXPECT_FALSE(flow.Confirm("")) << "TV 1's key pairs with another set";
+    const std::optional<FoundChoice> second = flow.Confirm("1357");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Tv, 1);
     EXPECT_EQ(second->Profile.Name, "Lounge") << "a name of the user's own stays";
     EXPECT_EQ(second->Profile.IpAddress, "127.0.0.21");
+    EXPECT_EQ(second->Profile.PairingKey, "1357");
+}
+
+// Ok waits for a typed key, except when the chosen TV already holds the chosen
+// set with a key: then an empty field keeps that key, and a typed one wins.
+TEST(FindFlowChoice, OkWaitsForAKeyUnlessTheChosenTvHoldsThatSetWithOne)
+{
+    struct Case {
+        const char* Name;
+        TvProfile Current; // of the chosen TV
+        TvProfile Other;   // of the other TV
+        std::string Typed;
+        bool CanConfirm;
+        std::string Key; // what Ok takes
+    };
+    const std::string set = "127.0.0.22";
+    const Case cases[] = {
+        {"unconfigured, nothing typed", {"Den", "192.168.0.9", "555"}, {}, "", false, ""},
+        {"unconfigured, typed", {"Den", "192.168.0.9", "555"}, {}, "828282", true, "828282"},
+        {"unconfigured, no key at all", {"Den", "192.168.0.9", ""}, {}, "", false, ""},
+        {"configured, nothing typed", {"Den", set, "555"}, {}, "", true, "555"},
+        {"configured, typed wins", {"Den", set, "555"}, {}, "828282", true, "828282"},
+        {"same address without a key", {"Den", set, ""}, {}, "", false, ""},
+        {"only the other TV holds it", {"Den", "192.168.0.9", ""}, {"Hall", set, "555"}, "", false, ""},
+    };
+    for (const int tv : {1, 2}) {
+        for (const Case& c : cases) {
+            const std::string label = "TV " + std::to_string(tv) + ", " + c.Name;
+            FakeFindSession session;
+            StubHost host;
+            host.Profiles[tv] = c.Current;
+            host.Profiles[3 - tv] = c.Other;
+            FindFlow flow(session, host);
+            flow.Search();
+            session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"), DescribedSet(set, "Bedroom", "BX-32")};
+            session.Finish();
+            flow.Poll();
+            flow.UseAsTv(tv, 1);
+            EXPECT_EQ(flow.CanConfirm(c.Typed), c.CanConfirm) << label;
+            const std::optional<FoundChoice> choice = flow.Confirm(c.Typed);
+            ASSERT_EQ(choice.has_value(), c.CanConfirm) << label;
+            if (!choice) continue;
+            EXPECT_EQ(choice->Tv, tv) << label;
+            EXPECT_EQ(choice->Profile.IpAddress, set) << label;
+            EXPECT_EQ(choice->Profile.PairingKey, c.Key) << label;
+        }
+    }
+}
+
+// Another TV or another set is a new choice: the rule is asked again each time.
+TEST(FindFlowChoice, EachNewChoiceAsksTheKeyRuleAgain)
+{
+    FakeFindSession session;
+    StubHost host;
+    host.Profiles[1] = {"Lounge", "127.0.0.1", "111"};
+    host.Profiles[2] = {"Den", "127.0.0.22", "222"};
+    FindFlow flow(session, host);
+    flow.Search();
+    session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
+                     DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
+    session.Finish();
+    flow.Poll();
+
+    struct Step {
+        int Tv;
+        std::size_t Line;
+        bool EmptyFieldTakes;
+    };
+    const Step steps[] = {
+        {2, 1, true},  // TV 2 holds the bedroom set
+        {1, 1, false}, // the other TV does not
+        {2, 1, true},  // back again
+        {2, 0, false}, // another set
+        {1, 0, false}, {2, 1, true},
+    };
+    for (const Step& step : steps) {
+        flow.UseAsTv(step.Tv, step.Line);
+        const std::string label = "TV " + std::to_string(step.Tv) + ", line " + std::to_string(step.Line);
+        EXPECT_EQ(flow.CanConfirm(""), step.EmptyFieldTakes) << label;
+        EXPECT_TRUE(flow.CanConfirm("9")) << label << ": a typed key always does";
+    }
 }
 
 // ---- through the remote ----
 
 // The window as the tests drive it: search, pick line `line` as TV `tv`, type `key`.
-std::function<std::optional<FoundChoice>(FindHost&)> PickAndConfirm(Rig& rig, int tv, std::size_t line, std::string key)
+std::function<std::optional<FoundChoice>(FindHost&)> PickAndConfirm(FakeFindSession& session, int tv, std::size_t line,
+                                                                    std::string key)
 {
-    return [&rig, tv, line, key](FindHost& host) -> std::optional<FoundChoice> {
-        const std::vector<FoundSet> found = rig.session.Found;
-        FindFlow flow(rig.session, host);
+    return [&session, tv, line, key](FindHost& host) -> std::optional<FoundChoice> {
+        const std::vector<FoundSet> found = session.Found;
+        FindFlow flow(session, host);
         flow.Search();
-        rig.session.Found = found;
-        rig.session.Finish();
+        session.Found = found;
+        session.Finish();
         flow.Poll();
         flow.UseAsTv(tv, line);
         return flow.Confirm(key);
@@ -279,29 +378,154 @@ TEST(FindRemote, TheShowKeyGoesStraightToTheFoundSetAndLeavesTheLinkAlone)
     }
 }
 
+// Ok as TV 1 and as TV 2: each takes its own profile and button, the other
+// TV's stays as it was.
 TEST(FindRemote, OkSavesShowsTheNameAndChoosesThatTvWithTheNewKey)
 {
-    Rig rig;
-    rig.connector.answers = {AnswersOk(), AnswersOk()}; // the show-key, then the hello
-    rig.view.OnFind = PickAndConfirm(rig, 2, 1, "828282");
-    rig.remote.OpenFind();
+    struct Case {
+        int Tv;
+        std::size_t Line;
+        std::string Key;
+        Strings Sent;
+        std::string Names;
+        TvProfile Chosen; // as stored afterwards
+        TvProfile Other;  // likewise, unchanged
+    };
+    const Case cases[] = {
+        {2,
+         1,
+         "828282",
+         {"127.0.0.22 showKey", "127.0.0.22 hello 828282"},
+         "names Lounge|Bedroom",
+         {"Bedroom", "127.0.0.22", "828282"},
+         {"Lounge", "127.0.0.1", "111"}},
+        {1,
+         0,
+         "717171",
+         {"127.0.0.21 showKey", "127.0.0.21 hello 717171"},
+         "names Lounge|TV2-27",
+         {"Lounge", "127.0.0.21", "717171"},
+         DefaultProfile(2)},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "TV " + std::to_string(c.Tv);
+        Rig rig;
+        rig.connector.answers = {AnswersOk(), AnswersOk()}; // the show-key, then the hello
+        rig.view.OnFind = PickAndConfirm(rig.session, c.Tv, c.Line, c.Key);
+        rig.remote.OpenFind();
 
-    EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.22 showKey", "127.0.0.22 hello 828282"}));
-    EXPECT_EQ(rig.view.Log, (Strings{"find made", "find shown", "find ok", "find gone", "names Lounge|Bedroom",
-                                     "bold TV2", "colour silver"}))
-        << "the window is gone before the new TV is chosen";
-    EXPECT_EQ(rig.remote.ActiveTv(), 2);
-    EXPECT_TRUE(rig.remote.Paired());
-    EXPECT_EQ(rig.remote.OpenFindWindow(), nullptr);
+        EXPECT_EQ(rig.Sent(), c.Sent) << label;
+        EXPECT_EQ(rig.view.Log, (Strings{"find made", "find shown", "find ok", "find gone", c.Names,
+                                         "bold TV" + std::to_string(c.Tv), "colour silver"}))
+            << label << ": the window is gone before the new TV is chosen";
+        EXPECT_EQ(rig.remote.ActiveTv(), c.Tv) << label;
+        EXPECT_TRUE(rig.remote.Paired()) << label;
+        EXPECT_EQ(rig.remote.OpenFindWindow(), nullptr) << label;
 
-    TvProfiles stored;
-    LoadSettings(rig.registry, rig.protection, stored);
-    EXPECT_EQ(stored[2].Name, "Bedroom");
-    EXPECT_EQ(stored[2].IpAddress, "127.0.0.22");
-    EXPECT_EQ(stored[2].PairingKey, "828282");
-    EXPECT_EQ(stored[1].Name, "Lounge");
-    EXPECT_EQ(stored[1].IpAddress, "127.0.0.1");
-    EXPECT_EQ(rig.registry.Value(SettingsKeyPath, "TV2_PASS")->Type, RegistryType::Binary);
+        TvProfiles stored;
+        LoadSettings(rig.registry, rig.protection, stored);
+        const int other = 3 - c.Tv;
+        EXPECT_EQ(stored[c.Tv].Name, c.Chosen.Name) << label;
+        EXPECT_EQ(stored[c.Tv].IpAddress, c.Chosen.IpAddress) << label;
+        EXPECT_EQ(stored[c.Tv].PairingKey, c.Chosen.PairingKey) << label;
+        EXPECT_EQ(stored[other].Name, c.Other.Name) << label;
+        EXPECT_EQ(stored[other].IpAddress, c.Other.IpAddress) << label;
+        EXPECT_EQ(stored[other].PairingKey, c.Other.PairingKey) << label;
+        const std::string pass = "TV" + std::to_string(c.Tv) + "_PASS";
+        EXPECT_EQ(rig.registry.Value(SettingsKeyPath, pass)->Type, RegistryType::Binary) << label;
+    }
+}
+
+// Both TVs set up with the two sets found. Finding a set again with the key
+// field left empty keeps the key its TV holds; a typed key replaces it.
+struct ConfiguredRig : test::RemoteRig {
+    ConfiguredRig()
+    {
+        Store(1, "Lounge", "127.0.0.21", "111");
+        Store(2, "Den", "127.0.0.22", "222");
+        Start();
+        session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
+                         DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
+    }
+    FakeFindSession session;
+};
+
+TEST(FindRemote, FindingAConfiguredSetAgainWithAnEmptyFieldKeepsItsKey)
+{
+    struct Case {
+        const char* Name;
+        int Tv;
+        std::size_t Line;
+        std::string Typed;
+        std::string Hello; // empty: Ok does not take the choice
+        std::string Stored;
+    };
+    const Case cases[] = {
+        {"TV 1, its own set, empty field", 1, 0, "", "127.0.0.21 hello 111", "111"},
+        {"TV 2, its own set, empty field", 2, 1, "", "127.0.0.22 hello 222", "222"},
+        {"TV 2, its own set, a typed key wins", 2, 1, "999", "127.0.0.22 hello 999", "999"},
+        {"TV 1, the other TV's set, empty field", 1, 1, "", "", "111"},
+    };
+    for (const Case& c : cases) {
+        ConfiguredRig rig;
+        rig.connector.answers = {AnswersOk(), AnswersOk()}; // the show-key, then the hello
+        rig.view.OnFind = PickAndConfirm(rig.session, c.Tv, c.Line, c.Typed);
+        rig.remote.OpenFind();
+
+        const std::string set = c.Line == 0 ? "127.0.0.21" : "127.0.0.22";
+        Strings sent{set + " showKey"};
+        if (!c.Hello.empty()) sent.push_back(c.Hello);
+        EXPECT_EQ(rig.Sent(), sent) << c.Name;
+        EXPECT_EQ(rig.remote.ActiveTv(), c.Hello.empty() ? 1 : c.Tv) << c.Name;
+        EXPECT_TRUE(rig.remote.Paired()) << c.Name;
+        EXPECT_EQ(rig.remote.Colour(), LinkColour::Silver) << c.Name;
+        EXPECT_EQ(rig.remote.Profiles()[c.Tv].PairingKey, c.Stored) << c.Name;
+        const std::string pass = "TV" + std::to_string(c.Tv) + "_PASS";
+        const std::optional<RegistryData> value = rig.registry.Value(SettingsKeyPath, pass);
+        ASSERT_TRUE(value) << c.Name;
+        EXPECT_EQ(value->Bytes, brisvane::testing::FakeDataProtection::Sealed(c.Stored)) << c.Name;
+        if (c.Hello.empty()) {
+            EXPECT_TRUE(rig.registry.Writes().empty()) << c.Name << ": nothing saved";
+        }
+    }
+}
+
+// A save that fails after Ok: the names are on the buttons already and the TV
+// is chosen with the new key all the same; the error goes on to the error box.
+TEST(FindRemote, AFailedSaveStillShowsTheNamesAndChoosesTheTv)
+{
+    struct Case {
+        int Tv;
+        std::size_t Line;
+        const char* FailingValue;
+        std::string Names;
+        std::string Hello;
+    };
+    const Case cases[] = {
+        {2, 1, "TV1_NAME", "names Lounge|Bedroom", "127.0.0.22 hello 828282"},
+        {1, 0, "TV2_PASS", "names Lounge|TV2-27", "127.0.0.21 hello 828282"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "TV " + std::to_string(c.Tv) + ", " + c.FailingValue;
+        Rig rig;
+        rig.registry.FailWritesTo(c.FailingValue);
+        rig.connector.answers = {AnswersOk(), AnswersOk()}; // the show-key, then the hello
+        rig.view.OnFind = PickAndConfirm(rig.session, c.Tv, c.Line, "828282");
+        try {
+            rig.remote.OpenFind();
+            ADD_FAILURE() << label << ": the failed save was not reported";
+        } catch (const RegistryError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("Failed to set data for '") + c.FailingValue + "'")
+                << label;
+        }
+        EXPECT_EQ(rig.view.Log, (Strings{"find made", "find shown", "find ok", "find gone", c.Names,
+                                         "bold TV" + std::to_string(c.Tv), "colour silver"}))
+            << label;
+        EXPECT_EQ(rig.Sent().back(), c.Hello) << label;
+        EXPECT_EQ(rig.remote.ActiveTv(), c.Tv) << label;
+        EXPECT_TRUE(rig.remote.Paired()) << label;
+        EXPECT_EQ(rig.remote.Profiles()[c.Tv].PairingKey, "828282") << label << ": the profile in use";
+    }
 }
 
 TEST(FindRemote, CancelLeavesProfilesRegistryAndLinkAsTheyWere)
@@ -311,7 +535,7 @@ TEST(FindRemote, CancelLeavesProfilesRegistryAndLinkAsTheyWere)
     const auto before = rig.Stored();
     const TvProfile tv2 = rig.remote.Profiles()[2];
     rig.view.OnFind = [&](FindHost& host) -> std::optional<FoundChoice> {
-        PickAndConfirm(rig, 2, 0, "4242")(host); // chosen and typed, then Cancel
+        PickAndConfirm(rig.session, 2, 0, "4242")(host); // chosen and typed, then Cancel
         return std::nullopt;
     };
     rig.remote.OpenFind();

@@ -1,6 +1,7 @@
 // The "Find televisions" window in the remote, under Wine: the TV menu's new
-// last item, the list and the status over a scripted search, and what "Use as
-// TV 2", Ok, Cancel and Escape do to the sets, the window and the registry.
+// last item, the list and the status over a scripted search, a line too wide
+// for the list, when Ok may be pressed, and what "Use as TV 1/2", Ok (a failed
+// save included), Cancel and Escape do to the sets, the window and the registry.
 #include "window/RemoteHarness.h"
 
 #include "finder/FindForm.h"
@@ -9,6 +10,8 @@
 #include "window/FakeFindSession.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brisvane::test {
 namespace {
@@ -98,6 +101,50 @@ protected:
         return values;
     }
     std::size_t NewWrites() const { return remote_->Registry().Writes().size() - writesBefore_; }
+    // The remote again over what Tv1 and Tv2 now hold, paired with TV 1 as at start.
+    void RestartOverStoredProfiles()
+    {
+        remote_->StoreProfiles();
+        const std::size_t requests = remote_->RequestCount();
+        remote_->Restart();
+        WireSessions();
+        ASSERT_TRUE(remote_->Tv().WaitForRequests(requests + 1));
+        before_ = remote_->RequestCount();
+        writesBefore_ = remote_->Registry().Writes().size();
+    }
+    // From the script: line `line` taken as TV `tv`; returns once the click has
+    // been handled (the set at `set` asked for its key on the way).
+    void UseAs(int tv, std::size_t line, FakeTv& set)
+    {
+        const std::size_t asked = set.Requests().size();
+        remote_->Gui().Run([this, line] { Window()->lbSets->Select(line); });
+        PostMessageA(OnGui([this, tv] { return (tv == 1 ? Window()->btUseAsTV1 : Window()->btUseAsTV2)->Handle(); }),
+                     BM_CLICK, 0, 0);
+        ASSERT_TRUE(remote_->Gui().Settle(std::chrono::milliseconds(10000))) << "the click was not handled";
+        ASSERT_TRUE(set.WaitForRequests(asked + 1));
+        EXPECT_EQ(StatusOnGui(), KeyShownText);
+    }
+    bool OkEnabledOnGui()
+    {
+        return OnGui([this] { return Window() != nullptr && IsWindowEnabled(Window()->btOk->Handle()) != FALSE; });
+    }
+    // Types into the key field as the keyboard does, one character at a time.
+    void TypeKey(const std::string& key)
+    {
+        const HWND field = OnGui([this] { return Window()->edKey->Handle(); });
+        const std::string before = OnGui([this] { return Window()->edKey->Text(); });
+        for (char c : key) PostMessageA(field, WM_CHAR, static_cast<WPARAM>(c), 1);
+        ASSERT_TRUE(WaitUntil([&] { return OnGui([this] { return Window()->edKey->Text(); }) == before + key; }));
+    }
+    void ClickOk()
+    {
+        PostMessageA(OnGui([this] { return Window()->btOk->Handle(); }), BM_CLICK, 0, 0);
+    }
+    std::string StoredText(const std::string& name)
+    {
+        const auto value = remote_->Registry().Value(SettingsKeyPath, name);
+        return value ? std::string(value->Bytes.begin(), value->Bytes.end()) : std::string("absent");
+    }
     Strings SentToTv1() const { return Describe(remote_->RequestsFrom(before_)); }
 
     std::unique_ptr<Remote> remote_;
@@ -218,7 +265,8 @@ TEST_F(FindWindowTest, UseAsTv2ThenOkSavesTheSetAndChoosesIt)
 
     std::string statusAfterUse;
     bool keyFocused = false;
-    bool okEnabled = false;
+    bool okBeforeKey = true;
+    bool okWithKey = false;
     OpenFind([&](HWND) {
         ASSERT_TRUE(WaitForStatus("2 televisions found."));
         const HWND list = OnGui([this] { return Window()->lbSets->Handle(); });
@@ -230,14 +278,16 @@ TEST_F(FindWindowTest, UseAsTv2ThenOkSavesTheSetAndChoosesIt)
         ASSERT_TRUE(bedroom.WaitForRequests(1));
         ASSERT_TRUE(WaitForStatus(KeyShownText)) << StatusOnGui();
         keyFocused = OnGui([this] { return GetFocus() == Window()->edKey->Handle(); });
-        okEnabled = OnGui([this] { return IsWindowEnabled(Window()->btOk->Handle()) != FALSE; });
+        okBeforeKey = OnGui([this] { return IsWindowEnabled(Window()->btOk->Handle()) != FALSE; });
         const HWND key = OnGui([this] { return Window()->edKey->Handle(); });
         for (char c : std::string("828282")) PostMessageA(key, WM_CHAR, static_cast<WPARAM>(c), 1);
         ASSERT_TRUE(WaitUntil([&] { return OnGui([this] { return Window()->edKey->Text(); }) == "828282"; }));
+        okWithKey = OnGui([this] { return IsWindowEnabled(Window()->btOk->Handle()) != FALSE; });
         PostMessageA(OnGui([this] { return Window()->btOk->Handle(); }), BM_CLICK, 0, 0);
     });
     EXPECT_TRUE(keyFocused) << "the key field has the focus after Use as";
-    EXPECT_TRUE(okEnabled);
+    EXPECT_FALSE(okBeforeKey) << "TV 2 never had this set: Ok waits for its key";
+    EXPECT_TRUE(okWithKey);
     EXPECT_EQ(Window(), nullptr);
     ASSERT_TRUE(bedroom.WaitForRequests(2));
     EXPECT_EQ(Describe(bedroom.Requests()), (Strings{"showKey", "hello 828282"}));
@@ -310,6 +360,177 @@ TEST_F(FindWindowTest, CancelEscapeAndTheCloseBoxLeaveProfilesAndRegistryAlone)
     }
     EXPECT_EQ(SentToTv1(), Strings{}) << "Escape in the window reached the remote";
     EXPECT_EQ(Describe(living.Requests()), (Strings{"showKey", "showKey", "showKey", "showKey"}));
+}
+
+// A new set as TV 1 and as TV 2: Ok stays disabled until a key is typed (and
+// again once the field is emptied), then takes the set with that key.
+TEST_F(FindWindowTest, OkWaitsForATypedKeyThenTakesANewSetAsTv1OrTv2)
+{
+    struct Case {
+        int Tv;
+        const char* Remote;
+        const char* Set;
+    };
+    const Case cases[] = {{1, "127.0.62.8", "127.0.62.81"}, {2, "127.0.62.9", "127.0.62.91"}};
+    for (const Case& c : cases) {
+        const std::string label = "TV " + std::to_string(c.Tv);
+        Begin(c.Remote);
+        FakeTv bedroom(c.Set);
+        ASSERT_TRUE(bedroom.Listening()) << label;
+        found_ = {DescribedSet(c.Set, "Bedroom", "BX-32")};
+        const std::string otherTv = "TV" + std::to_string(3 - c.Tv) + "_";
+        const Strings otherBefore{StoredText(otherTv + "NAME"), StoredText(otherTv + "IP"),
+                                  StoredText(otherTv + "PASS")};
+        std::vector<bool> okSeen; // after Use as, after typing, emptied, typed again
+        OpenFind([&](HWND) {
+            ASSERT_TRUE(WaitForStatus("1 television found."));
+            UseAs(c.Tv, 0, bedroom);
+            okSeen.push_back(OkEnabledOnGui());
+            TypeKey("828282");
+            okSeen.push_back(OkEnabledOnGui());
+            remote_->Gui().Run([this] { Window()->edKey->SetText(""); });
+            okSeen.push_back(OkEnabledOnGui());
+            ClickOk(); // disabled: nothing happens
+            ASSERT_TRUE(remote_->Gui().Settle());
+            ASSERT_TRUE(OnGui([this] { return Window() != nullptr; }))
+                << label << ": Ok closed the window without a key";
+            TypeKey("828282");
+            okSeen.push_back(OkEnabledOnGui());
+            ClickOk();
+        });
+        EXPECT_EQ(okSeen, (std::vector<bool>{false, true, false, true})) << label;
+        EXPECT_EQ(Window(), nullptr) << label;
+        ASSERT_TRUE(bedroom.WaitForRequests(2)) << label;
+        EXPECT_EQ(Describe(bedroom.Requests()), (Strings{"showKey", "hello 828282"})) << label;
+        EXPECT_EQ(SentToTv1(), Strings{}) << label;
+        const std::string tv = "TV" + std::to_string(c.Tv) + "_";
+        EXPECT_EQ(StoredText(tv + "IP"), std::string(c.Set) + '\0') << label;
+        const auto pass = remote_->Registry().Value(SettingsKeyPath, tv + "PASS");
+        ASSERT_TRUE(pass) << label;
+        EXPECT_EQ(pass->Bytes, brisvane::testing::FakeDataProtection::Sealed("828282")) << label;
+        EXPECT_EQ((Strings{StoredText(otherTv + "NAME"), StoredText(otherTv + "IP"), StoredText(otherTv + "PASS")}),
+                  otherBefore)
+            << label << ": the other TV is left as it was";
+        const ButtonId button = c.Tv == 1 ? ButtonId::TV1 : ButtonId::TV2;
+        EXPECT_TRUE(remote_->Form().Button(button).FontStyle().bold) << label;
+        EXPECT_EQ(remote_->Form().Controller().ActiveTv(), c.Tv) << label;
+        EXPECT_TRUE(remote_->Form().Controller().Paired()) << label;
+        EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver) << label;
+        EXPECT_TRUE(remote_->Errors().empty()) << label;
+    }
+}
+
+// TV 1's own set found again: Ok is enabled at once with the field empty, and
+// takes the set with the key TV 1 holds. As TV 2 (which never had it) the same
+// line waits for a key again.
+TEST_F(FindWindowTest, ASetFoundAgainKeepsItsKeyWhenTheFieldIsLeftEmpty)
+{
+    Begin("127.0.62.10");
+    found_ = {DescribedSet("127.0.62.10", "Living room", "LX-42")};
+    const Strings stored = Stored();
+    std::vector<bool> okSeen; // as TV 1, as TV 2, as TV 1 again
+    OpenFind([&](HWND) {
+        ASSERT_TRUE(WaitForStatus("1 television found."));
+        UseAs(1, 0, remote_->Tv());
+        okSeen.push_back(OkEnabledOnGui());
+        UseAs(2, 0, remote_->Tv());
+        okSeen.push_back(OkEnabledOnGui());
+        UseAs(1, 0, remote_->Tv());
+        okSeen.push_back(OkEnabledOnGui());
+        ClickOk();
+    });
+    EXPECT_EQ(okSeen, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(Window(), nullptr);
+    ASSERT_TRUE(remote_->Tv().WaitForRequests(before_ + 4));
+    EXPECT_EQ(SentToTv1(), (Strings{"showKey", "showKey", "showKey", "hello 246810"})) << "paired with the kept key";
+    EXPECT_EQ(NewWrites(), 6u) << "saved";
+    EXPECT_EQ(Stored(), stored) << "the same values: the key is kept";
+    EXPECT_EQ(remote_->Form().Controller().ActiveTv(), 1);
+    EXPECT_TRUE(remote_->Form().Controller().Paired());
+    EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver);
+}
+
+// Ok with a registry that refuses a value: the error box says so, and the new
+// name is on TV 2's button and TV 2 is chosen, paired with the typed key.
+TEST_F(FindWindowTest, AFailedSaveStillShowsTheNewNameAndChoosesTheTv)
+{
+    Begin("127.0.62.11");
+    FakeTv bedroom("127.0.62.111");
+    ASSERT_TRUE(bedroom.Listening());
+    remote_->Tv2.Name = "TV2-27"; // the default name: the set's name replaces it
+    RestartOverStoredProfiles();
+    remote_->Registry().FailWritesTo("TV2_NAME");
+    found_ = {DescribedSet("127.0.62.111", "Bedroom", "BX-32")};
+    OpenFind([&](HWND) {
+        ASSERT_TRUE(WaitForStatus("1 television found."));
+        UseAs(2, 0, bedroom);
+        TypeKey("828282");
+        ClickOk();
+    });
+    EXPECT_EQ(Window(), nullptr);
+    ASSERT_EQ(remote_->Errors().size(), 1u);
+    EXPECT_EQ(remote_->Errors()[0].Text, "Failed to set data for 'TV2_NAME'");
+    EXPECT_EQ(remote_->Form().Button(ButtonId::TV2).Caption(), "Bedroom");
+    EXPECT_TRUE(remote_->Form().Button(ButtonId::TV2).FontStyle().bold);
+    EXPECT_EQ(remote_->Form().Controller().ActiveTv(), 2);
+    ASSERT_TRUE(bedroom.WaitForRequests(2));
+    EXPECT_EQ(Describe(bedroom.Requests()), (Strings{"showKey", "hello 828282"}));
+    EXPECT_TRUE(remote_->Form().Controller().Paired());
+    EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver);
+    EXPECT_EQ(StoredText("TV2_NAME"), std::string("TV2-27", 7)) << "the refused value stays as it was";
+}
+
+// A line wider than the list can be scrolled to its end (its address among
+// it); a list whose lines all fit shows no bar across.
+TEST_F(FindWindowTest, ALineWiderThanTheListCanBeScrolledTo)
+{
+    Begin("127.0.62.12");
+    const std::string wide = "The living room television beside the tall window, second floor";
+    found_ = {DescribedSet("127.0.62.121", wide, "LX-42 Extra Wide"), DescribedSet("127.0.62.122", "Hall", "HX-1")};
+    struct Measured {
+        int Extent = 0;
+        int Widest = 0;
+        int ClientWidth = 0;
+        bool BarShown = false;
+    };
+    const auto measure = [this] {
+        const HWND list = Window()->lbSets->Handle();
+        Measured m;
+        m.Extent = static_cast<int>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+        HDC dc = GetDC(list);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        for (const std::string& line : Window()->lbSets->Items()) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+            m.Widest = std::max(m.Widest, static_cast<int>(size.cx));
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        RECT client{};
+        GetClientRect(list, &client);
+        m.ClientWidth = client.right;
+        SCROLLBARINFO bar{};
+        bar.cbSize = sizeof bar;
+        m.BarShown = GetScrollBarInfo(list, OBJID_HSCROLL, &bar) && (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+        return m;
+    };
+    Measured wideList, narrowList;
+    OpenFind([&](HWND window) {
+        ASSERT_TRUE(WaitForStatus("2 televisions found."));
+        wideList = OnGui(measure);
+        remote_->Gui().Run([this] { found_ = {DescribedSet("127.0.62.122", "Hall", "HX-1")}; });
+        PostMessageA(OnGui([this] { return Window()->btSearchAgain->Handle(); }), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitForStatus("1 television found."));
+        narrowList = OnGui(measure);
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    EXPECT_GT(wideList.Widest, wideList.ClientWidth) << "the wide line does not fit";
+    EXPECT_GE(wideList.Extent, wideList.Widest) << "the list scrolls as far as its widest line";
+    EXPECT_LE(wideList.Extent, wideList.Widest + 32) << "and not much further";
+    EXPECT_TRUE(wideList.BarShown);
+    EXPECT_LT(narrowList.Widest, narrowList.ClientWidth);
+    EXPECT_LE(narrowList.Extent, narrowList.ClientWidth);
+    EXPECT_FALSE(narrowList.BarShown);
 }
 
 } // namespace
