@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace brisvane {
 
@@ -60,12 +61,15 @@ struct WarpWatch {
     bool Pending = false;
     ScreenPoint OldPlace{}; // where the pointer was read just before the warp
     std::uint32_t AtMs = 0; // when, on the clock the readings are given with
+    // The warp's jump while no reading has shown the new place yet.
+    std::optional<ScreenPoint> Unseen;
 };
 
 // One reading of the pointer: at a mouse message over the pad or a tick of its
-// safety timer. lastCursorPos is where the previous reading saw the pointer; a
-// wrap resets the wrapped coordinate so that the jump is not sent. A movement
-// is sent only while the link is paired. nowMs is the time of the reading
+// safety timer. lastCursorPos is where the previous reading saw the pointer;
+// each move carries the whole way since then. A wrap moves lastCursorPos by
+// its jump, so that the way up to the wrap is sent and the jump is not. A
+// movement is sent only while the link is paired. nowMs is the time of the reading
 // (a wrapping millisecond count).
 void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, WarpWatch& warp, std::uint32_t nowMs);
 

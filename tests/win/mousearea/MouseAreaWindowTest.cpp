@@ -352,7 +352,7 @@ TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
     EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.4", "/udap/api/command", TouchMoveBody(10, -3)));
 }
 
-TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
+TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndOnlyTheWayUpToTheWrapIsSent)
 {
     Begin("127.0.41.5");
     const Limits limits = LimitsOf(mainBounds_);
@@ -361,7 +361,6 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
         const char* Edge;
         POINT (*Push)(POINT from, const Limits& l);  // where the pointer is pushed
         POINT (*Lands)(POINT from, const Limits& l); // where the pad puts it
-        int Dx, Dy;                                  // the move that tick sends
     };
     // clang-format off: a table laid out by hand
     const Case cases[] = {
@@ -371,32 +370,28 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
          },
          [](POINT p, const Limits& l) {
              return POINT{l.Right, p.y + 2};
-         },
-         0, 2},
+         }},
         {"right",
          [](POINT p, const Limits& l) {
              return POINT{l.Right + 3, p.y - 5};
          },
          [](POINT p, const Limits& l) {
              return POINT{l.Left, p.y - 5};
-         },
-         0, -5},
+         }},
         {"top",
          [](POINT p, const Limits& l) {
              return POINT{p.x + 4, l.Top - 2};
          },
          [](POINT p, const Limits& l) {
              return POINT{p.x + 4, l.Bottom};
-         },
-         4, 0},
+         }},
         {"bottom",
          [](POINT p, const Limits& l) {
              return POINT{p.x + 6, l.Bottom + 2};
          },
          [](POINT p, const Limits& l) {
              return POINT{p.x + 6, l.Top};
-         },
-         6, 0},
+         }},
     };
     // clang-format on
     // Pushes are warps held until they have settled (see Remote::MovePointer):
@@ -407,12 +402,14 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
     // request of a case is then known, byte for byte.
     std::vector<std::vector<RecordedRequest>> perCase;
     std::vector<std::pair<int, int>> probes;
+    std::vector<POINT> ways; // from where the pointer was to where it was pushed: that tick's move
     OpenPad([&](HWND window) {
         for (const Case& c : cases) {
             const POINT from = CursorNow();
             const POINT push = c.Push(from, limits);
             const POINT lands = c.Lands(from, limits);
             const std::size_t count = remote_->RequestCount();
+            ways.push_back(Way(from, push));
             remote_->MovePointer(push.x, push.y);
             EXPECT_TRUE(WaitUntil([&] { return SamePoint(CursorNow(), lands); }))
                 << c.Edge << ": the pointer is at " << CursorNow().x << "," << CursorNow().y << ", expected " << lands.x
@@ -433,7 +430,7 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
         const Case& c = cases[i];
         const auto& [probeX, probeY] = probes[i];
         const std::vector<std::string> expected{
-            ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(c.Dx, c.Dy)),
+            ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(ways[i].x, ways[i].y)),
             ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(probeX, probeY)),
         };
         std::vector<std::string> raw;
