@@ -44,10 +44,19 @@ private:
     void ReadFrameMetrics();
     // One look at the pointer, at a mouse message or a tick, unless paused.
     void Track();
-    // Holds the mouse while the pad is shown and active, so that a motion past
-    // its edge still comes to it and wraps.
+    // While the pad is shown and active: keeps the pointer inside the pad's
+    // window rectangle, so that a fast stroke stops at its edge, past the wrap
+    // limit, over the pad; and holds the mouse. The system hands a held
+    // mouse's messages over another program's window to the pad only while a
+    // button is down, so the confinement is what keeps a stroke on the pad.
     void HoldPointer();
+    // Gives both back: whenever the pad deactivates, hides, closes or leaves tracking.
     void LetPointerGo();
+    void Confine();
+    // Asks for a leave notice, so that a pointer that still gets out is read at once.
+    void WatchForLeave();
+    // A right click or Escape: the pointer is free before the pad goes.
+    void Leave();
     // False for a press that the pad does not take (see PressReachesPad).
     bool PressOnFreeArea(LPARAM clientPoint) const;
 
@@ -73,6 +82,12 @@ private:
     std::int32_t captionMetric_ = 0;
     // Paused while the touch click is sent.
     bool tracking_ = true;
+    // From a right click or Escape until the pad is shown again.
+    bool leaving_ = false;
+    // The pointer is confined by the pad (to confinedTo_).
+    bool confined_ = false;
+    RECT confinedTo_{};
+    bool leaveWatched_ = false;
     WarpWatch warp_;
     // Made and owned by the form, in this order.
     ui::Timer* tmrCheckMousePos_ = nullptr;

@@ -439,6 +439,68 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndOnlyTheWayUpToTheWrapIsSent)
     }
 }
 
+TEST_F(MouseAreaTest, TheSafetyTimerTakesTheMouseBackWhenSomethingTookIt)
+{
+    Begin("127.0.41.15");
+    std::optional<bool> taken;
+    bool heldAgain = false;
+    OpenPad([&](HWND window) {
+        const auto holds = [&] { return remote_->Gui().Get([&] { return GetCapture() == window; }) == true; };
+        EXPECT_TRUE(WaitUntil(holds)) << "the pad never held the mouse";
+        // Taken on the pad's own thread with the pointer at rest over the pad:
+        // no mouse message and no leave notice follows, only the timer's ticks.
+        taken = remote_->Gui().Get([] {
+            ReleaseCapture();
+            return GetCapture() == nullptr;
+        });
+        heldAgain = WaitUntil(holds);
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    EXPECT_EQ(taken, std::optional<bool>(true));
+    EXPECT_TRUE(heldAgain) << "the safety timer did not take the mouse back";
+    EXPECT_EQ(SentNames(), Strings{});
+}
+
+TEST_F(MouseAreaTest, APointerThatGotOutIsWrappedAtTheLeaveNotice)
+{
+    Begin("127.0.41.16");
+    const Limits limits = LimitsOf(mainBounds_);
+    bool wrapped = false;
+    bool heldAgain = false;
+    OpenPad([&](HWND window) {
+        EXPECT_TRUE(WaitUntil([&] { return remote_->Gui().Get([&] { return GetCapture() == window; }) == true; }));
+        // The pointer gets out as on a system that hands the pad no message
+        // over another window: the safety timer stopped, the mouse and the
+        // pointer free, the pointer put 40 pixels right of the pad. Only the
+        // leave notice the pad asked for can bring it back now.
+        remote_->Gui().Run([&] {
+            Pad()->TrackingTimer().SetEnabled(false);
+            ReleaseCapture();
+            ClipCursor(nullptr);
+            SetCursorPos(mainBounds_.right + 40, centre_.y);
+        });
+        wrapped = WaitUntil([&] { return SamePoint(CursorNow(), {limits.Left, centre_.y}); });
+        heldAgain = WaitUntil([&] {
+            return remote_->Gui().Get([&] {
+                RECT clip{};
+                GetClipCursor(&clip);
+                return GetCapture() == window && EqualRect(&clip, &mainBounds_);
+            }) == true;
+        });
+        // Requests go out in order: a probe step's move comes after the wrap's.
+        const std::size_t count = remote_->RequestCount();
+        remote_->MovePointer(limits.Left + 1, centre_.y);
+        EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1));
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    EXPECT_TRUE(wrapped) << "the pointer is at " << CursorNow().x << "," << CursorNow().y;
+    EXPECT_TRUE(heldAgain) << "the mouse and the confinement were not taken again";
+    // The way out to where the pointer got and the probe step are sent, the jump is not.
+    const Strings sent = SentNames();
+    EXPECT_TRUE(SamePoint(MovedInAll(sent), Way(centre_, {mainBounds_.right + 41, centre_.y})))
+        << ::testing::PrintToString(sent);
+}
+
 TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDropped)
 {
     Begin("127.0.41.6");
