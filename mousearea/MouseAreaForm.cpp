@@ -46,12 +46,16 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
     OnClick = [this] { FormClick(); };
     OnDblClick = [this] { FormDblClick(); };
+    OnDpiChanged = [this] {
+        ReadFrameMetrics();
+        CentreLabel();
+    };
 }
 
 void TFormMouseArea::ReadFrameMetrics()
 {
-    borderMetric_ = GetSystemMetrics(SM_CYBORDER);
-    captionMetric_ = GetSystemMetrics(SM_CYCAPTION);
+    borderMetric_ = ui::SystemMetricForDpi(SM_CYBORDER, Dpi());
+    captionMetric_ = ui::SystemMetricForDpi(SM_CYCAPTION, Dpi());
 }
 
 LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -192,6 +196,12 @@ void TFormMouseArea::FormShow()
     }
     warp_ = {};
     leaving_ = false;
+    units_ = MoveUnits(Dpi());
+    CentreLabel();
+}
+
+void TFormMouseArea::CentreLabel()
+{
     const RECT outer = Bounds();
     const RECT label = lblMouseArea_->Place();
     const auto at = LabelPosition({outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
@@ -272,7 +282,8 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    host_.PostPadCommand({0, CommandKind::Move, dx, dy});
+    const ScreenPoint units = units_.Convert(dx, dy);
+    if (units.X != 0 || units.Y != 0) host_.PostPadCommand({0, CommandKind::Move, units.X, units.Y});
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)

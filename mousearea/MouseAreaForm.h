@@ -42,6 +42,8 @@ protected:
 
 private:
     void ReadFrameMetrics();
+    // Centred on the pad's outer size (see LabelPosition).
+    void CentreLabel();
     // One look at the pointer, at a mouse message or a tick, unless paused.
     void Track();
     // While the pad is shown and active: keeps the pointer inside the pad's
@@ -74,9 +76,10 @@ private:
     void SendClick() override;
     void SendDrag() override;
 
-    // SM_CYBORDER and SM_CYCAPTION, read when the pad is made and again when the
-    // system announces a change of its settings, display or theme: they cannot
-    // change otherwise, and under Wine every SM_CYCAPTION query realises fonts.
+    // SM_CYBORDER and SM_CYCAPTION at the pad's DPI, read when the pad is made
+    // and again when the system announces a change of its settings, display,
+    // theme or the pad's DPI: they cannot change otherwise, and under Wine every
+    // SM_CYCAPTION query realises fonts.
     PadHost& host_;
     std::int32_t borderMetric_ = 0;
     std::int32_t captionMetric_ = 0;
@@ -89,6 +92,7 @@ private:
     RECT confinedTo_{};
     bool leaveWatched_ = false;
     WarpWatch warp_;
+    MoveUnits units_;
     // Made and owned by the form, in this order.
     ui::Timer* tmrCheckMousePos_ = nullptr;
     ui::Label* lblMouseArea_ = nullptr;

@@ -119,4 +119,26 @@ void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos)
     Track(host, paired, lastCursorPos, nullptr, 0);
 }
 
+MoveUnits::MoveUnits(std::int32_t dpi) : dpi_(dpi > 0 ? dpi : UnitDpi)
+{
+}
+
+namespace {
+
+// Whole units of rest plus the pixels, rounded toward zero; the rest keeps the remainder.
+std::int32_t TakeUnits(std::int64_t& rest, std::int32_t pixels, std::int32_t dpi)
+{
+    rest += static_cast<std::int64_t>(pixels) * MoveUnits::UnitDpi;
+    const std::int64_t units = rest / dpi;
+    rest -= units * dpi;
+    return static_cast<std::int32_t>(units);
+}
+
+} // namespace
+
+ScreenPoint MoveUnits::Convert(std::int32_t dx, std::int32_t dy)
+{
+    return {TakeUnits(restX_, dx, dpi_), TakeUnits(restY_, dy, dpi_)};
+}
+
 } // namespace brisvane

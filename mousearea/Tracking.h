@@ -76,4 +76,22 @@ void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, W
 // The same with no memory of earlier warps: every reading counts as it is.
 void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos);
 
+// The pad's moves in 96-DPI units rather than screen pixels, so that the same
+// hand motion moves the set's pointer as far at every display scale. What a
+// division leaves is kept for the next move: over many moves nothing is lost.
+class MoveUnits {
+public:
+    explicit MoveUnits(std::int32_t dpi = UnitDpi);
+    // The move in units; {0, 0} when it is still too small to send.
+    ScreenPoint Convert(std::int32_t dx, std::int32_t dy);
+
+    static constexpr std::int32_t UnitDpi = 96;
+
+private:
+    std::int32_t dpi_;
+    // In 1/dpi of a unit, always smaller than one unit either way.
+    std::int64_t restX_ = 0;
+    std::int64_t restY_ = 0;
+};
+
 } // namespace brisvane

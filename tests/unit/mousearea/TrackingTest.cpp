@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -475,6 +476,51 @@ TEST(TrackingTick, WithoutAWatchTheOldPlaceReadAfterTheWarpIsSent)
     ScreenPoint last{230, 400};
     TrackingTick(host, true, last);
     EXPECT_EQ(host.Moves, (std::vector<Move>{{-206, 2}}));
+}
+
+TEST(MoveUnits, PixelsBecome96DpiUnitsAndTheRestIsKept)
+{
+    struct Case {
+        const char* Name;
+        std::int32_t Dpi;
+        std::vector<Move> Pixels;
+        std::vector<Move> Units; // what each move becomes
+    };
+    const std::vector<Case> cases{
+        {"96 DPI: pixels are units", 96, {{7, -4}, {1, 0}, {-300, 250}}, {{7, -4}, {1, 0}, {-300, 250}}},
+        {"150 %: 30 pixels are 20 units", 144, {{30, -30}}, {{20, -20}}},
+        {"150 %: single pixels add up", 144, {{1, -1}, {1, -1}, {1, -1}}, {{0, 0}, {1, -1}, {1, -1}}},
+        {"150 %: back and forth leaves nothing behind", 144, {{2, 0}, {-2, 0}, {1, 0}}, {{1, 0}, {-1, 0}, {0, 0}}},
+        {"200 %: halves", 192, {{3, 1}, {1, 1}}, {{1, 0}, {1, 1}}},
+        {"125 %", 120, {{5, 10}, {1, 1}, {3, 4}}, {{4, 8}, {0, 0}, {3, 4}}},
+        {"no DPI read: taken as 96", 0, {{5, -5}}, {{5, -5}}},
+    };
+    for (const Case& c : cases) {
+        MoveUnits units(c.Dpi);
+        std::vector<Move> got;
+        for (const auto& [dx, dy] : c.Pixels) {
+            const ScreenPoint u = units.Convert(dx, dy);
+            got.emplace_back(u.X, u.Y);
+        }
+        EXPECT_EQ(got, c.Units) << c.Name;
+    }
+}
+
+TEST(MoveUnits, NothingIsLostOverManyMoves)
+{
+    for (const std::int32_t dpi : {96, 120, 144, 168, 192, 240}) {
+        MoveUnits units(dpi);
+        std::int64_t pixels = 0;
+        std::int64_t sent = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::int32_t dx = (i * 7919) % 13 - 5; // a wandering hand, both ways
+            pixels += dx;
+            sent += units.Convert(dx, 0).X;
+        }
+        // Short of the exact amount by less than one unit, either way.
+        const std::int64_t exact = pixels * 96;
+        EXPECT_LT(std::abs(sent * dpi - exact), dpi) << dpi;
+    }
 }
 
 } // namespace
