@@ -362,6 +362,9 @@ int Foreground()
 
 int main(int argc, char** argv)
 {
+    // Places in the pixels of the screen, as X input uses them, at any display
+    // scale: a program that is not DPI aware may be handed scaled-down ones.
+    SetProcessDPIAware();
     if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
     if (argc == 3 && std::strcmp(argv[1], "texts") == 0) return Texts(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(argv[2]);
