@@ -98,7 +98,11 @@ LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         break;
     case WM_LBUTTONUP: {
         const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
-        HoldPointer(); // the click's own hold of the mouse ended with the release
+        // The click's own hold of the mouse ended with the release. Only that is
+        // taken back: the confinement is untouched by a click, and the click
+        // timer just started should not wait on more.
+        if (!leaving_ && tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_)
+            SetCapture(hwnd_);
         return result;
     }
     case WM_ACTIVATE: {

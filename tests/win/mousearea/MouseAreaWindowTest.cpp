@@ -467,6 +467,7 @@ TEST_F(MouseAreaTest, APointerThatGotOutIsWrappedAtTheLeaveNotice)
     const Limits limits = LimitsOf(mainBounds_);
     bool wrapped = false;
     bool heldAgain = false;
+    std::string heldState;
     OpenPad([&](HWND window) {
         EXPECT_TRUE(WaitUntil([&] { return remote_->Gui().Get([&] { return GetCapture() == window; }) == true; }));
         // The pointer gets out as on a system that hands the pad no message
@@ -487,6 +488,17 @@ TEST_F(MouseAreaTest, APointerThatGotOutIsWrappedAtTheLeaveNotice)
                 return GetCapture() == window && EqualRect(&clip, &mainBounds_);
             }) == true;
         });
+        // What the pad holds now, for the message of a failure.
+        const auto state = remote_->Gui().Get([&] {
+            RECT clip{};
+            GetClipCursor(&clip);
+            char text[160];
+            std::snprintf(text, sizeof text, "capture %d active %d clip %ld,%ld,%ld,%ld bounds %ld,%ld,%ld,%ld",
+                          GetCapture() == window, GetActiveWindow() == window, clip.left, clip.top, clip.right,
+                          clip.bottom, mainBounds_.left, mainBounds_.top, mainBounds_.right, mainBounds_.bottom);
+            return std::string(text);
+        });
+        heldState = state.value_or("no answer");
         // Requests go out in order: a probe step's move comes after the wrap's.
         const std::size_t count = remote_->RequestCount();
         remote_->MovePointer(limits.Left + 1, centre_.y);
@@ -494,7 +506,7 @@ TEST_F(MouseAreaTest, APointerThatGotOutIsWrappedAtTheLeaveNotice)
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
     EXPECT_TRUE(wrapped) << "the pointer is at " << CursorNow().x << "," << CursorNow().y;
-    EXPECT_TRUE(heldAgain) << "the mouse and the confinement were not taken again";
+    EXPECT_TRUE(heldAgain) << "the mouse and the confinement were not taken again: " << heldState;
     // The way out to where the pointer got and the probe step are sent, the jump is not.
     const Strings sent = SentNames();
     EXPECT_TRUE(SamePoint(MovedInAll(sent), Way(centre_, {mainBounds_.right + 41, centre_.y})))
