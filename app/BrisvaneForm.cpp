@@ -180,7 +180,9 @@ void TFormBrisvane::KeepOffSmallMonitors()
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (monitor == nullptr || !GetMonitorInfoA(monitor, &info)) return;
-    if (info.rcMonitor.bottom - info.rcMonitor.top <= SmallMonitorMaxHeight) SetTop(SmallMonitorTop);
+    // In 96-DPI units: a 1080-line monitor at 150 % is as small as a 720-line one at 100 %.
+    const long long height = info.rcMonitor.bottom - info.rcMonitor.top;
+    if (height * ui::BaseDpi <= static_cast<long long>(SmallMonitorMaxHeight) * Dpi()) SetTop(Scaled(SmallMonitorTop));
 }
 
 void TFormBrisvane::btTVContextPopup(ButtonId sender, bool& handled)

@@ -5,6 +5,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 namespace brisvane {
 namespace {
 
@@ -44,12 +46,16 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
     OnClick = [this] { FormClick(); };
     OnDblClick = [this] { FormDblClick(); };
+    OnDpiChanged = [this] {
+        ReadFrameMetrics();
+        CentreLabel();
+    };
 }
 
 void TFormMouseArea::ReadFrameMetrics()
 {
-    borderMetric_ = GetSystemMetrics(SM_CYBORDER);
-    captionMetric_ = GetSystemMetrics(SM_CYCAPTION);
+    borderMetric_ = ui::SystemMetricForDpi(SM_CYBORDER, Dpi());
+    captionMetric_ = ui::SystemMetricForDpi(SM_CYCAPTION, Dpi());
 }
 
 LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -65,6 +71,22 @@ LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         // Read at handling time against the last position sent: messages the
         // system merged while a request blocked lose nothing.
         ui::Application::Instance().Guard([this] { Track(); });
+        if (message == WM_MOUSEMOVE) WatchForLeave(); // asked over the client area, where it can leave
+        break;
+    case WM_MOUSELEAVE:
+        leaveWatched_ = false;
+        // Read and wrapped first, from where it got to: the confinement taken
+        // again afterwards then has nothing to pull in.
+        ui::Application::Instance().Guard([this] {
+            Track();
+            HoldPointer();
+        });
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        if (confined_) Confine(); // the confinement follows the pad
+        break;
+    case WM_DESTROY:
+        LetPointerGo();
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -76,7 +98,11 @@ LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         break;
     case WM_LBUTTONUP: {
         const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
-        HoldPointer(); // the click's own hold of the mouse ended with the release
+        // The click's own hold of the mouse ended with the release. Only that is
+        // taken back: the confinement is untouched by a click, and the click
+        // timer just started should not wait on more.
+        if (!leaving_ && tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_)
+            SetCapture(hwnd_);
         return result;
     }
     case WM_ACTIVATE: {
@@ -104,13 +130,49 @@ void TFormMouseArea::Track()
 
 void TFormMouseArea::HoldPointer()
 {
-    // The capture first: while it is held, the safety timer's tick asks nothing more here.
-    if (tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_) SetCapture(hwnd_);
+    if (leaving_ || !IsWindowVisible(hwnd_) || GetActiveWindow() != hwnd_) return;
+    Confine();
+    if (tracking_ && GetCapture() != hwnd_) SetCapture(hwnd_);
+}
+
+void TFormMouseArea::Confine()
+{
+    const RECT bounds = Bounds();
+    RECT now{};
+    // Asked again at every tick: something else may have set or cleared it.
+    if (confined_ && GetClipCursor(&now) && EqualRect(&now, &bounds)) return;
+    if (ClipCursor(&bounds)) {
+        confined_ = true;
+        confinedTo_ = bounds;
+    }
 }
 
 void TFormMouseArea::LetPointerGo()
 {
+    if (confined_) {
+        confined_ = false;
+        RECT now{};
+        // Left alone when something else has confined the pointer since.
+        if (!GetClipCursor(&now) || EqualRect(&now, &confinedTo_)) ClipCursor(nullptr);
+    }
     if (GetCapture() == hwnd_) ReleaseCapture();
+}
+
+void TFormMouseArea::WatchForLeave()
+{
+    if (leaveWatched_) return;
+    TRACKMOUSEEVENT watch{};
+    watch.cbSize = sizeof watch;
+    watch.dwFlags = TME_LEAVE;
+    watch.hwndTrack = hwnd_;
+    leaveWatched_ = TrackMouseEvent(&watch) != FALSE;
+}
+
+void TFormMouseArea::Leave()
+{
+    leaving_ = true;
+    LetPointerGo();
+    Close();
 }
 
 bool TFormMouseArea::PressOnFreeArea(LPARAM clientPoint) const
@@ -128,8 +190,22 @@ bool TFormMouseArea::PressOnFreeArea(LPARAM clientPoint) const
 
 void TFormMouseArea::FormShow()
 {
+    // Where the confinement puts a pointer that is not over the pad yet: the
+    // system's pull is no movement of the hand.
+    const RECT bounds = Bounds();
     LastCursorPos = GetCursorPos();
+    if (bounds.right > bounds.left && bounds.bottom > bounds.top) {
+        LastCursorPos.X = std::clamp<std::int32_t>(LastCursorPos.X, bounds.left, bounds.right - 1);
+        LastCursorPos.Y = std::clamp<std::int32_t>(LastCursorPos.Y, bounds.top, bounds.bottom - 1);
+    }
     warp_ = {};
+    leaving_ = false;
+    units_ = MoveUnits(Dpi());
+    CentreLabel();
+}
+
+void TFormMouseArea::CentreLabel()
+{
     const RECT outer = Bounds();
     const RECT label = lblMouseArea_->Place();
     const auto at = LabelPosition({outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
@@ -139,12 +215,12 @@ void TFormMouseArea::FormShow()
 
 void TFormMouseArea::FormMouseDown(ui::MouseButton button)
 {
-    if (button == ui::MouseButton::Right) Close(); // the press closes it, not the release
+    if (button == ui::MouseButton::Right) Leave(); // the press closes it, not the release
 }
 
 void TFormMouseArea::FormKeyDown(WORD& key)
 {
-    if (ClosesPad(key)) Close();
+    if (ClosesPad(key)) Leave();
 }
 
 bool TFormMouseArea::WMSysCommand(WPARAM commandType)
@@ -210,7 +286,8 @@ bool TFormMouseArea::ClickTimerEnabled()
 
 void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
 {
-    host_.PostPadCommand({0, CommandKind::Move, dx, dy});
+    const ScreenPoint units = units_.Convert(dx, dy);
+    if (units.X != 0 || units.Y != 0) host_.PostPadCommand({0, CommandKind::Move, units.X, units.Y});
 }
 
 void TFormMouseArea::EnableClickTimer(bool enabled)

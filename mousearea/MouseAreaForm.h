@@ -42,12 +42,23 @@ protected:
 
 private:
     void ReadFrameMetrics();
+    // Centred on the pad's outer size (see LabelPosition).
+    void CentreLabel();
     // One look at the pointer, at a mouse message or a tick, unless paused.
     void Track();
-    // Holds the mouse while the pad is shown and active, so that a motion past
-    // its edge still comes to it and wraps.
+    // While the pad is shown and active: keeps the pointer inside the pad's
+    // window rectangle, so that a fast stroke stops at its edge, past the wrap
+    // limit, over the pad; and holds the mouse. The system hands a held
+    // mouse's messages over another program's window to the pad only while a
+    // button is down, so the confinement is what keeps a stroke on the pad.
     void HoldPointer();
+    // Gives both back: whenever the pad deactivates, hides, closes or leaves tracking.
     void LetPointerGo();
+    void Confine();
+    // Asks for a leave notice, so that a pointer that still gets out is read at once.
+    void WatchForLeave();
+    // A right click or Escape: the pointer is free before the pad goes.
+    void Leave();
     // False for a press that the pad does not take (see PressReachesPad).
     bool PressOnFreeArea(LPARAM clientPoint) const;
 
@@ -65,15 +76,23 @@ private:
     void SendClick() override;
     void SendDrag() override;
 
-    // SM_CYBORDER and SM_CYCAPTION, read when the pad is made and again when the
-    // system announces a change of its settings, display or theme: they cannot
-    // change otherwise, and under Wine every SM_CYCAPTION query realises fonts.
+    // SM_CYBORDER and SM_CYCAPTION at the pad's DPI, read when the pad is made
+    // and again when the system announces a change of its settings, display,
+    // theme or the pad's DPI: they cannot change otherwise, and under Wine every
+    // SM_CYCAPTION query realises fonts.
     PadHost& host_;
     std::int32_t borderMetric_ = 0;
     std::int32_t captionMetric_ = 0;
     // Paused while the touch click is sent.
     bool tracking_ = true;
+    // From a right click or Escape until the pad is shown again.
+    bool leaving_ = false;
+    // The pointer is confined by the pad (to confinedTo_).
+    bool confined_ = false;
+    RECT confinedTo_{};
+    bool leaveWatched_ = false;
     WarpWatch warp_;
+    MoveUnits units_;
     // Made and owned by the form, in this order.
     ui::Timer* tmrCheckMousePos_ = nullptr;
     ui::Label* lblMouseArea_ = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace brisvane {
 
@@ -60,16 +61,37 @@ struct WarpWatch {
     bool Pending = false;
     ScreenPoint OldPlace{}; // where the pointer was read just before the warp
     std::uint32_t AtMs = 0; // when, on the clock the readings are given with
+    // The warp's jump while no reading has shown the new place yet.
+    std::optional<ScreenPoint> Unseen;
 };
 
 // One reading of the pointer: at a mouse message over the pad or a tick of its
-// safety timer. lastCursorPos is where the previous reading saw the pointer; a
-// wrap resets the wrapped coordinate so that the jump is not sent. A movement
-// is sent only while the link is paired. nowMs is the time of the reading
+// safety timer. lastCursorPos is where the previous reading saw the pointer;
+// each move carries the whole way since then. A wrap moves lastCursorPos by
+// its jump, so that the way up to the wrap is sent and the jump is not. A
+// movement is sent only while the link is paired. nowMs is the time of the reading
 // (a wrapping millisecond count).
 void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, WarpWatch& warp, std::uint32_t nowMs);
 
 // The same with no memory of earlier warps: every reading counts as it is.
 void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos);
+
+// The pad's moves in 96-DPI units rather than screen pixels, so that the same
+// hand motion moves the set's pointer as far at every display scale. What a
+// division leaves is kept for the next move: over many moves nothing is lost.
+class MoveUnits {
+public:
+    explicit MoveUnits(std::int32_t dpi = UnitDpi);
+    // The move in units; {0, 0} when it is still too small to send.
+    ScreenPoint Convert(std::int32_t dx, std::int32_t dy);
+
+    static constexpr std::int32_t UnitDpi = 96;
+
+private:
+    std::int32_t dpi_;
+    // In 1/dpi of a unit, always smaller than one unit either way.
+    std::int64_t restX_ = 0;
+    std::int64_t restY_ = 0;
+};
 
 } // namespace brisvane

@@ -31,8 +31,14 @@ Button::Button(Form& parent, const std::string& caption, ControlPlace place, But
 void Button::SetFont(ButtonFont font)
 {
     fontStyle_ = font;
-    font_ = SharedSansSerifFont(font.pixelHeight, font.bold);
+    font_ = SharedSansSerifFont(parent_.Scaled(font.pixelHeight), font.bold);
     InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Button::FollowDpi()
+{
+    Control::FollowDpi();
+    SetFont(fontStyle_);
 }
 
 void Button::Click()
@@ -72,7 +78,7 @@ void Button::Draw(const DRAWITEMSTRUCT& item)
 
     if (focused) {
         RECT ring = face;
-        InflateRect(&ring, -4, -4);
+        InflateRect(&ring, -parent_.Scaled(4), -parent_.Scaled(4));
         DrawFocusRect(dc, &ring);
     }
 }

@@ -16,7 +16,7 @@ class PopupMenu;
 
 struct ButtonFont {
     bool bold = false;
-    int pixelHeight = 11;
+    int pixelHeight = 11; // at 96 DPI: the button scales it by its form's DPI
     // Empty: the system's window-text colour at the time of drawing, so that a
     // high-contrast or custom scheme reaches the captions.
     std::optional<COLORREF> colour;
@@ -38,6 +38,9 @@ public:
 
     void HandleCommand(WORD notification) override;
     void Draw(const DRAWITEMSTRUCT& item) override;
+    void FollowDpi() override;
+    // The font the caption is drawn in, at the form's DPI.
+    [[nodiscard]] HFONT CaptionFont() const { return font_; }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

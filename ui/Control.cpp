@@ -1,5 +1,6 @@
 #include "ui/Control.h"
 
+#include "ui/Dpi.h"
 #include "ui/Form.h"
 
 namespace brisvane::ui {
@@ -16,9 +17,19 @@ int NextControlId()
 void Control::CreateChild(const char* className, DWORD exStyle, const std::string& text, DWORD style,
                           ControlPlace place)
 {
-    Create({exStyle, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top, place.width, place.height,
-            parent_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId()))});
+    design_ = place;
+    const ScaledEdges at = ScaleRect(place.left, place.top, place.width, place.height, parent_.Dpi());
+    Create({exStyle, className, text, WS_CHILD | WS_VISIBLE | style, at.Left, at.Top, at.Right - at.Left,
+            at.Bottom - at.Top, parent_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId()))});
     if (hwnd_ != nullptr) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font()), FALSE);
+}
+
+void Control::FollowDpi()
+{
+    const ScaledEdges at = ScaleRect(design_.left, design_.top, design_.width, design_.height, parent_.Dpi());
+    SetWindowPos(hwnd_, nullptr, at.Left, at.Top, at.Right - at.Left, at.Bottom - at.Top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font()), FALSE);
 }
 
 Control* Control::FromHandle(HWND hwnd)

@@ -12,6 +12,7 @@ namespace brisvane::ui {
 
 class Form;
 
+// In 96-DPI units: the control stands at the place scaled by its form's DPI.
 struct ControlPlace {
     int left = 0, top = 0, width = 0, height = 0;
 };
@@ -27,6 +28,8 @@ public:
 
     virtual void HandleCommand(WORD /*notification*/) {}
     virtual void Draw(const DRAWITEMSTRUCT& /*item*/) {}
+    // The form's DPI changed: the control takes its place and font at the new one.
+    virtual void FollowDpi();
 
 protected:
     explicit Control(Form& parent) : Window(parent), parent_(parent) {}
@@ -34,6 +37,7 @@ protected:
     void CreateChild(const char* className, DWORD exStyle, const std::string& text, DWORD style, ControlPlace place);
 
     Form& parent_;
+    ControlPlace design_; // the place in 96-DPI units
 };
 
 } // namespace brisvane::ui

@@ -6,6 +6,9 @@
 
 namespace brisvane::ui {
 
+// The height of a form's own font at 96 DPI: 8 point.
+inline constexpr int FormFontHeight = 11;
+
 // "MS Sans Serif" at the given pixel height: 11 is 8 point at 96 dpi. The
 // caller owns the font.
 HFONT CreateSansSerifFont(int pixelHeight, bool bold);

@@ -2,6 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/Control.h"
+#include "ui/Dpi.h"
 #include "ui/Fonts.h"
 #include "ui/SystemError.h"
 #include "ui/Timer.h"
@@ -33,11 +34,13 @@ void RegisterFormClass(const char* className)
 
 } // namespace
 
-Form::Form(const FormOptions& options) : Window(*this), colour_(options.colour)
+Form::Form(const FormOptions& options)
+    : Window(*this), style_(options.style), exStyle_(options.exStyle), left_(options.left), top_(options.top),
+      clientWidth_(options.clientWidth), clientHeight_(options.clientHeight), colour_(options.colour)
 {
     RegisterFormClass(options.className);
-    font_ = SharedSansSerifFont(11, false);
     brush_.reset(CreateSolidBrush(colour_));
+    // Made at its 96-DPI size; its DPI is known once it exists.
     RECT frame{0, 0, options.clientWidth, options.clientHeight};
     AdjustWindowRectEx(&frame, options.style, FALSE, options.exStyle);
     const HWND hwnd = Create({options.exStyle, options.className, options.caption, options.style, options.left,
@@ -46,6 +49,28 @@ Form::Form(const FormOptions& options) : Window(*this), colour_(options.colour)
         const DWORD error = GetLastError(); // read before anything else can change it
         ThrowSystemError(error, std::string("Cannot create the window ") + options.className);
     }
+    dpi_ = DpiOfWindow(hwnd_);
+    font_ = SharedSansSerifFont(Scaled(FormFontHeight), false);
+    if (dpi_ != BaseDpi) PlaceForDpi();
+}
+
+void Form::PlaceForDpi()
+{
+    RECT frame{0, 0, Scaled(clientWidth_), Scaled(clientHeight_)};
+    AdjustWindowRectForDpi(frame, style_, exStyle_, dpi_);
+    SetWindowPos(hwnd_, nullptr, Scaled(left_), Scaled(top_), frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::ChangeDpi(int dpi, const RECT& suggested)
+{
+    dpi_ = dpi;
+    font_ = SharedSansSerifFont(Scaled(FormFontHeight), false);
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& control : ownedControls_) control->FollowDpi();
+    if (OnDpiChanged) OnDpiChanged();
+    RepaintAll();
 }
 
 // The one place a form is torn down: timers stopped first (no tick reaches a
@@ -221,6 +246,13 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
         fire(OnMouseDown, MouseButton::Middle, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_DPICHANGED:
+        // Both halves of wParam carry the new DPI (the same on both axes).
+        if (HIWORD(wParam) != 0 && lParam != 0) {
+            const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+            app.Guard([&] { ChangeDpi(HIWORD(wParam), suggested); });
+        }
         return 0;
     case WM_SYSCOLORCHANGE:
         RepaintAll(); // captions and labels take the new text colour

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ui/ClickTracker.h"
+#include "ui/Dpi.h"
 #include "ui/Fonts.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
@@ -32,6 +33,8 @@ inline constexpr int ModalResultCancel = 2;
 inline constexpr COLORREF ColourSilver = RGB(192, 192, 192);
 inline constexpr COLORREF ColourRed = RGB(255, 0, 0);
 
+// Places and sizes in 96-DPI units: the form scales them, and those of its
+// controls, by the DPI of its window.
 struct FormOptions {
     const char* className = nullptr; // registered once per class name
     std::string caption;
@@ -51,14 +54,17 @@ public:
     // The form of one of our windows; null for any other window.
     static Form* FromHandle(HWND hwnd);
     [[nodiscard]] HFONT Font() const { return font_; }
+    // The DPI the form is laid out at, and a length of the 96-DPI tables at it.
+    [[nodiscard]] int Dpi() const { return dpi_; }
+    [[nodiscard]] int Scaled(int units) const { return ScaleToDpi(units, dpi_); }
 
     void SetColour(COLORREF colour);
     // Invalidates the form with every child, to be drawn at the next paint.
     void RepaintAll();
     [[nodiscard]] COLORREF Colour() const { return colour_; }
-    [[nodiscard]] RECT Bounds() const; // outer bounds, screen pixels
-    void SetBounds(int left, int top, int width, int height);
-    void SetTop(int top);
+    [[nodiscard]] RECT Bounds() const;                        // outer bounds, screen pixels
+    void SetBounds(int left, int top, int width, int height); // screen pixels
+    void SetTop(int top);                                     // screen pixels
 
     void Show();
     // Closes the form: a modal form ends its modal run with Cancel unless a
@@ -75,6 +81,9 @@ public:
     std::function<void()> OnShow;
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
+    // After the form and its controls have been laid out and lettered anew
+    // for the DPI of another monitor.
+    std::function<void()> OnDpiChanged;
     // OnKeyDown (of Window): the form's keys, and those of its controls that
     // have no handler of their own.
     std::function<void(MouseButton button, int x, int y)> OnMouseDown;
@@ -117,10 +126,20 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The window at the size and place of the options for the DPI, the
+    // position given or taken from the options.
+    void PlaceForDpi();
+    // WM_DPICHANGED: the system's suggested rectangle, then every control and font.
+    void ChangeDpi(int dpi, const RECT& suggested);
     void FocusFirstControl();
     bool HandleTimer(UINT_PTR id);
 
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont
+    int dpi_ = BaseDpi;
+    // The options' geometry, in 96-DPI units.
+    DWORD style_ = 0;
+    DWORD exStyle_ = 0;
+    int left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0;
     UniqueBrush brush_;
     COLORREF colour_ = ColourSilver;
     int modalResult_ = ModalResultNone;

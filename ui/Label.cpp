@@ -19,11 +19,18 @@ void RegisterLabelClass()
 
 } // namespace
 
-Label::Label(Form& parent, const std::string& caption, ControlPlace place, bool autoSize) : Control(parent)
+Label::Label(Form& parent, const std::string& caption, ControlPlace place, bool autoSize)
+    : Control(parent), autoSize_(autoSize)
 {
     RegisterLabelClass();
     CreateChild(LabelClass, 0, caption, 0, place);
     if (autoSize) FitToText();
+}
+
+void Label::FollowDpi()
+{
+    Control::FollowDpi();
+    if (autoSize_) FitToText();
 }
 
 void Label::FitToText()

@@ -18,6 +18,8 @@ public:
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
 
+    void FollowDpi() override;
+
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -25,6 +27,7 @@ private:
     void Paint();
     void FitToText();
     ClickTracker clicks_;
+    bool autoSize_ = false;
 };
 
 } // namespace brisvane::ui

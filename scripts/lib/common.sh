@@ -69,6 +69,15 @@ assert_loopback_only() {
   fi
 }
 
+# prefix_set_dpi PREFIX DPI: the display scale of a prefix whose server has not
+# started yet (LogPixels under HKCU\Control Panel\Desktop), as a key section
+# of its own at the end of user.reg, which the server adds to the key.
+prefix_set_dpi() {
+  local reg="$1/user.reg"
+  [ -f "$reg" ] || return 1
+  printf '\n[Control Panel\\\\Desktop] 0\n"LogPixels"=dword:%08x\n' "$2" >>"$reg"
+}
+
 brisvane_cache() {
   local dir=${BRISVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brisvane}
   mkdir -p "$dir"

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Journey: the touch pad opened from the label at the foot of the remote shows
 # the television's pointer, moves it with the mouse, clicks, switches drag mode
-# on with a double click, and closes on a right click.
+# on with a double click, and closes on a right click. While it is active it
+# confines the pointer to its rectangle, so that a stroke far past an edge
+# stops there and wraps; it frees the pointer whenever it closes (right click,
+# Escape, a close from outside) or another window comes in front, and confines
+# it again when it is activated.
 source "$(dirname "$0")/lib.sh" "$@"
 
 TV1=127.0.74.1
@@ -62,9 +66,90 @@ wait_tv tv1 drag on
 expect_since tv1 "$n" "DragMode true"
 [ "$(tv_get tv1 clicks)" = 1 ] || fail "the double click also clicked"
 
-step "a right click closes the pad; then Escape closes the program"
+# pad_rect: the pad's outer rectangle as GetClipCursor gives one, "left,top,right,bottom".
+pad_rect() {
+  locate_window "$PAD" || return 1
+  echo "$OUTER_X,$OUTER_Y,$(( OUTER_X + OUTER_W )),$(( OUTER_Y + OUTER_H ))"
+}
+read -r DESKTOP_W DESKTOP_H <<<"$(xdotool getdisplaygeometry)"
+DESKTOP_RECT="0,0,$DESKTOP_W,$DESKTOP_H"
+clip_is() { [ "$(probe clip)" = "$1" ]; }
+confined_to_pad() { local r; r=$(pad_rect) && clip_is "$r"; }
+expect_confined() { wait_until 15 "the pointer confined to the pad (now $(probe clip))" confined_to_pad; }
+expect_free() { wait_until 15 "the pointer free on the desktop (now $(probe clip))" clip_is "$DESKTOP_RECT"; }
+open_pad() {
+  click MouseLabel
+  wait_until 15 "the mouse area" have_window "$PAD"
+  expect_confined
+}
+# moved_since N: the sum of the moves after the first N requests, "x y".
+moved_since() {
+  tv_since tv1 "$1" | awk '$1 == "HandleTouchMove" { x += $2; y += $3 } END { print x + 0, y + 0 }'
+}
+
+step "the active pad confines the pointer to its rectangle"
+expect_confined
+
+step "a stroke 300 pixels past each edge in one step stops at the edge and wraps, no jump sent"
+locate_window "$PAD"
+cx=$(( OUTER_X + OUTER_W / 2 )) cy=$(( OUTER_Y + OUTER_H / 2 ))
+# edge: where the stroke aims, where the confinement stops it
+for edge in "left $(( OUTER_X - 300 )) $cy $OUTER_X $cy" \
+            "right $(( OUTER_X + OUTER_W + 300 )) $cy $(( OUTER_X + OUTER_W - 1 )) $cy" \
+            "top $cx $(( OUTER_Y - 300 )) $cx $OUTER_Y" \
+            "bottom $cx $(( OUTER_Y + OUTER_H + 300 )) $cx $(( OUTER_Y + OUTER_H - 1 ))"; do
+  read -r name aim_x aim_y stop_x stop_y <<<"$edge"
+  xdotool mousemove "$cx" "$cy"
+  settle tv1
+  n=$(tv_count tv1)
+  xdotool mousemove -- "$aim_x" "$aim_y"   # beyond the screen: X stops it at its edge
+  settle tv1
+  moved=$(moved_since "$n")
+  [ "$moved" = "$(( stop_x - cx )) $(( stop_y - cy ))" ] ||
+    fail "$name: moves add up to $moved, the stroke to the edge is $(( stop_x - cx )) $(( stop_y - cy ))"
+  eval "$(xdotool getmouselocation --shell)"
+  case $name in   # wrapped: on the other side of the centre, inside the pad
+    left) [ "$X" -gt "$cx" ] && [ "$X" -lt $(( OUTER_X + OUTER_W )) ] ;;
+    right) [ "$X" -lt "$cx" ] && [ "$X" -gt "$OUTER_X" ] ;;
+    top) [ "$Y" -gt "$cy" ] && [ "$Y" -lt $(( OUTER_Y + OUTER_H )) ] ;;
+    bottom) [ "$Y" -lt "$cy" ] && [ "$Y" -gt "$OUTER_Y" ] ;;
+  esac || fail "$name: the pointer was not wrapped, it is at $X,$Y"
+done
+
+step "a right click closes the pad and frees the pointer"
 xdotool click 3
 wait_until 15 "the mouse area to close" no_window "$PAD"
+expect_free
+
+step "Escape closes the pad and frees the pointer"
+open_pad
+keys Escape
+wait_until 15 "the mouse area to close" no_window "$PAD"
+expect_free
+
+step "a close from outside frees the pointer"
+open_pad
+probe close "$PAD" >/dev/null || fail "cannot ask the pad to close"
+wait_until 15 "the mouse area to close" no_window "$PAD"
+expect_free
+
+step "another window in front frees the pointer; a click on the pad confines it again"
+open_pad
+"$WINE64" notepad >>"$WORK/notepad.log" 2>&1 &
+notepad_in_front() { [ "$(probe foreground | cut -d'|' -f1)" = Notepad ]; }
+wait_until 30 "Notepad in front" notepad_in_front
+expect_free
+have_window "$PAD" || fail "the pad went when Notepad came"
+locate_window "$PAD"
+xdotool mousemove $(( OUTER_X + OUTER_W / 2 )) $(( OUTER_Y + OUTER_H - 40 )) click 1
+expect_confined
+xdotool click 3
+wait_until 15 "the mouse area to close" no_window "$PAD"
+expect_free
+probe close Notepad >/dev/null || fail "cannot close Notepad"
+wait_until 15 "Notepad to close" no_window Notepad
+
+step "then Escape closes the program"
 hover Ok
 keys Escape
 remote_wait_exit 15

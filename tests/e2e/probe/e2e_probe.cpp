@@ -6,6 +6,10 @@
 //   e2e_probe texts CLASS|TITLE     the texts of that window's child controls
 //   e2e_probe controls CLASS|TITLE  its child controls with their places
 //   e2e_probe foreground            the window in front
+//   e2e_probe clip                  the rectangle the pointer is confined to
+//                                   (GetClipCursor): "left,top,right,bottom"
+//   e2e_probe close CLASS|TITLE     posts WM_CLOSE to that window, as the
+//                                   system's own close would
 //   e2e_probe items CLASS|TITLE     the lines of that window's lists, in UTF-8
 //   e2e_probe wtexts CLASS|TITLE    the texts as the W functions give them, in UTF-8
 //   e2e_probe codepage CLASS|TITLE  the ANSI code page of the process that owns it
@@ -328,6 +332,21 @@ int KeyHook()
     return 0;
 }
 
+int Clip()
+{
+    RECT clip{};
+    if (!GetClipCursor(&clip)) return 1;
+    std::printf("%ld,%ld,%ld,%ld\n", clip.left, clip.top, clip.right, clip.bottom);
+    return 0;
+}
+
+int PostClose(const char* wanted)
+{
+    HWND window = FindVisible(wanted);
+    if (window == nullptr) return 1;
+    return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
 int Foreground()
 {
     HWND window = GetForegroundWindow();
@@ -343,10 +362,15 @@ int Foreground()
 
 int main(int argc, char** argv)
 {
+    // Places in the pixels of the screen, as X input uses them, at any display
+    // scale: a program that is not DPI aware may be handed scaled-down ones.
+    SetProcessDPIAware();
     if (argc == 2 && std::strcmp(argv[1], "list") == 0) return List();
     if (argc == 3 && std::strcmp(argv[1], "texts") == 0) return Texts(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "controls") == 0) return Controls(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) return Foreground();
+    if (argc == 2 && std::strcmp(argv[1], "clip") == 0) return Clip();
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0) return PostClose(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "items") == 0) return Items(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "wtexts") == 0) return WideTexts(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "codepage") == 0) return CodePage(argv[2]);
@@ -357,6 +381,6 @@ int main(int argc, char** argv)
     std::fprintf(
         stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground | items CLASS|TITLE |\n"
                 "       wtexts CLASS|TITLE | codepage CLASS|TITLE | regsz KEY NAME HEX | regraw KEY NAME | type HEX |\n"
-                "       keyhook\n");
+                "       keyhook | clip | close CLASS|TITLE\n");
     return 2;
 }

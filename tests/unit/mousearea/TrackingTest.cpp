@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -116,7 +117,7 @@ std::vector<TickCase> TickCases()
          true,
          anyScreen,
          {{430, 402}},
-         {{0, 2}},
+         {{-3, 2}},
          {430, 402}},
         {"past right while moving 1 up",
          {429, 400},
@@ -125,7 +126,7 @@ std::vector<TickCase> TickCases()
          true,
          anyScreen,
          {{229, 399}},
-         {{0, -1}},
+         {{3, -1}},
          {229, 399}},
         {"past top while moving 5 right",
          {300, 112},
@@ -134,7 +135,7 @@ std::vector<TickCase> TickCases()
          true,
          anyScreen,
          {{305, 787}},
-         {{5, 0}},
+         {{5, -3}},
          {305, 787}},
         {"past bottom while moving 2 left",
          {300, 786},
@@ -143,15 +144,16 @@ std::vector<TickCase> TickCases()
          true,
          anyScreen,
          {{298, 111}},
-         {{-2, 0}},
+         {{-2, 4}},
          {298, 111}},
-        {"wrap with no other movement", {229, 400}, {228, 400}, false, true, anyScreen, {{430, 400}}, {}, {430, 400}},
+        {"wrap after one pixel", {229, 400}, {228, 400}, false, true, anyScreen, {{430, 400}}, {{-1, 0}}, {430, 400}},
         {"moved while a click is pending", {300, 400}, {320, 410}, true, true, anyScreen, {}, {}, {320, 410}},
         {"moved while not paired", {300, 400}, {320, 410}, false, false, anyScreen, {}, {}, {320, 410}},
         {"wrap while not paired", {230, 400}, {227, 402}, false, false, anyScreen, {{430, 402}}, {}, {430, 402}},
         {"wrap while a click is pending", {300, 786}, {300, 800}, true, true, anyScreen, {{300, 111}}, {}, {300, 111}},
         // The right limit 430 lies beyond a desktop ending at 400: the pointer
-        // stops at 400, and the 30 pixels short of the limit are sent.
+        // stops at 400, and the 30 pixels short of the limit are sent with the
+        // 3 pixels up to the wrap.
         {"desktop refuses the position",
          {231, 500},
          {228, 501},
@@ -159,7 +161,7 @@ std::vector<TickCase> TickCases()
          true,
          Desktop{0, 0, 400, 1023},
          {{430, 501}},
-         {{-30, 1}},
+         {{-33, 1}},
          {400, 501}},
     };
     // clang-format on
@@ -200,12 +202,12 @@ TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
 
     TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}}));
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}}));
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{-10, 14}}));
     EXPECT_EQ(last, (ScreenPoint{430, 800}));
 
     TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}, {430, 111}}));
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}})); // the jump is not sent
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{-10, 14}})); // the jump is not sent
     EXPECT_EQ(last, (ScreenPoint{430, 111}));
     EXPECT_EQ(host.Cursor, (ScreenPoint{430, 111}));
 
@@ -213,7 +215,33 @@ TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
     host.Cursor = {428, 113};
     TrackingTick(host, paired, last);
     EXPECT_EQ(host.SetCalls.size(), 2u);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{0, 14}, {-2, 2}}));
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{-10, 14}, {-2, 2}}));
+}
+
+TEST(TrackingTick, MovesAddUpToTheHandsWayAcrossWraps)
+{
+    // Strokes of the hand, each read in one tick, some far past an edge: what
+    // is sent adds up to the whole way, and no jump of a wrap is in it.
+    const std::vector<Move> strokes{{-150, 0}, {260, 5}, {0, -500}, {12, 700}, {-3, -4}, {-90, 0}};
+    FakeTracking host;
+    bool paired = true;
+    ScreenPoint last{330, 450};
+    host.Cursor = last;
+    Move hand{};
+    for (const auto& [dx, dy] : strokes) {
+        host.Cursor.X += dx;
+        host.Cursor.Y += dy;
+        hand.first += dx;
+        hand.second += dy;
+        TrackingTick(host, paired, last);
+    }
+    ASSERT_FALSE(host.SetCalls.empty()) << "no stroke wrapped";
+    Move sent{};
+    for (const auto& [dx, dy] : host.Moves) {
+        sent.first += dx;
+        sent.second += dy;
+    }
+    EXPECT_EQ(sent, hand);
 }
 
 TEST(TrackingTick, DroppedMovementIsNeverSentLater)
@@ -369,59 +397,60 @@ std::vector<WarpCase> WarpCases()
          {230, 400},
          {{0, {227, 402}}, {0, {430, 402}}, {5, {428, 402}}},
          {{430, 402}},
-         {{0, 2}, {-2, 0}}},
+         {{-3, 2}, {-2, 0}}},
         {"the reading right after the warp is the old place",
          {230, 400},
          {{0, {227, 402}}, {0, {227, 402}}, {3, {430, 402}}, {8, {429, 403}}},
          {{430, 402}},
-         {{0, 2}, {-1, 1}}},
+         {{-3, 2}, {-1, 1}}},
         {"late reports of the old place after the new one",
          {230, 400},
          {{0, {227, 402}}, {0, {430, 402}}, {4, {227, 402}}, {20, {227, 402}}, {30, {429, 402}}},
          {{430, 402}},
-         {{0, 2}, {-1, 0}}},
+         {{-3, 2}, {-1, 0}}},
+        // The jump of the first warp, never seen taken, is not counted twice.
         {"the old place for 50 ms is where the pointer is: it wraps again",
          {230, 400},
          {{0, {227, 402}}, {0, {227, 402}}, {49, {227, 402}}, {50, {227, 402}}, {50, {430, 402}}},
          {{430, 402}, {430, 402}},
-         {{0, 2}}},
-        {"seen at the new place, the old place counts again",
+         {{-3, 2}}},
+        {"seen at the new place, the old place counts again: as a way back to it",
          {230, 400},
          {{0, {227, 402}}, {0, {430, 402}}, {5, {430, 402}}, {10, {227, 402}}, {10, {430, 402}}},
          {{430, 402}, {430, 402}},
-         {{0, 2}}},
+         {{-3, 2}, {-203, 0}}},
         {"a place near the old one is movement",
          {230, 400},
          {{0, {227, 402}}, {0, {430, 402}}, {5, {227, 403}}, {5, {430, 403}}},
          {{430, 402}, {430, 403}},
-         {{0, 2}, {0, 1}}},
+         {{-3, 2}, {-203, 1}}},
         {"top edge, old place read right after the warp",
          {300, 112},
          {{0, {305, 109}}, {0, {305, 109}}, {2, {305, 109}}, {6, {305, 787}}},
          {{305, 787}},
-         {{5, 0}}},
+         {{5, -3}}},
         {"bottom edge, late report of the old place",
          {300, 786},
          {{0, {298, 790}}, {0, {298, 111}}, {7, {298, 790}}, {9, {299, 112}}},
          {{298, 111}},
-         {{-2, 0}, {1, 1}}},
+         {{-2, 4}, {1, 1}}},
         // A desktop that ends at 400 stops the pointer short of the right limit
-        // 430: the 30 pixels are sent, late reports or not.
+        // 430: the 30 pixels are sent with the 3 up to the wrap, late reports or not.
         {"landed elsewhere than asked",
          {231, 500},
          {{0, {228, 501}}, {0, {400, 501}}, {3, {228, 501}}, {6, {400, 501}}},
          {{430, 501}},
-         {{-30, 1}}},
+         {{-33, 1}}},
         {"landed elsewhere, read late",
          {231, 500},
          {{0, {228, 501}}, {0, {228, 501}}, {4, {400, 501}}},
          {{430, 501}},
-         {{-30, 1}}},
+         {{-33, 1}}},
         {"the clock wraps during the watch",
          {230, 400},
          {{0xFFFFFFF0u, {227, 402}}, {0xFFFFFFF0u, {430, 402}}, {0x10, {227, 402}}, {0x20, {430, 402}}},
          {{430, 402}},
-         {{0, 2}}},
+         {{-3, 2}}},
     };
     // clang-format on
 }
@@ -441,12 +470,57 @@ TEST(TrackingTick, ReadingsOfTheOldPlaceAfterAWarpAreNoMovement)
 
 TEST(TrackingTick, WithoutAWatchTheOldPlaceReadAfterTheWarpIsSent)
 {
-    // What a pad that trusts every reading would send: the jump.
+    // What a pad that trusts every reading would send: the jump with the way.
     ScriptedPointer host;
     host.Script = {{0, {227, 402}}, {0, {227, 402}}};
     ScreenPoint last{230, 400};
     TrackingTick(host, true, last);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{-203, 2}}));
+    EXPECT_EQ(host.Moves, (std::vector<Move>{{-206, 2}}));
+}
+
+TEST(MoveUnits, PixelsBecome96DpiUnitsAndTheRestIsKept)
+{
+    struct Case {
+        const char* Name;
+        std::int32_t Dpi;
+        std::vector<Move> Pixels;
+        std::vector<Move> Units; // what each move becomes
+    };
+    const std::vector<Case> cases{
+        {"96 DPI: pixels are units", 96, {{7, -4}, {1, 0}, {-300, 250}}, {{7, -4}, {1, 0}, {-300, 250}}},
+        {"150 %: 30 pixels are 20 units", 144, {{30, -30}}, {{20, -20}}},
+        {"150 %: single pixels add up", 144, {{1, -1}, {1, -1}, {1, -1}}, {{0, 0}, {1, -1}, {1, -1}}},
+        {"150 %: back and forth leaves nothing behind", 144, {{2, 0}, {-2, 0}, {1, 0}}, {{1, 0}, {-1, 0}, {0, 0}}},
+        {"200 %: halves", 192, {{3, 1}, {1, 1}}, {{1, 0}, {1, 1}}},
+        {"125 %", 120, {{5, 10}, {1, 1}, {3, 4}}, {{4, 8}, {0, 0}, {3, 4}}},
+        {"no DPI read: taken as 96", 0, {{5, -5}}, {{5, -5}}},
+    };
+    for (const Case& c : cases) {
+        MoveUnits units(c.Dpi);
+        std::vector<Move> got;
+        for (const auto& [dx, dy] : c.Pixels) {
+            const ScreenPoint u = units.Convert(dx, dy);
+            got.emplace_back(u.X, u.Y);
+        }
+        EXPECT_EQ(got, c.Units) << c.Name;
+    }
+}
+
+TEST(MoveUnits, NothingIsLostOverManyMoves)
+{
+    for (const std::int32_t dpi : {96, 120, 144, 168, 192, 240}) {
+        MoveUnits units(dpi);
+        std::int64_t pixels = 0;
+        std::int64_t sent = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::int32_t dx = (i * 7919) % 13 - 5; // a wandering hand, both ways
+            pixels += dx;
+            sent += units.Convert(dx, 0).X;
+        }
+        // Short of the exact amount by less than one unit, either way.
+        const std::int64_t exact = pixels * 96;
+        EXPECT_LT(std::abs(sent * dpi - exact), dpi) << dpi;
+    }
 }
 
 } // namespace

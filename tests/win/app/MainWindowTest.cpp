@@ -174,6 +174,103 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheLayoutPutsItWithItsCaptionFontA
     EXPECT_TRUE(IsWindowVisible(label));
 }
 
+// The place of a control of the tables at `dpi`, each edge rounded on its own.
+RECT ScaledPlace(int left, int top, int width, int height, int dpi)
+{
+    const ui::ScaledEdges e = ui::ScaleRect(left, top, width, height, dpi);
+    return {e.Left, e.Top, e.Right, e.Bottom};
+}
+
+LONG FontHeight(HFONT font)
+{
+    LOGFONTA logFont{};
+    GetObjectA(font, sizeof logFont, &logFont);
+    return logFont.lfHeight;
+}
+
+TEST(LayoutScale, EachLengthIsRoundedToTheNearestPixel)
+{
+    struct Case {
+        int Units, Dpi, Pixels;
+    };
+    constexpr Case cases[] = {
+        {0, 144, 0},  {1, 144, 2},    {2, 144, 3},     {-1, 144, -2},    {11, 144, 17},   {11, 120, 14},
+        {8, 144, 12}, {87, 144, 131}, {197, 144, 296}, {672, 144, 1008}, {224, 192, 448}, {13, 168, 23},
+        {57, 96, 57}, {-1, 96, -1},   {11, 240, 28},   {5, 120, 6},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::ScaleToDpi(c.Units, c.Dpi), c.Pixels) << c.Units << " at " << c.Dpi;
+}
+
+TEST(LayoutScale, ButtonsThatTouchStillTouchAndNoneOverlapAtAnyScale)
+{
+    const auto overlap = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const int dpi : {96, 110, 120, 144, 168, 192, 240, 288}) {
+        for (const ButtonLayout& a : MainButtons) {
+            const RECT at = ScaledPlace(a.Left, a.Top, a.Width, a.Height, dpi);
+            for (const ButtonLayout& b : MainButtons) {
+                if (&a == &b) continue;
+                const RECT bt = ScaledPlace(b.Left, b.Top, b.Width, b.Height, dpi);
+                EXPECT_FALSE(overlap(at, bt)) << a.Name << " and " << b.Name << " at " << dpi;
+                // A shared edge stays shared.
+                if (a.Left + a.Width == b.Left) {
+                    EXPECT_EQ(at.right, bt.left) << a.Name << " " << b.Name << " " << dpi;
+                }
+                if (a.Top + a.Height == b.Top) {
+                    EXPECT_EQ(at.bottom, bt.top) << a.Name << " " << b.Name << " " << dpi;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowTest, OnAMonitorOfAnotherScaleEveryPlaceAndFontFollowsAndComesBack)
+{
+    FakeTv tv("127.0.61.11");
+    ASSERT_TRUE(tv.Listening());
+    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    Open();
+    ASSERT_EQ(form_->Dpi(), 96) << "run at 96 DPI";
+    const HWND hwnd = form_->Handle();
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+    // Ending where it began: at 96 DPI every pixel is back at the table's place.
+    for (const int dpi : {144, 192, 120, 110, 96}) {
+        SCOPED_TRACE(dpi);
+        // The rectangle the system suggests: the client area scaled, at a place of its choosing.
+        RECT suggested{0, 0, ui::ScaleToDpi(197, dpi), ui::ScaleToDpi(672, dpi)};
+        ui::AdjustWindowRectForDpi(suggested, style, exStyle, dpi);
+        OffsetRect(&suggested, 300 - suggested.left, 20 - suggested.top);
+        SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+
+        EXPECT_EQ(form_->Dpi(), dpi);
+        RECT window{};
+        GetWindowRect(hwnd, &window);
+        EXPECT_EQ(window.left, suggested.left);
+        EXPECT_EQ(window.top, suggested.top);
+        EXPECT_EQ(window.right, suggested.right);
+        // The system keeps a window no taller than the screen (1024 here).
+        EXPECT_EQ(window.bottom, std::min<LONG>(suggested.bottom, suggested.top + GetSystemMetrics(SM_CYMAXTRACK)));
+        for (const ButtonLayout& layout : MainButtons) {
+            const RECT place = PlaceInParent(ButtonHandle(layout.Id));
+            const RECT expected = ScaledPlace(layout.Left, layout.Top, layout.Width, layout.Height, dpi);
+            EXPECT_TRUE(EqualRect(&place, &expected))
+                << layout.Name << " at " << place.left << "," << place.top << " " << place.right << "," << place.bottom;
+            const ui::Button& button = form_->Button(layout.Id);
+            EXPECT_EQ(FontHeight(button.CaptionFont()), -ui::ScaleToDpi(button.FontStyle().pixelHeight, dpi))
+                << layout.Name;
+        }
+        const RECT label = PlaceInParent(form_->MouseAreaLabel().Handle());
+        const RECT expected = ScaledPlace(MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top,
+                                          MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height, dpi);
+        EXPECT_TRUE(EqualRect(&label, &expected)) << "the label";
+        EXPECT_EQ(FontHeight(form_->Font()), -ui::ScaleToDpi(11, dpi));
+    }
+    EXPECT_EQ(FontHeight(form_->Button(ButtonId::Pow).CaptionFont()), -13);
+}
+
 TEST_F(MainWindowTest, TheWindowHasItsSizePlaceCaptionAndFixedFrame)
 {
     ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024) << "run under scripts/with-wine (1280x1024 desktop)";

@@ -352,7 +352,7 @@ TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
     EXPECT_EQ(sent[0].Raw, ExpectedWire("127.0.41.4", "/udap/api/command", TouchMoveBody(10, -3)));
 }
 
-TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
+TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndOnlyTheWayUpToTheWrapIsSent)
 {
     Begin("127.0.41.5");
     const Limits limits = LimitsOf(mainBounds_);
@@ -361,7 +361,6 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
         const char* Edge;
         POINT (*Push)(POINT from, const Limits& l);  // where the pointer is pushed
         POINT (*Lands)(POINT from, const Limits& l); // where the pad puts it
-        int Dx, Dy;                                  // the move that tick sends
     };
     // clang-format off: a table laid out by hand
     const Case cases[] = {
@@ -371,32 +370,28 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
          },
          [](POINT p, const Limits& l) {
              return POINT{l.Right, p.y + 2};
-         },
-         0, 2},
+         }},
         {"right",
          [](POINT p, const Limits& l) {
              return POINT{l.Right + 3, p.y - 5};
          },
          [](POINT p, const Limits& l) {
              return POINT{l.Left, p.y - 5};
-         },
-         0, -5},
+         }},
         {"top",
          [](POINT p, const Limits& l) {
              return POINT{p.x + 4, l.Top - 2};
          },
          [](POINT p, const Limits& l) {
              return POINT{p.x + 4, l.Bottom};
-         },
-         4, 0},
+         }},
         {"bottom",
          [](POINT p, const Limits& l) {
              return POINT{p.x + 6, l.Bottom + 2};
          },
          [](POINT p, const Limits& l) {
              return POINT{p.x + 6, l.Top};
-         },
-         6, 0},
+         }},
     };
     // clang-format on
     // Pushes are warps held until they have settled (see Remote::MovePointer):
@@ -407,12 +402,14 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
     // request of a case is then known, byte for byte.
     std::vector<std::vector<RecordedRequest>> perCase;
     std::vector<std::pair<int, int>> probes;
+    std::vector<POINT> ways; // from where the pointer was to where it was pushed: that tick's move
     OpenPad([&](HWND window) {
         for (const Case& c : cases) {
             const POINT from = CursorNow();
             const POINT push = c.Push(from, limits);
             const POINT lands = c.Lands(from, limits);
             const std::size_t count = remote_->RequestCount();
+            ways.push_back(Way(from, push));
             remote_->MovePointer(push.x, push.y);
             EXPECT_TRUE(WaitUntil([&] { return SamePoint(CursorNow(), lands); }))
                 << c.Edge << ": the pointer is at " << CursorNow().x << "," << CursorNow().y << ", expected " << lands.x
@@ -433,13 +430,87 @@ TEST_F(MouseAreaTest, PointerWrapsAtTheEdgesAndTheJumpIsNotSent)
         const Case& c = cases[i];
         const auto& [probeX, probeY] = probes[i];
         const std::vector<std::string> expected{
-            ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(c.Dx, c.Dy)),
+            ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(ways[i].x, ways[i].y)),
             ExpectedWire("127.0.41.5", "/udap/api/command", TouchMoveBody(probeX, probeY)),
         };
         std::vector<std::string> raw;
         for (const auto& request : perCase[i]) raw.push_back(request.Raw);
         EXPECT_EQ(raw, expected) << c.Edge << ": sent " << ::testing::PrintToString(Describe(perCase[i]));
     }
+}
+
+TEST_F(MouseAreaTest, TheSafetyTimerTakesTheMouseBackWhenSomethingTookIt)
+{
+    Begin("127.0.41.15");
+    std::optional<bool> taken;
+    bool heldAgain = false;
+    OpenPad([&](HWND window) {
+        const auto holds = [&] { return remote_->Gui().Get([&] { return GetCapture() == window; }) == true; };
+        EXPECT_TRUE(WaitUntil(holds)) << "the pad never held the mouse";
+        // Taken on the pad's own thread with the pointer at rest over the pad:
+        // no mouse message and no leave notice follows, only the timer's ticks.
+        taken = remote_->Gui().Get([] {
+            ReleaseCapture();
+            return GetCapture() == nullptr;
+        });
+        heldAgain = WaitUntil(holds);
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    EXPECT_EQ(taken, std::optional<bool>(true));
+    EXPECT_TRUE(heldAgain) << "the safety timer did not take the mouse back";
+    EXPECT_EQ(SentNames(), Strings{});
+}
+
+TEST_F(MouseAreaTest, APointerThatGotOutIsWrappedAtTheLeaveNotice)
+{
+    Begin("127.0.41.16");
+    const Limits limits = LimitsOf(mainBounds_);
+    bool wrapped = false;
+    bool heldAgain = false;
+    std::string heldState;
+    OpenPad([&](HWND window) {
+        EXPECT_TRUE(WaitUntil([&] { return remote_->Gui().Get([&] { return GetCapture() == window; }) == true; }));
+        // The pointer gets out as on a system that hands the pad no message
+        // over another window: the safety timer stopped, the mouse and the
+        // pointer free, the pointer put 40 pixels right of the pad. Only the
+        // leave notice the pad asked for can bring it back now.
+        remote_->Gui().Run([&] {
+            Pad()->TrackingTimer().SetEnabled(false);
+            ReleaseCapture();
+            ClipCursor(nullptr);
+            SetCursorPos(mainBounds_.right + 40, centre_.y);
+        });
+        wrapped = WaitUntil([&] { return SamePoint(CursorNow(), {limits.Left, centre_.y}); });
+        heldAgain = WaitUntil([&] {
+            return remote_->Gui().Get([&] {
+                RECT clip{};
+                GetClipCursor(&clip);
+                return GetCapture() == window && EqualRect(&clip, &mainBounds_);
+            }) == true;
+        });
+        // What the pad holds now, for the message of a failure.
+        const auto state = remote_->Gui().Get([&] {
+            RECT clip{};
+            GetClipCursor(&clip);
+            char text[160];
+            std::snprintf(text, sizeof text, "capture %d active %d clip %ld,%ld,%ld,%ld bounds %ld,%ld,%ld,%ld",
+                          GetCapture() == window, GetActiveWindow() == window, clip.left, clip.top, clip.right,
+                          clip.bottom, mainBounds_.left, mainBounds_.top, mainBounds_.right, mainBounds_.bottom);
+            return std::string(text);
+        });
+        heldState = state.value_or("no answer");
+        // Requests go out in order: a probe step's move comes after the wrap's.
+        const std::size_t count = remote_->RequestCount();
+        remote_->MovePointer(limits.Left + 1, centre_.y);
+        EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1));
+        PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
+    });
+    EXPECT_TRUE(wrapped) << "the pointer is at " << CursorNow().x << "," << CursorNow().y;
+    EXPECT_TRUE(heldAgain) << "the mouse and the confinement were not taken again: " << heldState;
+    // The way out to where the pointer got and the probe step are sent, the jump is not.
+    const Strings sent = SentNames();
+    EXPECT_TRUE(SamePoint(MovedInAll(sent), Way(centre_, {mainBounds_.right + 41, centre_.y})))
+        << ::testing::PrintToString(sent);
 }
 
 TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDropped)
