@@ -1,0 +1,73 @@
+# Brisvane's Windows Installer package (packaging/Brisvane.wxs), made with wixl.
+# Sourced by scripts/package and by the install journey (tests/e2e/install.sh);
+# needs wixl, msibuild (msitools) and faketime.
+#
+#   build_msi VERSION ARCH FOLDER OUT
+# makes OUT (e.g. Brisvane-1.0.0-win64.msi) for ARCH (win32 or win64) from the
+# files of FOLDER: Brisvane.exe, README.txt and LICENSE.txt, the zip's files.
+#
+# The same inputs give the same bytes. wixl takes the package's creation time
+# from the clock and the cabinet's file times from the files, and draws the
+# package code at random: the clock is held at SOURCE_DATE_EPOCH (faketime),
+# the files get that time, and the codes are name-based UUIDs (version 5, in
+# the namespace of the upgrade code): the product code from the version and
+# the build, the package code from those and the files' contents, so that two
+# different packages never share one.
+
+MSI_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Windows Installer finds the installed Brisvane, whatever its version, by this
+# code and replaces it. It never changes.
+MSI_UPGRADE_CODE=6B0C2C8E-3F9A-4E51-9B7D-2A4E6C1F0B33
+
+# uuid5 NAMESPACE NAME: the name-based UUID of NAME (SHA-1, RFC 4122 version 5), in capitals.
+uuid5() {
+  local namespace=${1//-/} hash
+  hash=$({ printf "$(sed 's/../\\x&/g' <<<"$namespace")"; printf '%s' "$2"; } | sha1sum | cut -c1-32)
+  local variant; variant=$(printf '%x' $(( (0x${hash:16:1} & 0x3) | 0x8 )))
+  hash=${hash:0:12}5${hash:13:3}$variant${hash:17:15}
+  printf '%s-%s-%s-%s-%s\n' "${hash:0:8}" "${hash:8:4}" "${hash:12:4}" "${hash:16:4}" "${hash:20:12}" | tr a-f A-F
+}
+
+# msi_product_code VERSION ARCH: the product code of that version and build.
+msi_product_code() { uuid5 "$MSI_UPGRADE_CODE" "ProductCode $1 $2"; }
+
+build_msi() {
+  local version=$1 arch=$2 folder=$3 out=$4
+  local platform template
+  case "$arch" in
+    win32) platform=x86 template="Intel;1033" ;;
+    win64) platform=x64 template="x64;1033" ;;
+    *) echo "build_msi: unknown build $arch" >&2; return 2 ;;
+  esac
+  local epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
+  local stage; stage=$(mktemp -d "${TMPDIR:-/tmp}/brisvane-msi.XXXXXX")
+  # The subshell's status is the function's; the stage goes whatever happened.
+  (
+    set -e
+    local name
+    for name in Brisvane.exe README.txt LICENSE.txt; do cp "$folder/$name" "$stage/$name"; done
+    cp "$MSI_SOURCE_DIR/../app/brisvane.ico" "$stage/Brisvane.ico"
+    cp "$MSI_SOURCE_DIR/Brisvane.wxs" "$stage/"
+    touch -d "@$epoch" "$stage"/*
+    local product package
+    product=$(msi_product_code "$version" "$arch")
+    package=$(uuid5 "$MSI_UPGRADE_CODE" \
+      "PackageCode $version $arch $(cd "$stage" && sha256sum Brisvane.exe README.txt LICENSE.txt Brisvane.ico Brisvane.wxs)")
+    cd "$stage"
+    # wixl's own wording for an attribute it does not know is a GLib warning, and
+    # it goes on without it: any warning fails the build.
+    TZ=UTC faketime "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
+      wixl --arch "$platform" -D "Version=$version" -D "ProductCode=$product" -D "PackageCode=$package" \
+      -D "UpgradeCode=$MSI_UPGRADE_CODE" -o package.msi Brisvane.wxs >wixl.log 2>&1 ||
+      { cat wixl.log >&2; exit 1; }
+    if grep -E 'WARNING|CRITICAL' wixl.log >&2; then exit 1; fi
+    # wixl ignores the package's Id: the package code goes into the summary as msibuild sets it.
+    TZ=UTC faketime "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
+      msibuild package.msi -s "Brisvane $version" Tamrock "$template" "{$package}"
+    msiinfo suminfo package.msi | grep -qxF "Revision number (UUID): {$package}" ||
+      { echo "build_msi: the package code did not go into the summary" >&2; exit 1; }
+  ) || { rm -rf "$stage"; return 1; }
+  mv "$stage/package.msi" "$out"
+  rm -rf "$stage"
+}
