@@ -67,6 +67,12 @@ registry_dump() {
   tr -d '\r' <<<"$out" | grep -v '^$' || true
 }
 
+# installed_program_runs: whether a process runs the installed exe, that is,
+# maps that file (start, unlike a program started directly, leaves no process
+# of the program's own to wait for).
+installed_program_runs() { grep -qsF "$(realpath "$INSTALL_DIR")/Brisvane.exe" /proc/[0-9]*/maps; }
+installed_program_ends() { ! installed_program_runs; }
+
 # ---- what the installer puts where ------------------------------------------------
 
 PROGRAMS_WIN="$(known_folder LOCALAPPDATA)\\Programs"
@@ -94,8 +100,9 @@ installed_as() {
   done
   [ -f "$SHORTCUT" ] || fail "no shortcut at $SHORTCUT_WIN"
   grep -aqF "$INSTALL_WIN\\Brisvane.exe" "$SHORTCUT" || fail "the shortcut does not lead to $INSTALL_WIN\\Brisvane.exe"
-  registry_dump "$INSTALLER_KEY" | grep -qF "InstallFolder    REG_SZ    $INSTALL_WIN\\" ||
-    fail "the installer's key does not name the folder: $(registry_dump "$INSTALLER_KEY")"
+  local installer; installer=$(registry_dump "$INSTALLER_KEY")
+  grep -qF "InstallFolder    REG_SZ    $INSTALL_WIN\\" <<<"$installer" ||
+    fail "the installer's key does not name the folder: $installer"
 }
 
 step "packages of this build: $VERSION and $NEWER"
@@ -119,12 +126,14 @@ installed_as "$VERSION" "$ARCH"
 step "the Start menu shortcut starts the installed program, which pairs with TV 1"
 "$WINE64" start /unix "$SHORTCUT" >>"$WORK/remote.log" 2>&1 || fail "start could not open the shortcut"
 wait_until 60 "the remote's window" have_window TFormBrisvane
+wait_until 30 "a process that runs $INSTALL_WIN\\Brisvane.exe" installed_program_runs
 locate TFormBrisvane
 expect_since tv1 0 "hello 314159"
 wait_colour $SILVER
 hover Ok
 keys Escape
-wait_until 30 "the remote to close" no_window TFormBrisvane
+# Windows Installer would have to replace a running exe at the next reboot.
+wait_until 30 "the installed program to end" installed_program_ends
 PROFILES=$(registry_dump 'HKCU\Software\Tamrock\Brisvane')
 grep -qF "TV1_IP    REG_SZ    $TV1" <<<"$PROFILES" || fail "TV 1's profile is not in the registry: $PROFILES"
 
