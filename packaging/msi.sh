@@ -8,7 +8,8 @@
 #
 # The same inputs give the same bytes. wixl takes the package's creation time
 # from the clock and the cabinet's file times from the files, and draws the
-# package code at random: the clock is held at SOURCE_DATE_EPOCH (faketime),
+# package code at random: the clock stands still at SOURCE_DATE_EPOCH
+# (faketime; a clock that runs on would cross a second on a loaded machine),
 # the files get that time, and the codes are name-based UUIDs (version 5, in
 # the namespace of the upgrade code): the product code from the version and
 # the build, the package code from those and the files' contents, so that two
@@ -33,41 +34,49 @@ uuid5() {
 msi_product_code() { uuid5 "$MSI_UPGRADE_CODE" "ProductCode $1 $2"; }
 
 build_msi() {
-  local version=$1 arch=$2 folder=$3 out=$4
+  local folder stage status=0
+  folder=$(cd "$3" && pwd) || return 1
+  stage=$(mktemp -d "${TMPDIR:-/tmp}/brisvane-msi.XXXXXX") || return 1
+  (cd "$stage" && msi_build_here "$1" "$2" "$folder") || status=$?
+  [ "$status" != 0 ] || mv "$stage/package.msi" "$4" || status=1
+  rm -rf "$stage"
+  return "$status"
+}
+
+# msi_build_here VERSION ARCH FOLDER: build_msi's work, in an empty folder of
+# its own, into package.msi there. Every step checks its own failure: the
+# callers call build_msi with "||", where set -e does nothing.
+msi_build_here() {
+  local version=$1 arch=$2 folder=$3
   local platform template
   case "$arch" in
     win32) platform=x86 template="Intel;1033" ;;
     win64) platform=x64 template="x64;1033" ;;
     *) echo "build_msi: unknown build $arch" >&2; return 2 ;;
   esac
-  local epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
-  local stage; stage=$(mktemp -d "${TMPDIR:-/tmp}/brisvane-msi.XXXXXX")
-  # The subshell's status is the function's; the stage goes whatever happened.
-  (
-    set -e
-    local name
-    for name in Brisvane.exe README.txt LICENSE.txt; do cp "$folder/$name" "$stage/$name"; done
-    cp "$MSI_SOURCE_DIR/../app/brisvane.ico" "$stage/Brisvane.ico"
-    cp "$MSI_SOURCE_DIR/Brisvane.wxs" "$stage/"
-    touch -d "@$epoch" "$stage"/*
-    local product package
-    product=$(msi_product_code "$version" "$arch")
-    package=$(uuid5 "$MSI_UPGRADE_CODE" \
-      "PackageCode $version $arch $(cd "$stage" && sha256sum Brisvane.exe README.txt LICENSE.txt Brisvane.ico Brisvane.wxs)")
-    cd "$stage"
-    # wixl's own wording for an attribute it does not know is a GLib warning, and
-    # it goes on without it: any warning fails the build.
-    TZ=UTC faketime "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
-      wixl --arch "$platform" -D "Version=$version" -D "ProductCode=$product" -D "PackageCode=$package" \
-      -D "UpgradeCode=$MSI_UPGRADE_CODE" -o package.msi Brisvane.wxs >wixl.log 2>&1 ||
-      { cat wixl.log >&2; exit 1; }
-    if grep -E 'WARNING|CRITICAL' wixl.log >&2; then exit 1; fi
-    # wixl ignores the package's Id: the package code goes into the summary as msibuild sets it.
-    TZ=UTC faketime "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
-      msibuild package.msi -s "Brisvane $version" Tamrock "$template" "{$package}"
-    msiinfo suminfo package.msi | grep -qxF "Revision number (UUID): {$package}" ||
-      { echo "build_msi: the package code did not go into the summary" >&2; exit 1; }
-  ) || { rm -rf "$stage"; return 1; }
-  mv "$stage/package.msi" "$out"
-  rm -rf "$stage"
+  local epoch=${SOURCE_DATE_EPOCH:-$(date +%s)} name
+  for name in Brisvane.exe README.txt LICENSE.txt; do cp "$folder/$name" "$name" || return 1; done
+  cp "$MSI_SOURCE_DIR/../app/brisvane.ico" Brisvane.ico && cp "$MSI_SOURCE_DIR/Brisvane.wxs" . &&
+    touch -d "@$epoch" ./* || return 1
+  local product package
+  product=$(msi_product_code "$version" "$arch")
+  package=$(uuid5 "$MSI_UPGRADE_CODE" \
+    "PackageCode $version $arch $(sha256sum Brisvane.exe README.txt LICENSE.txt Brisvane.ico Brisvane.wxs)")
+  export TZ=UTC
+  local frozen=(faketime --exclude-monotonic -f "$(date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')")
+  # wixl's own wording for an attribute it does not know is a GLib warning, and
+  # it goes on without it: any warning fails the build.
+  "${frozen[@]}" wixl --arch "$platform" -D "Version=$version" -D "ProductCode=$product" \
+    -D "PackageCode=$package" -D "UpgradeCode=$MSI_UPGRADE_CODE" -o package.msi Brisvane.wxs >wixl.log 2>&1 ||
+    { cat wixl.log >&2; return 1; }
+  if grep -E 'WARNING|CRITICAL' wixl.log >&2; then return 1; fi
+  # wixl ignores the package's Id: the package code goes into the summary as msibuild sets it.
+  "${frozen[@]}" msibuild package.msi -s "Brisvane $version" Tamrock "$template" "{$package}" || return 1
+  # The summary's package code (9), creation (12) and saving (13) times.
+  mkdir dump && msidump -t -d dump package.msi >/dev/null || return 1
+  local stamp summary
+  stamp=$(date -d "@$epoch" '+%Y/%m/%d %H:%M:%S')
+  summary=$(grep -E '^(9|12|13)	' dump/_SummaryInformation.idt | tr -d '\r')
+  [ "$summary" = "$(printf '9\t{%s}\n12\t%s\n13\t%s' "$package" "$stamp" "$stamp")" ] ||
+    { echo "build_msi: the package's summary is not {$package} at $stamp: [$summary]" >&2; return 1; }
 }
