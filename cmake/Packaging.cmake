@@ -4,6 +4,9 @@
 #                   README.txt (the guide) and LICENSE.txt
 #   native build:   tvsim_<version>_amd64.deb with /usr/bin/tvsim and its documentation
 # The version is the project's version, as in the exe's version resource.
+# The Windows installers (Brisvane-<version>-win32.msi / -win64.msi) are not
+# CPack's: scripts/package makes each from its zip's files with wixl
+# (packaging/msi.sh), so that both hold the same bytes.
 
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Brisvane developers")
