@@ -1,14 +1,16 @@
-// The rules of a search: the rounds of M-SEARCH on every interface, the
+// The rules of a search: the rounds of M-SEARCH and B-SEARCH on every interface, the
 // answers read as they come, and one description fetch per new set, each a
 // small state machine on a non-blocking connection with the request limits.
 #include "discovery/FindNetwork.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "discovery/DeviceDescription.h"
 #include "discovery/FoundSets.h"
+#include "discovery/Ipv4.h"
 #include "discovery/Ssdp.h"
 #include "net/AnswerReader.h"
 #include "net/GetRequest.h"
@@ -151,12 +153,37 @@ private:
     bool succeeded_ = false;
 };
 
+// One datagram of a round: where it goes is the group, or the interface's
+// directed broadcast address.
+struct RoundDatagram {
+    std::string Bytes;
+    bool Broadcast = false;
+};
+
+// The searches of one round from one interface: the group searches first, then
+// the broadcast ones some sets answer instead.
+std::vector<RoundDatagram> RoundDatagrams()
+{
+    return {
+        {MSearchRequest(UdapSearchTarget), false}, {MSearchRequest(RootServiceSearchTarget), false},
+        {MSearchRequest(AllSearchTarget), false},  {BSearchRequest(RootServiceSearchTarget), true},
+        {BSearchRequest(UdapSearchTarget), true},
+    };
+}
+
+// A search socket and the interface it searches from.
+struct InterfaceSearch {
+    std::unique_ptr<SearchSocket> Socket;
+    std::uint32_t Address = 0;
+    int PrefixLength = 32;
+    std::optional<std::uint32_t> Broadcast; // none for a /31 or /32
+};
+
 class PolledFindSession final : public FindSession {
 public:
     PolledFindSession(InterfaceSource& interfaces, Clock& clock, std::unique_ptr<FindNetwork> network)
-        : interfaces_(interfaces), clock_(clock),
-          network_(std::move(network)), searches_{MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)},
-          buffer_(MaxSsdpAnswerBytes + 1)
+        : interfaces_(interfaces), clock_(clock), network_(std::move(network)), round_(RoundDatagrams()),
+          group_(*ParseDottedIpv4(SsdpGroupAddress)), buffer_(MaxSsdpAnswerBytes + 1)
     {
     }
 
@@ -167,10 +194,13 @@ public:
         sets_.Clear();
         roundsSent_ = 0;
         startedAt_ = clock_.Now();
-        for (const std::string& address : interfaces_.UpIpv4Addresses()) {
+        for (const Ipv4Interface& interface : interfaces_.UpIpv4Interfaces()) {
+            const std::optional<std::uint32_t> address = ParseDottedIpv4(interface.Address);
+            if (!address) continue;
             // An interface whose socket cannot be opened is left out; the others still search.
-            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(address)) {
-                searchSockets_.push_back(std::move(socket));
+            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(interface.Address)) {
+                searchSockets_.push_back({std::move(socket), *address, interface.PrefixLength,
+                                          DirectedBroadcast(*address, interface.PrefixLength)});
             }
         }
         searching_ = true;
@@ -201,18 +231,24 @@ private:
     {
         if (roundsSent_ >= FindTimes::Rounds) return;
         if (now - startedAt_ < milliseconds(FindTimes::RoundGapMs * roundsSent_)) return;
-        for (const std::unique_ptr<SearchSocket>& socket : searchSockets_) {
-            for (const std::string& search : searches_) (void)socket->SendToGroup(search);
+        for (const InterfaceSearch& search : searchSockets_) {
+            for (const RoundDatagram& datagram : round_) {
+                if (!datagram.Broadcast) {
+                    (void)search.Socket->SendTo(datagram.Bytes, group_, SsdpPort);
+                } else if (search.Broadcast) {
+                    (void)search.Socket->SendTo(datagram.Bytes, *search.Broadcast, BSearchPort);
+                }
+            }
         }
         ++roundsSent_;
     }
 
     void ReadAnswers(milliseconds now)
     {
-        for (const std::unique_ptr<SearchSocket>& socket : searchSockets_) {
+        for (const InterfaceSearch& search : searchSockets_) {
             for (int read = 0; read < FindTimes::DatagramsPerPoll; ++read) {
                 std::size_t size = 0;
-                const DatagramStatus status = socket->Receive(buffer_, size, sender_);
+                const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
                 if (status == DatagramStatus::None) break;
                 if (status == DatagramStatus::Got && size <= MaxSsdpAnswerBytes) {
                     TakeAnswer(std::string_view(buffer_.data(), size), now);
@@ -252,10 +288,11 @@ private:
     InterfaceSource& interfaces_;
     Clock& clock_;
     std::unique_ptr<FindNetwork> network_;
-    const std::string searches_[2];
+    const std::vector<RoundDatagram> round_;
+    const std::uint32_t group_;
     std::vector<char> buffer_; // one datagram one byte past the limit; reused for every read
     std::string sender_;       // reused too: a flood costs no allocation
-    std::vector<std::unique_ptr<SearchSocket>> searchSockets_;
+    std::vector<InterfaceSearch> searchSockets_;
     std::vector<std::unique_ptr<DescriptionFetch>> fetches_;
     FoundSets sets_;
     milliseconds startedAt_{0};

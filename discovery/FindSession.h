@@ -10,15 +10,16 @@
 
 #include "base/Clock.h"
 #include "discovery/FoundSets.h"
+#include "discovery/Ipv4.h"
 
 namespace brisvane {
 
-// The IPv4 addresses of the interfaces that are up, loopback included: the
-// system's in the program, chosen ones in a test.
+// The IPv4 addresses of the interfaces that are up, loopback included, each
+// with its prefix length: the system's in the program, chosen ones in a test.
 class InterfaceSource {
 public:
     virtual ~InterfaceSource() = default;
-    [[nodiscard]] virtual std::vector<std::string> UpIpv4Addresses() = 0;
+    [[nodiscard]] virtual std::vector<Ipv4Interface> UpIpv4Interfaces() = 0;
 };
 
 class FindSession {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "discovery/FindNetwork.h"
+#include "discovery/Ipv4.h"
 #include "udap/ManualClock.h"
 
 namespace brisvane::test {
@@ -19,6 +20,7 @@ namespace brisvane::test {
 struct SentDatagram {
     std::chrono::milliseconds At;
     std::string Bytes;
+    std::string To; // "address:port"
 };
 
 struct QueuedDatagram {
@@ -104,9 +106,10 @@ private:
         Search(ManualClock& clock, std::shared_ptr<FakeInterface> state) : clock_(clock), state_(std::move(state)) {}
         ~Search() override { state_->Open = false; }
 
-        bool SendToGroup(std::string_view datagram) override
+        bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
         {
-            state_->Sent.push_back({clock_.Now(), std::string(datagram)});
+            state_->Sent.push_back(
+                {clock_.Now(), std::string(datagram), DottedIpv4(address) + ":" + std::to_string(port)});
             return true;
         }
 
@@ -166,9 +169,9 @@ private:
 // Interfaces the test chooses.
 class ListedInterfaces final : public InterfaceSource {
 public:
-    explicit ListedInterfaces(std::vector<std::string> addresses) : Addresses(std::move(addresses)) {}
-    std::vector<std::string> UpIpv4Addresses() override { return Addresses; }
-    std::vector<std::string> Addresses;
+    explicit ListedInterfaces(std::vector<Ipv4Interface> interfaces) : Interfaces(std::move(interfaces)) {}
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override { return Interfaces; }
+    std::vector<Ipv4Interface> Interfaces;
 };
 
 } // namespace brisvane::test

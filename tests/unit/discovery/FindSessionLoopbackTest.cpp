@@ -303,7 +303,7 @@ private:
 
 class ChosenInterfaces final : public InterfaceSource {
 public:
-    std::vector<std::string> UpIpv4Addresses() override { return {"127.0.0.1", "127.0.0.2"}; }
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override { return {{"127.0.0.1", 8}, {"127.0.0.2", 8}}; }
 };
 
 class FindSessionLoopback : public testing::Test {
@@ -371,9 +371,10 @@ TEST_F(FindSessionLoopback, TheSearchLeavesFromEachInterface)
 {
     StartSets({});
     if (IsSkipped()) return;
-    const std::vector<std::string> searches = {MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)};
+    const std::vector<std::string> searches = {
+        MSearchRequest(UdapSearchTarget), MSearchRequest(RootServiceSearchTarget), MSearchRequest(AllSearchTarget)};
     session->Start();
-    // Both searches from both source addresses.
+    // Every group search from both source addresses.
     const auto seenFromBoth = [&] {
         int seen = 0;
         for (const std::string source : {"127.0.0.1", "127.0.0.2"}) {
@@ -386,12 +387,51 @@ TEST_F(FindSessionLoopback, TheSearchLeavesFromEachInterface)
                 }
             }
         }
-        return seen == 4;
+        return seen == 6;
     };
     ASSERT_TRUE(PollUntil(seenFromBoth)) << "searches seen: " << sets->Searches().size();
     for (const Datagram& datagram : sets->Searches()) {
-        EXPECT_TRUE(datagram.Bytes == searches[0] || datagram.Bytes == searches[1]) << datagram.Bytes;
+        EXPECT_NE(std::find(searches.begin(), searches.end(), datagram.Bytes), searches.end()) << datagram.Bytes;
     }
+}
+
+// UDP 1990 on every address, as a set that answers broadcast searches listens.
+Socket BroadcastListener()
+{
+    Socket socket = OpenUdp();
+    const int one = 1;
+    sockaddr_in any{};
+    ToAddress("0.0.0.0", BSearchPort, any);
+    if (!socket.Valid() ||
+        ::setsockopt(net::Native(socket), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one) !=
+            0 ||
+        ::bind(net::Native(socket), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        return Socket{};
+    }
+    return socket;
+}
+
+TEST_F(FindSessionLoopback, TheBroadcastSearchesReachPort1990OfLoopback)
+{
+    const Socket listener = BroadcastListener();
+    ASSERT_TRUE(listener.Valid()) << "cannot listen on UDP port 1990";
+    session = MakeFindSession(interfaces, SystemSteadyClock());
+    session->Start();
+    // Each B-SEARCH once per interface, to 127.255.255.255: two of each.
+    const std::vector<std::string> searches = {BSearchRequest(RootServiceSearchTarget),
+                                               BSearchRequest(UdapSearchTarget)};
+    std::vector<int> seen(searches.size(), 0);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (steady_clock::now() < deadline && (seen[0] < 2 || seen[1] < 2)) {
+        session->Poll();
+        Datagram datagram;
+        if (!ReceiveDatagram(listener, datagram, FindSession::PollMs)) continue;
+        const auto found = std::find(searches.begin(), searches.end(), datagram.Bytes);
+        ASSERT_NE(found, searches.end()) << datagram.Bytes;
+        ++seen[static_cast<std::size_t>(found - searches.begin())];
+    }
+    EXPECT_GE(seen[0], 2);
+    EXPECT_GE(seen[1], 2);
 }
 
 TEST_F(FindSessionLoopback, FindsASetWithItsNameAndModel)
@@ -464,13 +504,18 @@ TEST_F(FindSessionLoopback, ASilentSetHoldsUpOnlyItsOwnLine)
 
 // Inside the test namespace loopback is the only interface, and it is up: a
 // search that left it out would find nothing here.
-TEST(SystemInterfaces, ListLoopbackAmongTheAddressesThatAreUp)
+TEST(SystemInterfaces, ListLoopbackAmongTheAddressesThatAreUpWithItsPrefix)
 {
-    const std::vector<std::string> addresses = SystemInterfaces().UpIpv4Addresses();
-    EXPECT_NE(std::find(addresses.begin(), addresses.end(), "127.0.0.1"), addresses.end());
-    for (const std::string& address : addresses) {
+    const std::vector<Ipv4Interface> interfaces = SystemInterfaces().UpIpv4Interfaces();
+    const auto loopback = std::find_if(interfaces.begin(), interfaces.end(),
+                                       [](const Ipv4Interface& interface) { return interface.Address == "127.0.0.1"; });
+    ASSERT_NE(loopback, interfaces.end());
+    EXPECT_EQ(loopback->PrefixLength, 8);
+    for (const Ipv4Interface& interface : interfaces) {
         sockaddr_in parsed{};
-        EXPECT_TRUE(ToAddress(address, 0, parsed)) << address;
+        EXPECT_TRUE(ToAddress(interface.Address, 0, parsed)) << interface.Address;
+        EXPECT_GE(interface.PrefixLength, 0);
+        EXPECT_LE(interface.PrefixLength, 32);
     }
 }
 

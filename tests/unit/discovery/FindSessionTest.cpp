@@ -64,7 +64,7 @@ protected:
     }
 
     ManualClock clock;
-    ListedInterfaces interfaces{{"127.0.0.1", "127.0.0.2"}};
+    ListedInterfaces interfaces{{{"127.0.0.1", 8}, {"127.0.0.2", 8}}};
     FakeFindNetwork* network = nullptr;
     std::unique_ptr<FindSession> session;
 };
@@ -75,7 +75,18 @@ TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeS
     session->Start();
     EXPECT_TRUE(session->Searching());
     EXPECT_TRUE(session->Busy());
-    const std::vector<std::string> round = {MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)};
+    // Each round, from each interface: three searches of the group, two of loopback's broadcast address.
+    const struct {
+        std::string Bytes;
+        std::string To;
+    } round[] = {
+        {MSearchRequest(UdapSearchTarget), "239.255.255.250:1900"},
+        {MSearchRequest(RootServiceSearchTarget), "239.255.255.250:1900"},
+        {MSearchRequest(AllSearchTarget), "239.255.255.250:1900"},
+        {BSearchRequest(RootServiceSearchTarget), "127.255.255.255:1990"},
+        {BSearchRequest(UdapSearchTarget), "127.255.255.255:1990"},
+    };
+    constexpr std::size_t PerRound = std::size(round);
 
     // Each step: how long after Start, and how many rounds each interface has sent by then.
     const struct {
@@ -88,10 +99,11 @@ TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeS
         SCOPED_TRACE(step.AtMs);
         for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
             const std::vector<SentDatagram>& sent = network->Interface(address)->Sent;
-            ASSERT_EQ(sent.size(), 2 * step.Rounds) << address;
+            ASSERT_EQ(sent.size(), PerRound * step.Rounds) << address;
             for (std::size_t i = 0; i < sent.size(); ++i) {
-                EXPECT_EQ(sent[i].Bytes, round[i % 2]);
-                EXPECT_EQ(sent[i].At - start, milliseconds(300 * (i / 2)));
+                EXPECT_EQ(sent[i].Bytes, round[i % PerRound].Bytes);
+                EXPECT_EQ(sent[i].To, round[i % PerRound].To);
+                EXPECT_EQ(sent[i].At - start, milliseconds(300 * (i / PerRound)));
             }
         }
         EXPECT_TRUE(session->Searching());
@@ -104,17 +116,17 @@ TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeS
     for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
         EXPECT_EQ(network->Interface(address)->Opened, 1);
         EXPECT_FALSE(network->Interface(address)->Open) << "the search socket outlived the search";
-        EXPECT_EQ(network->Interface(address)->Sent.size(), 6u);
+        EXPECT_EQ(network->Interface(address)->Sent.size(), 3 * PerRound);
     }
 }
 
 TEST_F(FindSessionTest, AnInterfaceWhoseSocketCannotOpenIsLeftOutAndTheOthersSearch)
 {
-    interfaces.Addresses = {"127.0.0.1", "127.0.0.3", "127.0.0.2"};
+    interfaces.Interfaces = {{"127.0.0.1", 8}, {"127.0.0.3", 8}, {"127.0.0.2", 8}};
     network->Unopenable = {"127.0.0.3"};
     session->Start();
-    EXPECT_EQ(network->Interface("127.0.0.1")->Sent.size(), 2u);
-    EXPECT_EQ(network->Interface("127.0.0.2")->Sent.size(), 2u);
+    EXPECT_EQ(network->Interface("127.0.0.1")->Sent.size(), 5u);
+    EXPECT_EQ(network->Interface("127.0.0.2")->Sent.size(), 5u);
     EXPECT_TRUE(network->Interface("127.0.0.3")->Sent.empty());
 
     network->Interface("127.0.0.2")->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
