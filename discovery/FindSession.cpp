@@ -191,12 +191,14 @@ public:
     {
         fetches_.clear();
         searchSockets_.clear();
+        ownAddresses_.clear();
         sets_.Clear();
         roundsSent_ = 0;
         startedAt_ = clock_.Now();
         for (const Ipv4Interface& interface : interfaces_.UpIpv4Interfaces()) {
             const std::optional<std::uint32_t> address = ParseDottedIpv4(interface.Address);
             if (!address) continue;
+            ownAddresses_.push_back(*address);
             // An interface whose socket cannot be opened is left out; the others still search.
             if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(interface.Address)) {
                 searchSockets_.push_back({std::move(socket), *address, interface.PrefixLength,
@@ -250,11 +252,18 @@ private:
                 std::size_t size = 0;
                 const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
                 if (status == DatagramStatus::None) break;
-                if (status == DatagramStatus::Got && size <= MaxSsdpAnswerBytes) {
+                if (status == DatagramStatus::Got && size <= MaxSsdpAnswerBytes && FromPlausibleSender(search)) {
                     TakeAnswer(std::string_view(buffer_.data(), size), now);
                 }
             }
         }
+    }
+
+    // The datagram just read came from an address a set can have on this interface.
+    bool FromPlausibleSender(const InterfaceSearch& search) const
+    {
+        const std::optional<std::uint32_t> sender = ParseDottedIpv4(sender_);
+        return sender && IsPlausibleSender(*sender, search.Address, search.PrefixLength, ownAddresses_);
     }
 
     void TakeAnswer(std::string_view datagram, milliseconds now)
@@ -293,6 +302,7 @@ private:
     std::vector<char> buffer_; // one datagram one byte past the limit; reused for every read
     std::string sender_;       // reused too: a flood costs no allocation
     std::vector<InterfaceSearch> searchSockets_;
+    std::vector<std::uint32_t> ownAddresses_; // of every interface that is up
     std::vector<std::unique_ptr<DescriptionFetch>> fetches_;
     FoundSets sets_;
     milliseconds startedAt_{0};

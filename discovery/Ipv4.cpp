@@ -1,5 +1,7 @@
 #include "discovery/Ipv4.h"
 
+#include <algorithm>
+
 namespace brisvane {
 namespace {
 
@@ -66,6 +68,19 @@ bool SameNetwork(std::uint32_t interfaceAddress, int prefixLength, std::uint32_t
 {
     const std::uint32_t mask = PrefixMask(EffectivePrefix(interfaceAddress, prefixLength));
     return (interfaceAddress & mask) == (other & mask);
+}
+
+bool IsPlausibleSender(std::uint32_t sender, std::uint32_t interfaceAddress, int prefixLength,
+                       std::span<const std::uint32_t> ownAddresses)
+{
+    if ((sender >> 24) == 0) return false;     // 0.0.0.0/8: "this network", no host's address
+    if ((sender >> 29) == 0b111) return false; // 224.0.0.0/3
+    if (DirectedBroadcast(interfaceAddress, prefixLength) == sender) return false;
+    if (!SameNetwork(interfaceAddress, prefixLength, sender)) return false;
+    // On loopback the sets are the PC's own addresses (a simulator); elsewhere
+    // an answer from the PC itself is a program on it pretending.
+    if (IsLoopback(interfaceAddress)) return true;
+    return std::find(ownAddresses.begin(), ownAddresses.end(), sender) == ownAddresses.end();
 }
 
 } // namespace brisvane

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,13 @@ std::optional<std::uint32_t> DirectedBroadcast(std::uint32_t address, int prefix
 // Whether two addresses are in one network of this prefix length; loopback
 // counts as one /8, and so does any prefix shorter than 8.
 bool SameNetwork(std::uint32_t interfaceAddress, int prefixLength, std::uint32_t other);
+
+// Whether a datagram that arrived on this interface can be a television's
+// answer. Refused: 0.0.0.0/8, 224.0.0.0/3 (multicast, reserved and the limited
+// broadcast), the interface's directed broadcast address, a sender outside the
+// interface's network (127.0.0.0/8 for loopback) and, except on loopback, the
+// PC's own addresses: none of these is a set a user could pick.
+bool IsPlausibleSender(std::uint32_t sender, std::uint32_t interfaceAddress, int prefixLength,
+                       std::span<const std::uint32_t> ownAddresses);
 
 } // namespace brisvane

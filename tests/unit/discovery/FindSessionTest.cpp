@@ -167,6 +167,31 @@ TEST_F(FindSessionTest, AnAnswerThatIsNotASetsMakesNoEntry)
     EXPECT_TRUE(network->Connections.empty());
 }
 
+TEST_F(FindSessionTest, AnswersFromImplausibleSendersMakeNoEntryAndNoFetch)
+{
+    interfaces.Interfaces = {{"192.168.0.17", 24}, {"127.0.0.1", 8}};
+    session->Start();
+    const struct {
+        const char* Interface;
+        const char* Sender;
+        bool Listed;
+    } cases[] = {
+        {"192.168.0.17", "192.168.0.40", true},  {"192.168.0.17", "192.168.0.255", false},
+        {"192.168.0.17", "192.168.0.17", false}, {"192.168.0.17", "192.168.1.40", false},
+        {"192.168.0.17", "0.0.0.9", false},      {"192.168.0.17", "224.0.0.9", false},
+        {"192.168.0.17", "127.0.0.9", false},    {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.255.255.255", false}, {"127.0.0.1", "192.168.0.41", false},
+    };
+    for (const auto& c : cases) network->Interface(c.Interface)->Incoming.push_back({AnswerOf(c.Sender), c.Sender});
+    session->Poll();
+    std::vector<std::string> listed;
+    for (const FoundSet& set : session->Sets()) listed.push_back(set.Address);
+    std::vector<std::string> connected;
+    for (const auto& [target, connection] : network->Connections) connected.push_back(target);
+    EXPECT_EQ(listed, (std::vector<std::string>{"192.168.0.40", "127.0.0.1"}));
+    EXPECT_EQ(connected, (std::vector<std::string>{"192.168.0.40:1990", "127.0.0.1:1990"}));
+}
+
 TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
 {
     session->Start();

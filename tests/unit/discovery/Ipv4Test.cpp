@@ -2,6 +2,9 @@
 // goes, and which addresses share its network.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "discovery/Ipv4.h"
 
 namespace brisvane {
@@ -74,6 +77,50 @@ TEST(Ipv4, SameNetworkComparesThePrefix)
     for (const auto& c : cases) {
         EXPECT_EQ(SameNetwork(Address(c.Interface), c.Prefix, Address(c.Other)), c.Same)
             << c.Interface << "/" << c.Prefix << " " << c.Other;
+    }
+}
+
+TEST(Ipv4, OnlyPlausibleSendersAreHeard)
+{
+    const std::vector<std::uint32_t> own = {Address("192.168.0.17"), Address("10.0.0.5"), Address("127.0.0.1")};
+    const struct {
+        const char* Interface;
+        int Prefix;
+        const char* Sender;
+        bool Heard;
+    } cases[] = {
+        {"192.168.0.17", 24, "192.168.0.40", true},
+        {"192.168.0.17", 24, "192.168.0.1", true},
+        {"192.168.0.17", 24, "192.168.0.0", true},    // a host may hold the network's first address
+        {"192.168.0.17", 24, "192.168.0.255", false}, // the interface's broadcast address
+        {"192.168.0.17", 24, "192.168.0.17", false},  // the PC itself
+        {"192.168.0.17", 16, "192.168.255.255", false},
+        {"192.168.0.17", 16, "192.168.0.255", true}, // an ordinary host in a /16
+        {"192.168.0.17", 24, "192.168.1.40", false}, // outside the interface's network
+        {"192.168.0.17", 24, "10.0.0.5", false},
+        {"192.168.0.17", 24, "127.0.0.1", false},
+        {"192.168.0.17", 24, "0.0.0.0", false},
+        {"192.168.0.17", 24, "0.1.2.3", false},
+        {"192.168.0.17", 24, "224.0.0.1", false},
+        {"192.168.0.17", 24, "239.255.255.250", false},
+        {"192.168.0.17", 24, "240.0.0.1", false},
+        {"192.168.0.17", 24, "255.255.255.255", false},
+        {"10.0.0.5", 8, "10.0.0.17", true},
+        {"10.0.0.5", 8, "10.255.255.255", false},
+        {"10.0.0.5", 8, "10.0.0.5", false},
+        {"10.0.0.5", 8, "192.168.0.17", false}, // the PC's other interface
+        {"127.0.0.1", 8, "127.0.0.1", true},    // loopback: the PC's own addresses are the simulators
+        {"127.0.0.1", 8, "127.0.0.21", true},
+        {"127.0.0.1", 8, "127.255.255.255", false},
+        {"127.0.0.1", 8, "192.168.0.17", false},
+        {"127.0.0.1", 8, "192.168.0.40", false},
+        {"127.0.0.1", 8, "0.0.0.0", false},
+        {"127.0.0.1", 8, "224.0.0.1", false},
+        {"127.0.0.2", 32, "127.0.0.9", true}, // loopback is one /8 whatever is reported
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlausibleSender(Address(c.Sender), Address(c.Interface), c.Prefix, own), c.Heard)
+            << c.Sender << " on " << c.Interface << "/" << c.Prefix;
     }
 }
 
