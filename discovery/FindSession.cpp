@@ -195,14 +195,14 @@ public:
         sets_.Clear();
         roundsSent_ = 0;
         startedAt_ = clock_.Now();
-        for (const Ipv4Interface& interface : interfaces_.UpIpv4Interfaces()) {
-            const std::optional<std::uint32_t> address = ParseDottedIpv4(interface.Address);
+        for (const Ipv4Interface& up : interfaces_.UpIpv4Interfaces()) {
+            const std::optional<std::uint32_t> address = ParseDottedIpv4(up.Address);
             if (!address) continue;
             ownAddresses_.push_back(*address);
             // An interface whose socket cannot be opened is left out; the others still search.
-            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(interface.Address)) {
-                searchSockets_.push_back({std::move(socket), *address, interface.PrefixLength,
-                                          DirectedBroadcast(*address, interface.PrefixLength)});
+            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(up.Address)) {
+                searchSockets_.push_back(
+                    {std::move(socket), *address, up.PrefixLength, DirectedBroadcast(*address, up.PrefixLength)});
             }
         }
         searching_ = true;

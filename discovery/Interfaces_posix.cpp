@@ -44,7 +44,7 @@ public:
             if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
             // One socket per address, however many interfaces share it.
             const bool known = std::any_of(interfaces.begin(), interfaces.end(),
-                                           [&](const Ipv4Interface& interface) { return interface.Address == text; });
+                                           [&](const Ipv4Interface& listed) { return listed.Address == text; });
             if (!known) interfaces.push_back({text, PrefixLengthOf(entry->ifa_netmask)});
         }
         return interfaces;

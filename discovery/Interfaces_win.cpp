@@ -53,9 +53,8 @@ public:
                 const sockaddr* address = unicast->Address.lpSockaddr;
                 if (address == nullptr || address->sa_family != AF_INET) continue;
                 std::string text = DottedText(*reinterpret_cast<const sockaddr_in*>(address));
-                const bool known =
-                    std::any_of(interfaces.begin(), interfaces.end(),
-                                [&](const Ipv4Interface& interface) { return interface.Address == text; });
+                const bool known = std::any_of(interfaces.begin(), interfaces.end(),
+                                               [&](const Ipv4Interface& listed) { return listed.Address == text; });
                 if (!known) interfaces.push_back({std::move(text), unicast->OnLinkPrefixLength});
             }
         }

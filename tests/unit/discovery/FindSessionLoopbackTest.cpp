@@ -508,14 +508,14 @@ TEST(SystemInterfaces, ListLoopbackAmongTheAddressesThatAreUpWithItsPrefix)
 {
     const std::vector<Ipv4Interface> interfaces = SystemInterfaces().UpIpv4Interfaces();
     const auto loopback = std::find_if(interfaces.begin(), interfaces.end(),
-                                       [](const Ipv4Interface& interface) { return interface.Address == "127.0.0.1"; });
+                                       [](const Ipv4Interface& up) { return up.Address == "127.0.0.1"; });
     ASSERT_NE(loopback, interfaces.end());
     EXPECT_EQ(loopback->PrefixLength, 8);
-    for (const Ipv4Interface& interface : interfaces) {
+    for (const Ipv4Interface& up : interfaces) {
         sockaddr_in parsed{};
-        EXPECT_TRUE(ToAddress(interface.Address, 0, parsed)) << interface.Address;
-        EXPECT_GE(interface.PrefixLength, 0);
-        EXPECT_LE(interface.PrefixLength, 32);
+        EXPECT_TRUE(ToAddress(up.Address, 0, parsed)) << up.Address;
+        EXPECT_GE(up.PrefixLength, 0);
+        EXPECT_LE(up.PrefixLength, 32);
     }
 }
 
