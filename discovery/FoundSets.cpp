@@ -7,12 +7,16 @@ namespace brisvane {
 
 std::optional<std::size_t> FoundSets::Add(const SsdpAnswer& answer)
 {
-    // A set answers both searches and every round of them; a set with two
-    // interfaces answers from each with the same uuid.
-    const bool known = std::any_of(sets_.begin(), sets_.end(), [&](const FoundSet& set) {
-        return set.Address == answer.Address || (!answer.Uuid.empty() && set.Uuid == answer.Uuid);
-    });
-    if (known || sets_.size() >= MaxSets) return std::nullopt;
+    // A set answers every search of every round: one address is one line. A
+    // uuid merges nothing: anyone can repeat another set's uuid, and a line
+    // hidden that way would be the real set's.
+    const auto known =
+        std::find_if(sets_.begin(), sets_.end(), [&](const FoundSet& set) { return set.Address == answer.Address; });
+    if (known != sets_.end()) {
+        if (known->Uuid.empty()) known->Uuid = answer.Uuid;
+        return std::nullopt;
+    }
+    if (sets_.size() >= MaxSets) return std::nullopt;
     FoundSet set;
     set.Address = answer.Address;
     set.DescriptionPort = answer.Port;

@@ -1,4 +1,4 @@
-// The televisions one search has found, each once, in the order they answered.
+// The televisions one search has found, one per address, in the order they answered.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +30,9 @@ public:
     // the list stays readable and each set costs one fetch.
     static constexpr std::size_t MaxSets = 64;
 
-    // Adds the set of an answer unless it is already listed (the same address,
-    // else the same non-empty uuid). The index of the new entry, or empty.
+    // Adds the set of an answer unless its address is already listed (a later
+    // answer then only supplies a uuid the set lacked). The index of the new
+    // entry, or empty.
     std::optional<std::size_t> Add(const SsdpAnswer& answer);
     // The set's description has been fetched and read, or could not be.
     void Describe(std::size_t index, const DeviceDescription& description);

@@ -8,7 +8,7 @@ std::string FoundSetLine(const FoundSet& set)
 {
     if (set.Description != DescriptionState::Read) return set.Address;
     std::string line;
-    for (const std::string* part : {&set.Name, &set.Model, &set.Address}) {
+    for (const std::string* part : {&set.Address, &set.Name, &set.Model}) {
         if (part->empty()) continue;
         if (!line.empty()) line += ", ";
         line += *part;

@@ -28,8 +28,9 @@ struct FoundChoice {
     TvProfile Profile;
 };
 
-// "Living room, LX-42, 127.0.0.21"; the address alone until the description
-// is read, or when it cannot be.
+// "127.0.0.21, Living room, LX-42": the address first, so that no name can
+// push it out of sight; the address alone until the description is read, or
+// when it cannot be.
 std::string FoundSetLine(const FoundSet& set);
 // "Searching...", the no-answer advice, or how many sets were found.
 std::string SearchStatus(bool searching, std::size_t found);

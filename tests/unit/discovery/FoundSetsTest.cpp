@@ -32,16 +32,32 @@ TEST(FoundSets, ListsEachAddressOnceInTheOrderTheyAnswered)
     EXPECT_EQ(sets.All()[1].Address, "127.0.0.3");
 }
 
-TEST(FoundSets, ASetAnsweringFromTwoAddressesIsListedOnceByItsUuid)
+TEST(FoundSets, AUuidNeverMergesTwoAddresses)
 {
     FoundSets sets;
+    // A host repeating the set's uuid must not hide the set: both are listed.
     ASSERT_TRUE(sets.Add(AnswerFrom("127.0.0.2", "same")).has_value());
-    EXPECT_FALSE(sets.Add(AnswerFrom("127.0.0.9", "same")).has_value());
-    // Without a uuid nothing says two addresses are one set.
+    EXPECT_TRUE(sets.Add(AnswerFrom("127.0.0.9", "same")).has_value());
     EXPECT_TRUE(sets.Add(AnswerFrom("127.0.0.10")).has_value());
-    EXPECT_TRUE(sets.Add(AnswerFrom("127.0.0.11")).has_value());
-    EXPECT_TRUE(sets.Add(AnswerFrom("127.0.0.12", "another")).has_value());
-    EXPECT_EQ(sets.All().size(), 4u);
+    // A uuid from a description is no key either.
+    sets.Describe(2, DeviceDescription{"Den", "32LH", "same"});
+    EXPECT_TRUE(sets.Add(AnswerFrom("127.0.0.11", "same")).has_value());
+    ASSERT_EQ(sets.All().size(), 4u);
+    EXPECT_EQ(sets.All()[0].Address, "127.0.0.2");
+    EXPECT_EQ(sets.All()[1].Address, "127.0.0.9");
+    EXPECT_EQ(sets.All()[2].Address, "127.0.0.10");
+    EXPECT_EQ(sets.All()[3].Address, "127.0.0.11");
+}
+
+TEST(FoundSets, ALaterAnswerFromAnAddressOnlySuppliesAMissingUuid)
+{
+    FoundSets sets;
+    ASSERT_TRUE(sets.Add(AnswerFrom("127.0.0.2")).has_value());
+    EXPECT_FALSE(sets.Add(AnswerFrom("127.0.0.2", "late", 7)).has_value());
+    EXPECT_FALSE(sets.Add(AnswerFrom("127.0.0.2", "later", 8)).has_value());
+    ASSERT_EQ(sets.All().size(), 1u);
+    EXPECT_EQ(sets.All()[0].Uuid, "late");
+    EXPECT_EQ(sets.All()[0].DescriptionPort, 1990);
 }
 
 TEST(FoundSets, DescribeFillsNameAndModelAndAMissingUuid)
