@@ -21,9 +21,14 @@ struct FindTimes {
     static constexpr int Rounds = 3;                 // each round sends every search
     static constexpr std::uint32_t RoundGapMs = 300; // rounds at 0, 300 and 600 ms
     static constexpr std::uint32_t SearchMs = 3000;  // answers are read until then
-    // Datagrams read from one socket in one Poll: a flood of junk on one
-    // interface must neither hold the GUI thread nor starve the others.
-    static constexpr int DatagramsPerPoll = 64;
+    // How long one Poll reads datagrams: a flood of junk must not hold the GUI
+    // thread, and must not outlast the search either (20 ms between Polls).
+    static constexpr std::uint32_t IntakeMs = 4;
+    // A safety net for a clock that does not move while a Poll reads.
+    static constexpr int MaxDatagramsPerPoll = 4096;
+    // What each search socket asks the system to queue: a burst of answers
+    // between two Polls must not overflow it.
+    static constexpr int ReceiveBufferBytes = 1024 * 1024;
 };
 
 enum class DatagramStatus {

@@ -35,6 +35,23 @@ bool WouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+// Asks for a receive queue of FindTimes::ReceiveBufferBytes. Linux caps
+// SO_RCVBUF at net.core.rmem_max (about 208 KiB by default); a privileged
+// process may pass it with SO_RCVBUFFORCE, anyone else keeps what was granted.
+void EnlargeReceiveBuffer(int fd)
+{
+    const int wanted = FindTimes::ReceiveBufferBytes;
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+#ifdef SO_RCVBUFFORCE
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    // Linux reports twice the size asked for (its bookkeeping included).
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &size) == 0 && granted / 2 < wanted) {
+        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted);
+    }
+#endif
+}
+
 class PosixSearchSocket final : public SearchSocket {
 public:
     explicit PosixSearchSocket(SocketFd socket) : socket_(std::move(socket)) {}
@@ -129,6 +146,7 @@ public:
             ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0) {
             return nullptr;
         }
+        EnlargeReceiveBuffer(fd);
         return std::make_unique<PosixSearchSocket>(std::move(socket));
     }
 

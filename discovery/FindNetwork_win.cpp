@@ -143,6 +143,10 @@ public:
                 0) {
             return nullptr;
         }
+        // Room for a burst of answers between two Polls; a smaller queue granted still works.
+        const int receiveBuffer = FindTimes::ReceiveBufferBytes;
+        (void)::setsockopt(handle, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                           sizeof receiveBuffer);
         return std::make_unique<WinSockSearchSocket>(std::move(socket));
     }
 

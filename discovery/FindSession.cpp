@@ -30,8 +30,8 @@ constexpr int ReadsPerPoll = 16;
 // as the remote's own requests are.
 class DescriptionFetch {
 public:
-    DescriptionFetch(std::size_t index, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
-        : index_(index), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
+    DescriptionFetch(FoundSets::Id id, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
+        : id_(id), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
           reader_(MaxDescriptionBytes)
     {
     }
@@ -135,14 +135,14 @@ private:
     {
         if (succeeded_) {
             if (const std::optional<DeviceDescription> description = ReadDeviceDescription(reader_.Body())) {
-                sets.Describe(index_, *description);
+                sets.Describe(id_, *description);
                 return;
             }
         }
-        sets.DescriptionFailed(index_);
+        sets.DescriptionFailed(id_);
     }
 
-    std::size_t index_;
+    FoundSets::Id id_;
     std::unique_ptr<FetchSocket> socket_;
     std::string request_;
     std::size_t sent_ = 0;
@@ -170,6 +170,9 @@ std::vector<RoundDatagram> RoundDatagrams()
         {BSearchRequest(UdapSearchTarget), true},
     };
 }
+
+// What every answer the session believes starts with.
+constexpr std::string_view SsdpAnswerStart = "HTTP/1.1 200";
 
 // A search socket and the interface it searches from.
 struct InterfaceSearch {
@@ -226,6 +229,7 @@ public:
     bool Searching() const override { return searching_; }
     bool Busy() const override { return searching_ || !fetches_.empty(); }
     const std::vector<FoundSet>& Sets() const override { return sets_.All(); }
+    std::size_t NotListed() const override { return sets_.NotListed(); }
 
 private:
     // At most one round per Poll, so that a late Poll does not send two at once.
@@ -245,18 +249,40 @@ private:
         ++roundsSent_;
     }
 
+    // Reads what has arrived, one datagram from each socket in turn, for at
+    // most IntakeMs of the clock: a flood on one interface neither holds the
+    // GUI thread nor starves the others, and a queue of junk is emptied at the
+    // speed the machine reads rather than a fixed few per Poll.
     void ReadAnswers(milliseconds now)
     {
-        for (const InterfaceSearch& search : searchSockets_) {
-            for (int read = 0; read < FindTimes::DatagramsPerPoll; ++read) {
-                std::size_t size = 0;
-                const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
-                if (status == DatagramStatus::None) break;
-                if (status == DatagramStatus::Got && size <= MaxSsdpAnswerBytes && FromPlausibleSender(search)) {
-                    TakeAnswer(std::string_view(buffer_.data(), size), now);
+        std::vector<bool> drained(searchSockets_.size(), false);
+        std::size_t waiting = searchSockets_.size();
+        int reads = 0;
+        while (waiting > 0 && reads < FindTimes::MaxDatagramsPerPoll &&
+               clock_.Now() - now < milliseconds(FindTimes::IntakeMs)) {
+            for (std::size_t i = 0; i < searchSockets_.size(); ++i) {
+                if (drained[i]) continue;
+                ++reads;
+                if (!ReadOne(searchSockets_[i], now)) {
+                    drained[i] = true;
+                    --waiting;
                 }
             }
         }
+    }
+
+    // Reads and judges one datagram; false when nothing was waiting.
+    bool ReadOne(const InterfaceSearch& search, milliseconds now)
+    {
+        std::size_t size = 0;
+        const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
+        if (status == DatagramStatus::None) return false;
+        if (status != DatagramStatus::Got || size > MaxSsdpAnswerBytes) return true;
+        const std::string_view datagram(buffer_.data(), size);
+        // The cheap tests first: most of a flood is not even an answer.
+        if (!datagram.starts_with(SsdpAnswerStart) || !FromPlausibleSender(search)) return true;
+        TakeAnswer(datagram, now);
+        return true;
     }
 
     // The datagram just read came from an address a set can have on this interface.
@@ -270,21 +296,22 @@ private:
     {
         const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(datagram, sender_);
         if (!answer) return;
-        const std::optional<std::size_t> index = sets_.Add(*answer);
-        if (index) StartFetch(*index, now);
+        const std::optional<FoundSets::Id> id = sets_.Add(*answer);
+        if (id) StartFetch(*id, now);
     }
 
-    void StartFetch(std::size_t index, milliseconds now)
+    void StartFetch(FoundSets::Id id, milliseconds now)
     {
-        const FoundSet& set = sets_.All()[index];
-        std::string request = WireGetRequest(set.Address, set.DescriptionPort, set.DescriptionPath);
+        const FoundSet* set = sets_.Find(id);
+        if (set == nullptr) return;
+        std::string request = WireGetRequest(set->Address, set->DescriptionPort, set->DescriptionPath);
         std::unique_ptr<FetchSocket> socket =
-            request.empty() ? nullptr : network_->StartConnect(set.Address, set.DescriptionPort);
+            request.empty() ? nullptr : network_->StartConnect(set->Address, set->DescriptionPort);
         if (!socket) {
-            sets_.DescriptionFailed(index);
+            sets_.DescriptionFailed(id);
             return;
         }
-        fetches_.push_back(std::make_unique<DescriptionFetch>(index, std::move(socket), std::move(request), now));
+        fetches_.push_back(std::make_unique<DescriptionFetch>(id, std::move(socket), std::move(request), now));
     }
 
     void AdvanceFetches(milliseconds now)

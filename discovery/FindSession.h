@@ -3,6 +3,7 @@
 // session polls it from a timer on the GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ public:
     // Searching, or a description still being fetched.
     [[nodiscard]] virtual bool Busy() const = 0;
     [[nodiscard]] virtual const std::vector<FoundSet>& Sets() const = 0;
+    // Answers from sets the list has no room for.
+    [[nodiscard]] virtual std::size_t NotListed() const { return 0; }
 };
 
 // The system's interfaces.

@@ -36,7 +36,8 @@ struct FakeInterface {
     int Opened = 0;
     std::vector<SentDatagram> Sent;
     std::deque<QueuedDatagram> Incoming;
-    int Receives = 0; // calls of Receive, the empty ones included
+    int Receives = 0;                // calls of Receive, the empty ones included
+    std::uint32_t ReceiveCostMs = 0; // the test's clock moves this much on each Receive
 };
 
 // One connection, driven by the test: it completes, fails or stays pending as
@@ -116,6 +117,7 @@ private:
         DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) override
         {
             ++state_->Receives;
+            if (state_->ReceiveCostMs > 0) clock_.Advance(state_->ReceiveCostMs);
             if (state_->Incoming.empty()) return DatagramStatus::None;
             const QueuedDatagram next = std::move(state_->Incoming.front());
             state_->Incoming.pop_front();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -241,6 +242,10 @@ public:
     bool Ready() const { return ready_; }
     const LoopbackSet& Set(std::size_t index) const { return sets_[index]; }
 
+    // Junk datagrams to send around the sets' answers to the next search.
+    std::atomic<int> FloodJunk{0};
+    std::atomic<int> FloodSent{0};
+
     std::vector<Datagram> Searches() const
     {
         std::lock_guard lock(mutex_);
@@ -262,14 +267,32 @@ private:
                     std::lock_guard lock(mutex_);
                     searches_.push_back(datagram);
                 }
+                // The first search from 127.0.0.1 meets the flood, if there is one,
+                // and the sets' answers in the middle of it.
+                const int flood = datagram.Sender == "127.0.0.1" ? FloodJunk.exchange(0) : 0;
+                Flood(datagram, flood / 2);
                 for (const LoopbackSet& set : sets_) {
                     SendDatagram(set.Answerer, set.Answer, datagram.Sender, datagram.SenderPort);
                 }
+                Flood(datagram, flood - flood / 2);
             }
             for (const LoopbackSet& set : sets_) {
                 if (!set.Serves) continue;
                 if (Socket connection = net::AcceptPending(set.Server); connection.Valid()) Serve(connection);
             }
+        }
+    }
+
+    // Datagrams that look a little like answers, from another loopback host.
+    void Flood(const Datagram& search, int count)
+    {
+        if (count <= 0) return;
+        const Socket junk = BoundUdp("127.0.0.66");
+        for (int i = 0; i < count; ++i) {
+            const std::string bytes = i % 2 == 0
+                                          ? "HTTP/1.1 200 OK\r\nST: junk\r\nX-N: " + std::to_string(i) + "\r\n\r\n"
+                                          : "NOTIFY * HTTP/1.1\r\nNT: junk " + std::to_string(i) + "\r\n\r\n";
+            if (SendDatagram(junk, bytes, search.Sender, search.SenderPort)) ++FloodSent;
         }
     }
 
@@ -500,6 +523,93 @@ TEST_F(FindSessionLoopback, ASilentSetHoldsUpOnlyItsOwnLine)
     EXPECT_LT(describedAt, failedAt);
     EXPECT_GE(failedAt - start, milliseconds(500));
     EXPECT_LT(failedAt - start, std::chrono::seconds(10));
+}
+
+// The system's network, counting the datagrams the session reads.
+class CountingNetwork final : public FindNetwork {
+public:
+    explicit CountingNetwork(std::atomic<int>& read) : read_(read) {}
+
+    std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view address) override
+    {
+        std::unique_ptr<SearchSocket> socket = system_->OpenSearchSocket(address);
+        return socket ? std::make_unique<Counted>(std::move(socket), read_) : nullptr;
+    }
+    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    {
+        return system_->StartConnect(address, port);
+    }
+
+private:
+    class Counted final : public SearchSocket {
+    public:
+        Counted(std::unique_ptr<SearchSocket> inner, std::atomic<int>& read) : inner_(std::move(inner)), read_(read) {}
+        bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
+        {
+            return inner_->SendTo(datagram, address, port);
+        }
+        DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) override
+        {
+            const DatagramStatus status = inner_->Receive(buffer, size, sender);
+            if (status != DatagramStatus::None) ++read_;
+            return status;
+        }
+
+    private:
+        std::unique_ptr<SearchSocket> inner_;
+        std::atomic<int>& read_;
+    };
+
+    std::unique_ptr<FindNetwork> system_ = MakeSystemFindNetwork();
+    std::atomic<int>& read_;
+};
+
+// The receive queue the system grants a search socket's size of request
+// (Linux reports twice the bytes it accounts for).
+int GrantedReceiveBuffer()
+{
+    Socket socket = OpenUdp();
+    const int wanted = FindTimes::ReceiveBufferBytes;
+    ::setsockopt(net::Native(socket), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&wanted), sizeof wanted);
+#ifdef SO_RCVBUFFORCE
+    ::setsockopt(net::Native(socket), SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted);
+#endif
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    ::getsockopt(net::Native(socket), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &size);
+    return granted;
+}
+
+TEST_F(FindSessionLoopback, ASetIsListedWithinTheSearchThroughAFloodOfTwentyThousandJunkDatagrams)
+{
+    StartSets({{"127.0.42.5", true}});
+    if (IsSkipped()) return;
+    std::atomic<int> read{0};
+    session = MakeFindSession(interfaces, SystemSteadyClock(), std::make_unique<CountingNetwork>(read));
+    constexpr int Junk = 20000;
+    sets->FloodJunk = Junk;
+    const auto start = steady_clock::now();
+    session->Start();
+    steady_clock::time_point listedAt;
+    const bool listed = PollUntil([&] {
+        if (listedAt == steady_clock::time_point{} && SetAt(sets->Set(0).Address) != nullptr) {
+            listedAt = steady_clock::now();
+        }
+        return !session->Busy();
+    });
+    const auto ms = [](auto duration) { return std::chrono::duration_cast<milliseconds>(duration).count(); };
+    std::cout << "flood: " << sets->FloodSent << " junk datagrams sent, " << read
+              << " datagrams read by the session, receive buffer granted " << GrantedReceiveBuffer()
+              << " bytes, set listed " << (listedAt == steady_clock::time_point{} ? -1 : ms(listedAt - start))
+              << " ms after Start" << std::endl;
+    ASSERT_TRUE(listed) << "the session stayed busy";
+    EXPECT_GE(sets->FloodSent, Junk / 2) << "the flood was not sent";
+    ASSERT_NE(listedAt, steady_clock::time_point{}) << "the set was never listed";
+    EXPECT_LT(listedAt - start, milliseconds(FindTimes::SearchMs));
+    const FoundSet* found = SetAt(sets->Set(0).Address);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name, "Loopback Lounge");
+    EXPECT_EQ(session->Sets().size(), 1u);
 }
 
 // Inside the test namespace loopback is the only interface, and it is up: a

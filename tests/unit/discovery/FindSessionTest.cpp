@@ -3,6 +3,8 @@
 // description fetch with its limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -381,43 +383,108 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
     }
 }
 
-TEST_F(FindSessionTest, AFloodOfJunkIsReadInBoundedPortionsAndTheGoodAnswerBehindItIsFound)
+// Junk of every kind a flood brings: too long, dropped by the system, not an
+// answer, an answer without a usable LOCATION.
+void QueueJunk(FakeInterface& target, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        switch (i % 4) {
+        case 0:
+            target.Incoming.push_back({std::string(MaxSsdpAnswerBytes + 1, 'x'), "127.0.0.66"});
+            break;
+        case 1:
+            target.Incoming.push_back({"", "127.0.0.66", true});
+            break;
+        case 2:
+            target.Incoming.push_back({"NOTIFY * HTTP/1.1\r\n\r\n" + std::to_string(i), "127.0.0.66"});
+            break;
+        default:
+            target.Incoming.push_back(
+                {"HTTP/1.1 200 OK\r\nLOCATION: http://\r\n\r\n" + std::to_string(i), "127.0.0.66"});
+        }
+    }
+}
+
+TEST_F(FindSessionTest, AStillClockReadsAtMostTheSafetyCapInOnePoll)
 {
     session->Start();
     const std::shared_ptr<FakeInterface> flooded = network->Interface("127.0.0.1");
     const std::shared_ptr<FakeInterface> quiet = network->Interface("127.0.0.2");
-    constexpr int Junk = 1000;
-    for (int i = 0; i < Junk; ++i) {
-        if (i % 3 == 0) {
-            flooded->Incoming.push_back({std::string(MaxSsdpAnswerBytes + 1, 'x'), "127.0.0.66"});
-        } else if (i % 3 == 1) {
-            flooded->Incoming.push_back({"", "127.0.0.66", true});
-        } else {
-            flooded->Incoming.push_back(
-                {"HTTP/1.1 200 OK\r\nLOCATION: http://\r\n\r\n" + std::to_string(i), "127.0.0.66"});
-        }
-    }
+    constexpr int Junk = FindTimes::MaxDatagramsPerPoll + 1000;
+    QueueJunk(*flooded, Junk);
     flooded->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
     quiet->Incoming.push_back({AnswerOf("127.0.0.10"), "127.0.0.10"});
 
-    int floodedReads = flooded->Receives;
     session->Poll();
-    // The other interface's answer does not wait for the flood.
+    // The other interface's answer does not wait for the flood; the clock did
+    // not move, and the cap ended the Poll.
     ASSERT_EQ(session->Sets().size(), 1u);
     EXPECT_EQ(session->Sets()[0].Address, "127.0.0.10");
-    EXPECT_LE(flooded->Receives - floodedReads, FindTimes::DatagramsPerPoll);
+    EXPECT_LE(flooded->Receives + quiet->Receives, FindTimes::MaxDatagramsPerPoll);
+    EXPECT_GE(flooded->Receives, FindTimes::MaxDatagramsPerPoll / 2);
 
-    int polls = 1;
-    while (session->Sets().size() < 2 && session->Searching()) {
-        clock.Advance(FindSession::PollMs);
-        floodedReads = flooded->Receives;
+    clock.Advance(FindSession::PollMs);
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), 2u) << "the answer behind the flood was not found by the next Poll";
+    EXPECT_EQ(session->Sets()[1].Address, "127.0.0.9");
+}
+
+TEST_F(FindSessionTest, IntakeStopsAfterAFewMillisecondsOfTheClock)
+{
+    session->Start();
+    const std::shared_ptr<FakeInterface> flooded = network->Interface("127.0.0.1");
+    flooded->ReceiveCostMs = 1; // a slow machine: each datagram costs a millisecond
+    QueueJunk(*flooded, 300);
+    flooded->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+
+    int polls = 0;
+    while (session->Sets().empty() && session->Searching()) {
+        const int before = flooded->Receives;
+        const milliseconds pollStart = clock.Now();
         session->Poll();
         ++polls;
-        ASSERT_LE(flooded->Receives - floodedReads, FindTimes::DatagramsPerPoll);
+        // The read that crosses the limit is the last one.
+        ASSERT_LE(flooded->Receives - before, static_cast<int>(FindTimes::IntakeMs)) << polls;
+        ASSERT_GE(flooded->Receives - before, 1);
+        clock.Advance(static_cast<std::uint32_t>(
+            std::max<std::int64_t>(0, FindSession::PollMs - (clock.Now() - pollStart).count())));
     }
-    ASSERT_EQ(session->Sets().size(), 2u) << "the answer behind the flood was never found";
-    EXPECT_EQ(session->Sets()[1].Address, "127.0.0.9");
-    EXPECT_GE(polls, (Junk + 1 + FindTimes::DatagramsPerPoll - 1) / FindTimes::DatagramsPerPoll);
+    // 301 datagrams at a few a Poll: the answer comes late, but within the search.
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_GE(polls, 301 / static_cast<int>(FindTimes::IntakeMs));
+}
+
+TEST_F(FindSessionTest, ASetThatServesItsDescriptionIsListedAfterAHundredThatDoNot)
+{
+    session->Start();
+    const std::shared_ptr<FakeInterface> lan = network->Interface("127.0.0.1");
+    // A hundred answers from hosts that never complete a connection...
+    for (int i = 0; i < 100; ++i) {
+        const std::string address = "127.0.1." + std::to_string(i);
+        lan->Incoming.push_back({AnswerOf(address), address});
+    }
+    // ... and the one set that does.
+    lan->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), FoundSets::MaxSets);
+    EXPECT_EQ(session->NotListed(), 37u);
+    const std::shared_ptr<FakeConnection> real = network->ConnectionTo("127.0.0.9:1990");
+    ASSERT_NE(real, nullptr) << "the set's description was never asked for";
+    real->ConnectState = NetStatus::Ok;
+    session->Poll();
+    real->Arrived = DescriptionAnswer("Living room", "LX-42");
+    session->Poll();
+
+    ASSERT_EQ(session->Sets().size(), FoundSets::MaxSets);
+    EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
+    EXPECT_EQ(session->Sets().back().Name, "Living room");
+    EXPECT_EQ(session->NotListed(), 37u);
+    // The others' fetches fail; the list keeps the described set.
+    clock.Advance(FindTimes::SearchMs);
+    session->Poll();
+    EXPECT_FALSE(session->Busy());
+    EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
+    EXPECT_EQ(session->NotListed(), 37u);
 }
 
 TEST_F(FindSessionTest, AnswersAfterTheSearchTimeAreNotRead)

@@ -90,6 +90,10 @@ TEST(FindStatus, SearchingNothingFoundOrHowMany)
     EXPECT_EQ(SearchStatus(true, 3), "Searching...");
     EXPECT_EQ(SearchStatus(false, 1), "1 television found.");
     EXPECT_EQ(SearchStatus(false, 2), "2 televisions found.");
+    EXPECT_EQ(SearchStatus(false, 1, 1), "1 television found. 1 more answer was not listed.");
+    EXPECT_EQ(SearchStatus(false, 3, 97), "3 televisions found. 97 more answers were not listed.");
+    EXPECT_EQ(SearchStatus(false, 64, 0), "64 televisions found.");
+    EXPECT_EQ(SearchStatus(true, 64, 97), "Searching...");
     const std::string none = SearchStatus(false, 0);
     EXPECT_NE(none.find("No television answered"), std::string::npos) << none;
     EXPECT_NE(none.find("UDP port 1900"), std::string::npos) << none;
