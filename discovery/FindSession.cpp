@@ -31,8 +31,8 @@ constexpr int ReadsPerPoll = 16;
 class DescriptionFetch {
 public:
     DescriptionFetch(FoundSets::Id id, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
-        : id_(id), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
-          reader_(MaxDescriptionBytes)
+        : id_(id), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now), fetchStart_(now),
+          reader_(MaxDescriptionBytes, DescriptionAnswerLimits)
     {
     }
 
@@ -40,6 +40,9 @@ public:
     // ended; `sets` then knows the outcome.
     bool Advance(milliseconds now, std::span<char> buffer, FoundSets& sets)
     {
+        // One deadline over every step: a host that takes the request a few
+        // bytes at a time, each within the single wait, must not hold a fetch.
+        if (step_ != Step::Ended && Elapsed(fetchStart_, now, FetchMs)) End();
         switch (step_) {
         case Step::Connecting:
             if (!AdvanceConnect(now)) break;
@@ -62,6 +65,10 @@ private:
     enum class Step { Connecting, Sending, Receiving, Ended };
 
     static constexpr ExchangeLimits Limits{};
+    // The whole fetch, from the start of the connect to the end of the answer.
+    static constexpr std::uint32_t FetchMs = 10000;
+    // A description's answer is a status line and a few headers.
+    static constexpr AnswerLimits DescriptionAnswerLimits{100, 4};
 
     static bool Elapsed(milliseconds since, milliseconds now, std::uint32_t limitMs)
     {
@@ -149,6 +156,7 @@ private:
     Step step_ = Step::Connecting;
     milliseconds stepStart_;      // the start of the current wait
     milliseconds answerStart_{0}; // the request went out
+    milliseconds fetchStart_;     // the connect began
     AnswerReader reader_;
     bool succeeded_ = false;
 };

@@ -45,8 +45,10 @@ struct FakeInterface {
 struct FakeConnection {
     NetStatus ConnectState = NetStatus::Pending;
     bool AcceptsSends = true;
-    std::string Received; // the request as it arrived
-    std::string Arrived;  // answer bytes waiting to be read
+    std::size_t SendPiece = 7;                             // bytes taken by one Send at most
+    std::size_t SendWindow = static_cast<std::size_t>(-1); // bytes taken before Sends wait
+    std::string Received;                                  // the request as it arrived
+    std::string Arrived;                                   // answer bytes waiting to be read
     bool PeerClosed = false;
     bool Reset = false;
     bool Open = true;
@@ -142,9 +144,10 @@ private:
 
         NetResult Send(std::string_view bytes) override
         {
-            if (!state_->AcceptsSends) return {NetStatus::Pending, 0};
+            if (!state_->AcceptsSends || state_->SendWindow == 0) return {NetStatus::Pending, 0};
             // A few bytes at a time: the session must finish a partial send.
-            const std::size_t taken = std::min<std::size_t>(bytes.size(), 7);
+            const std::size_t taken = std::min({bytes.size(), state_->SendPiece, state_->SendWindow});
+            if (state_->SendWindow != static_cast<std::size_t>(-1)) state_->SendWindow -= taken;
             state_->Received.append(bytes.substr(0, taken));
             return {NetStatus::Ok, taken};
         }

@@ -300,6 +300,69 @@ TEST_F(FindSessionTest, AnAnswerThatTricklesFailsAfterTenSecondsInAll)
     EXPECT_FALSE(connection->Open);
 }
 
+TEST_F(FindSessionTest, AHostThatTakesTheRequestAByteEvery400MsFailsTenSecondsAfterTheConnectBegan)
+{
+    session->Start();
+    const milliseconds connectStart = clock.Now();
+    const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+    ASSERT_NE(connection, nullptr);
+    clock.Advance(300);
+    session->Poll();
+    connection->ConnectState = NetStatus::Ok;
+    connection->SendWindow = 0;
+    // Its window opens for one byte every 400 ms: each single wait is short.
+    while (Since(connectStart) < milliseconds(9999 - 400)) {
+        clock.Advance(400);
+        connection->SendWindow = 1;
+        session->Poll();
+        ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << Since(connectStart).count();
+    }
+    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, "/udap/description.xml").size());
+    clock.Advance(static_cast<std::uint32_t>((connectStart + milliseconds(9999) - clock.Now()).count()));
+    session->Poll();
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+    clock.Advance(1);
+    session->Poll();
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Failed);
+    EXPECT_FALSE(connection->Open);
+}
+
+TEST_F(FindSessionTest, ADescriptionAnswerWithTooManyHeaderLinesOrInterimAnswersFails)
+{
+    std::string headers;
+    for (int i = 0; i < 100; ++i) headers += "X-" + std::to_string(i) + ": v\r\n";
+    const std::string description = DescriptionAnswer("Den", "D1");
+    const struct {
+        const char* Name;
+        std::string Answer;
+        DescriptionState Expected;
+    } cases[] = {
+        {"four interim answers",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\n" +
+             description,
+         DescriptionState::Read},
+        {"five interim answers",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" +
+             description,
+         DescriptionState::Failed},
+        {"a hundred more header lines", "HTTP/1.1 200 OK\r\n" + headers + description.substr(17),
+         DescriptionState::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        session->Start();
+        const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+        ASSERT_NE(connection, nullptr);
+        connection->ConnectState = NetStatus::Ok;
+        connection->Arrived = c.Answer;
+        session->Poll();
+        EXPECT_EQ(session->Sets()[0].Description, c.Expected);
+    }
+}
+
 TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
 {
     enum class Way {
