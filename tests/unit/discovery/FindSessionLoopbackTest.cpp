@@ -237,6 +237,7 @@ public:
     {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
+        if (floodThread_.joinable()) floodThread_.join();
     }
 
     bool Ready() const { return ready_; }
@@ -268,13 +269,18 @@ private:
                     searches_.push_back(datagram);
                 }
                 // The first search from 127.0.0.1 meets the flood, if there is one,
-                // and the sets' answers in the middle of it.
+                // with the sets' answers in the middle of it. It is sent from a
+                // thread of its own: where sending is slow (Wine) the sets still
+                // answer the later rounds on time.
                 const int flood = datagram.Sender == "127.0.0.1" ? FloodJunk.exchange(0) : 0;
-                Flood(datagram, flood / 2);
-                for (const LoopbackSet& set : sets_) {
-                    SendDatagram(set.Answerer, set.Answer, datagram.Sender, datagram.SenderPort);
+                if (flood > 0) {
+                    floodThread_ = std::thread([this, datagram, flood] {
+                        Flood(datagram, flood / 2);
+                        AnswerAll(datagram);
+                        Flood(datagram, flood - flood / 2);
+                    });
                 }
-                Flood(datagram, flood - flood / 2);
+                AnswerAll(datagram);
             }
             for (const LoopbackSet& set : sets_) {
                 if (!set.Serves) continue;
@@ -283,12 +289,17 @@ private:
         }
     }
 
+    void AnswerAll(const Datagram& search)
+    {
+        for (const LoopbackSet& set : sets_) SendDatagram(set.Answerer, set.Answer, search.Sender, search.SenderPort);
+    }
+
     // Datagrams that look a little like answers, from another loopback host.
     void Flood(const Datagram& search, int count)
     {
         if (count <= 0) return;
         const Socket junk = BoundUdp("127.0.0.66");
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !stopping_; ++i) {
             const std::string bytes = i % 2 == 0
                                           ? "HTTP/1.1 200 OK\r\nST: junk\r\nX-N: " + std::to_string(i) + "\r\n\r\n"
                                           : "NOTIFY * HTTP/1.1\r\nNT: junk " + std::to_string(i) + "\r\n\r\n";
@@ -322,6 +333,7 @@ private:
     std::vector<Datagram> searches_;
     std::string request_;
     std::thread thread_;
+    std::thread floodThread_;
 };
 
 class ChosenInterfaces final : public InterfaceSource {
