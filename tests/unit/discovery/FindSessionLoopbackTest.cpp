@@ -474,9 +474,13 @@ TEST_F(FindSessionLoopback, FindsASetWithItsNameAndModel)
     StartSets({{"127.0.42.5", true}});
     if (IsSkipped()) return;
     const LoopbackSet& served = sets->Set(0);
+    const auto start = steady_clock::now();
     session->Start();
     steady_clock::time_point describedAt;
     SettledAt(served.Address, describedAt);
+    std::cout << "set's line complete (name and model) "
+              << std::chrono::duration_cast<milliseconds>(describedAt - start).count() << " ms after Start"
+              << std::endl;
 
     ASSERT_EQ(session->Sets().size(), 1u);
     const FoundSet* described = SetAt(served.Address);
