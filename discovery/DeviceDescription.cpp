@@ -99,17 +99,42 @@ std::string_view LocalName(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// What a name on screen must not carry: C0 and C1 controls, DEL, and the marks
-// that reorder or split text (a right-to-left override could make a name read
-// as another). Runs of blanks and line breaks become one space.
+// What a name on screen must not carry: C0 and C1 controls, DEL, the marks
+// that reorder text (a right-to-left override could make a name read as
+// another) and the invisible format characters (a zero-width space makes two
+// equal-looking names differ). Blanks, line breaks and the Unicode spaces
+// (no-break, em, ideographic...) become one ASCII space.
 enum class CharUse { Keep, Space, Drop };
+
+struct CodeRange {
+    std::uint32_t First;
+    std::uint32_t Last;
+};
+
+constexpr CodeRange SpaceRanges[] = {
+    {'\t', '\n'},     {'\r', '\r'},     {' ', ' '},       {0x00A0, 0x00A0}, {0x1680, 0x1680},
+    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
+
+constexpr CodeRange DropRanges[] = {
+    {0x0000, 0x001F}, {0x007F, 0x009F},   {0x061C, 0x061C}, // controls, the Arabic letter mark
+    {0x200B, 0x200F}, {0x202A, 0x202E},                     // zero-width characters, bidi marks and embeddings
+    {0x2060, 0x2064}, {0x2066, 0x206F},                     // word joiner, invisible operators, isolates, deprecated
+    {0xFEFF, 0xFEFF}, {0xE0000, 0xE007F},                   // byte order mark, tags
+};
+
+constexpr bool InRanges(std::uint32_t cp, const auto& ranges)
+{
+    for (const CodeRange& range : ranges) {
+        if (cp >= range.First && cp <= range.Last) return true;
+    }
+    return false;
+}
+
 constexpr CharUse UseOf(std::uint32_t cp)
 {
-    if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029) return CharUse::Space;
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return CharUse::Drop;
-    if (cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) {
-        return CharUse::Drop;
-    }
+    if (InRanges(cp, SpaceRanges)) return CharUse::Space;
+    if (InRanges(cp, DropRanges)) return CharUse::Drop;
     return CharUse::Keep;
 }
 

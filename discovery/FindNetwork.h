@@ -18,12 +18,17 @@ namespace brisvane {
 
 // The rules of one search, in milliseconds of the session's clock.
 struct FindTimes {
-    static constexpr int Rounds = 3;                 // each round sends both searches
+    static constexpr int Rounds = 3;                 // each round sends every search
     static constexpr std::uint32_t RoundGapMs = 300; // rounds at 0, 300 and 600 ms
     static constexpr std::uint32_t SearchMs = 3000;  // answers are read until then
-    // Datagrams read from one socket in one Poll: a flood of junk on one
-    // interface must neither hold the GUI thread nor starve the others.
-    static constexpr int DatagramsPerPoll = 64;
+    // How long one Poll reads datagrams: a flood of junk must not hold the GUI
+    // thread, and must not outlast the search either (20 ms between Polls).
+    static constexpr std::uint32_t IntakeMs = 4;
+    // A safety net for a clock that does not move while a Poll reads.
+    static constexpr int MaxDatagramsPerPoll = 4096;
+    // What each search socket asks the system to queue: a burst of answers
+    // between two Polls must not overflow it.
+    static constexpr int ReceiveBufferBytes = 1024 * 1024;
 };
 
 enum class DatagramStatus {
@@ -33,7 +38,7 @@ enum class DatagramStatus {
 };
 
 // A UDP socket bound to one interface's address, sending to the SSDP group
-// through that interface.
+// through that interface and allowed to send to its directed broadcast address.
 class SearchSocket {
 public:
     virtual ~SearchSocket() = default;
@@ -41,8 +46,9 @@ public:
     SearchSocket(const SearchSocket&) = delete;
     SearchSocket& operator=(const SearchSocket&) = delete;
 
-    // Sends one datagram to 239.255.255.250:1900; false when the system refused it.
-    virtual bool SendToGroup(std::string_view datagram) = 0;
+    // Sends one datagram to address:port (the SSDP group, or the interface's
+    // broadcast address); false when the system refused it.
+    virtual bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) = 0;
     // Takes the next waiting datagram. On Got, `size` bytes of `buffer` hold it
     // and `sender` the sender's dotted IPv4 address; a datagram that does not
     // fit the buffer whole is Dropped.

@@ -2,7 +2,6 @@
 // state of a connect is looked at with a zero-timeout poll().
 #include "discovery/FindNetwork.h"
 
-#include "discovery/Ssdp.h"
 #include "net/PosixSocket.h"
 
 #include <arpa/inet.h>
@@ -36,17 +35,35 @@ bool WouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+// Asks for a receive queue of FindTimes::ReceiveBufferBytes. Linux caps
+// SO_RCVBUF at net.core.rmem_max (about 208 KiB by default); a privileged
+// process may pass it with SO_RCVBUFFORCE, anyone else keeps what was granted.
+void EnlargeReceiveBuffer(int fd)
+{
+    const int wanted = FindTimes::ReceiveBufferBytes;
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+#ifdef SO_RCVBUFFORCE
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    // Linux reports twice the size asked for (its bookkeeping included).
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &size) == 0 && granted / 2 < wanted) {
+        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted);
+    }
+#endif
+}
+
 class PosixSearchSocket final : public SearchSocket {
 public:
-    explicit PosixSearchSocket(SocketFd socket) : socket_(std::move(socket))
-    {
-        ToAddress(SsdpGroupAddress, SsdpPort, group_);
-    }
+    explicit PosixSearchSocket(SocketFd socket) : socket_(std::move(socket)) {}
 
-    bool SendToGroup(std::string_view datagram) override
+    bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
     {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(address);
         const ssize_t sent = ::sendto(socket_.get(), datagram.data(), datagram.size(), SendFlags,
-                                      reinterpret_cast<const sockaddr*>(&group_), sizeof group_);
+                                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return sent == static_cast<ssize_t>(datagram.size());
     }
 
@@ -67,7 +84,6 @@ public:
 
 private:
     SocketFd socket_;
-    sockaddr_in group_{};
 };
 
 class PosixFetchSocket final : public FetchSocket {
@@ -122,12 +138,15 @@ public:
         const int fd = socket.get();
         const int ttl = 2;
         const int loop = 1;
+        const int broadcast = 1; // the B-SEARCH goes to the interface's directed broadcast address
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast) != 0 ||
             ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local.sin_addr, sizeof local.sin_addr) != 0 ||
             ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0 ||
             ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0) {
             return nullptr;
         }
+        EnlargeReceiveBuffer(fd);
         return std::make_unique<PosixSearchSocket>(std::move(socket));
     }
 

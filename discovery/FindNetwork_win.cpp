@@ -2,7 +2,6 @@
 // the state of a connect is looked at with a zero-timeout select().
 #include "discovery/FindNetwork.h"
 
-#include "discovery/Ssdp.h"
 #include "net/WinSocket.h"
 
 #include <winsock2.h>
@@ -39,15 +38,16 @@ bool WouldBlock(int error)
 
 class WinSockSearchSocket final : public SearchSocket {
 public:
-    explicit WinSockSearchSocket(SocketHandle socket) : socket_(std::move(socket))
-    {
-        ToAddress(SsdpGroupAddress, SsdpPort, group_);
-    }
+    explicit WinSockSearchSocket(SocketHandle socket) : socket_(std::move(socket)) {}
 
-    bool SendToGroup(std::string_view datagram) override
+    bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
     {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(address);
         const int sent = ::sendto(socket_.get(), datagram.data(), ClampedLength(datagram.size()), 0,
-                                  reinterpret_cast<const sockaddr*>(&group_), sizeof group_);
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return sent == ClampedLength(datagram.size());
     }
 
@@ -73,7 +73,6 @@ public:
 
 private:
     SocketHandle socket_;
-    sockaddr_in group_{};
 };
 
 class WinSockFetchSocket final : public FetchSocket {
@@ -133,7 +132,10 @@ public:
         const SOCKET handle = socket.get();
         const DWORD ttl = 2;
         const DWORD loop = 1;
+        const BOOL broadcast = TRUE; // the B-SEARCH goes to the interface's directed broadcast address
         if (::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&broadcast),
+                         sizeof broadcast) != 0 ||
             ::setsockopt(handle, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&local.sin_addr),
                          sizeof local.sin_addr) != 0 ||
             ::setsockopt(handle, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&ttl), sizeof ttl) != 0 ||
@@ -141,6 +143,10 @@ public:
                 0) {
             return nullptr;
         }
+        // Room for a burst of answers between two Polls; a smaller queue granted still works.
+        const int receiveBuffer = FindTimes::ReceiveBufferBytes;
+        (void)::setsockopt(handle, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                           sizeof receiveBuffer);
         return std::make_unique<WinSockSearchSocket>(std::move(socket));
     }
 

@@ -1,14 +1,16 @@
-// The rules of a search: the rounds of M-SEARCH on every interface, the
+// The rules of a search: the rounds of M-SEARCH and B-SEARCH on every interface, the
 // answers read as they come, and one description fetch per new set, each a
 // small state machine on a non-blocking connection with the request limits.
 #include "discovery/FindNetwork.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "discovery/DeviceDescription.h"
 #include "discovery/FoundSets.h"
+#include "discovery/Ipv4.h"
 #include "discovery/Ssdp.h"
 #include "net/AnswerReader.h"
 #include "net/GetRequest.h"
@@ -28,9 +30,9 @@ constexpr int ReadsPerPoll = 16;
 // as the remote's own requests are.
 class DescriptionFetch {
 public:
-    DescriptionFetch(std::size_t index, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
-        : index_(index), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
-          reader_(MaxDescriptionBytes)
+    DescriptionFetch(FoundSets::Id id, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
+        : id_(id), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now), fetchStart_(now),
+          reader_(MaxDescriptionBytes, DescriptionAnswerLimits)
     {
     }
 
@@ -38,6 +40,9 @@ public:
     // ended; `sets` then knows the outcome.
     bool Advance(milliseconds now, std::span<char> buffer, FoundSets& sets)
     {
+        // One deadline over every step: a host that takes the request a few
+        // bytes at a time, each within the single wait, must not hold a fetch.
+        if (step_ != Step::Ended && Elapsed(fetchStart_, now, FetchMs)) End();
         switch (step_) {
         case Step::Connecting:
             if (!AdvanceConnect(now)) break;
@@ -60,6 +65,10 @@ private:
     enum class Step { Connecting, Sending, Receiving, Ended };
 
     static constexpr ExchangeLimits Limits{};
+    // The whole fetch, from the start of the connect to the end of the answer.
+    static constexpr std::uint32_t FetchMs = 10000;
+    // A description's answer is a status line and a few headers.
+    static constexpr AnswerLimits DescriptionAnswerLimits{100, 4};
 
     static bool Elapsed(milliseconds since, milliseconds now, std::uint32_t limitMs)
     {
@@ -133,30 +142,59 @@ private:
     {
         if (succeeded_) {
             if (const std::optional<DeviceDescription> description = ReadDeviceDescription(reader_.Body())) {
-                sets.Describe(index_, *description);
+                sets.Describe(id_, *description);
                 return;
             }
         }
-        sets.DescriptionFailed(index_);
+        sets.DescriptionFailed(id_);
     }
 
-    std::size_t index_;
+    FoundSets::Id id_;
     std::unique_ptr<FetchSocket> socket_;
     std::string request_;
     std::size_t sent_ = 0;
     Step step_ = Step::Connecting;
     milliseconds stepStart_;      // the start of the current wait
     milliseconds answerStart_{0}; // the request went out
+    milliseconds fetchStart_;     // the connect began
     AnswerReader reader_;
     bool succeeded_ = false;
+};
+
+// One datagram of a round: where it goes is the group, or the interface's
+// directed broadcast address.
+struct RoundDatagram {
+    std::string Bytes;
+    bool Broadcast = false;
+};
+
+// The searches of one round from one interface: the group searches first, then
+// the broadcast ones some sets answer instead.
+std::vector<RoundDatagram> RoundDatagrams()
+{
+    return {
+        {MSearchRequest(UdapSearchTarget), false}, {MSearchRequest(RootServiceSearchTarget), false},
+        {MSearchRequest(AllSearchTarget), false},  {BSearchRequest(RootServiceSearchTarget), true},
+        {BSearchRequest(UdapSearchTarget), true},
+    };
+}
+
+// What every answer the session believes starts with.
+constexpr std::string_view SsdpAnswerStart = "HTTP/1.1 200";
+
+// A search socket and the interface it searches from.
+struct InterfaceSearch {
+    std::unique_ptr<SearchSocket> Socket;
+    std::uint32_t Address = 0;
+    int PrefixLength = 32;
+    std::optional<std::uint32_t> Broadcast; // none for a /31 or /32
 };
 
 class PolledFindSession final : public FindSession {
 public:
     PolledFindSession(InterfaceSource& interfaces, Clock& clock, std::unique_ptr<FindNetwork> network)
-        : interfaces_(interfaces), clock_(clock),
-          network_(std::move(network)), searches_{MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)},
-          buffer_(MaxSsdpAnswerBytes + 1)
+        : interfaces_(interfaces), clock_(clock), network_(std::move(network)), round_(RoundDatagrams()),
+          group_(*ParseDottedIpv4(SsdpGroupAddress)), buffer_(MaxSsdpAnswerBytes + 1)
     {
     }
 
@@ -164,13 +202,18 @@ public:
     {
         fetches_.clear();
         searchSockets_.clear();
+        ownAddresses_.clear();
         sets_.Clear();
         roundsSent_ = 0;
         startedAt_ = clock_.Now();
-        for (const std::string& address : interfaces_.UpIpv4Addresses()) {
+        for (const Ipv4Interface& up : interfaces_.UpIpv4Interfaces()) {
+            const std::optional<std::uint32_t> address = ParseDottedIpv4(up.Address);
+            if (!address) continue;
+            ownAddresses_.push_back(*address);
             // An interface whose socket cannot be opened is left out; the others still search.
-            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(address)) {
-                searchSockets_.push_back(std::move(socket));
+            if (std::unique_ptr<SearchSocket> socket = network_->OpenSearchSocket(up.Address)) {
+                searchSockets_.push_back(
+                    {std::move(socket), *address, up.PrefixLength, DirectedBroadcast(*address, up.PrefixLength)});
             }
         }
         searching_ = true;
@@ -194,6 +237,7 @@ public:
     bool Searching() const override { return searching_; }
     bool Busy() const override { return searching_ || !fetches_.empty(); }
     const std::vector<FoundSet>& Sets() const override { return sets_.All(); }
+    std::size_t NotListed() const override { return sets_.NotListed(); }
 
 private:
     // At most one round per Poll, so that a late Poll does not send two at once.
@@ -201,45 +245,81 @@ private:
     {
         if (roundsSent_ >= FindTimes::Rounds) return;
         if (now - startedAt_ < milliseconds(FindTimes::RoundGapMs * roundsSent_)) return;
-        for (const std::unique_ptr<SearchSocket>& socket : searchSockets_) {
-            for (const std::string& search : searches_) (void)socket->SendToGroup(search);
+        for (const InterfaceSearch& search : searchSockets_) {
+            for (const RoundDatagram& datagram : round_) {
+                if (!datagram.Broadcast) {
+                    (void)search.Socket->SendTo(datagram.Bytes, group_, SsdpPort);
+                } else if (search.Broadcast) {
+                    (void)search.Socket->SendTo(datagram.Bytes, *search.Broadcast, BSearchPort);
+                }
+            }
         }
         ++roundsSent_;
     }
 
+    // Reads what has arrived, one datagram from each socket in turn, for at
+    // most IntakeMs of the clock: a flood on one interface neither holds the
+    // GUI thread nor starves the others, and a queue of junk is emptied at the
+    // speed the machine reads rather than a fixed few per Poll.
     void ReadAnswers(milliseconds now)
     {
-        for (const std::unique_ptr<SearchSocket>& socket : searchSockets_) {
-            for (int read = 0; read < FindTimes::DatagramsPerPoll; ++read) {
-                std::size_t size = 0;
-                const DatagramStatus status = socket->Receive(buffer_, size, sender_);
-                if (status == DatagramStatus::None) break;
-                if (status == DatagramStatus::Got && size <= MaxSsdpAnswerBytes) {
-                    TakeAnswer(std::string_view(buffer_.data(), size), now);
+        std::vector<bool> drained(searchSockets_.size(), false);
+        std::size_t waiting = searchSockets_.size();
+        int reads = 0;
+        while (waiting > 0 && reads < FindTimes::MaxDatagramsPerPoll &&
+               clock_.Now() - now < milliseconds(FindTimes::IntakeMs)) {
+            for (std::size_t i = 0; i < searchSockets_.size(); ++i) {
+                if (drained[i]) continue;
+                ++reads;
+                if (!ReadOne(searchSockets_[i], now)) {
+                    drained[i] = true;
+                    --waiting;
                 }
             }
         }
+    }
+
+    // Reads and judges one datagram; false when nothing was waiting.
+    bool ReadOne(const InterfaceSearch& search, milliseconds now)
+    {
+        std::size_t size = 0;
+        const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
+        if (status == DatagramStatus::None) return false;
+        if (status != DatagramStatus::Got || size > MaxSsdpAnswerBytes) return true;
+        const std::string_view datagram(buffer_.data(), size);
+        // The cheap tests first: most of a flood is not even an answer.
+        if (!datagram.starts_with(SsdpAnswerStart) || !FromPlausibleSender(search)) return true;
+        TakeAnswer(datagram, now);
+        return true;
+    }
+
+    // The datagram just read came from an address a set can have on this interface.
+    bool FromPlausibleSender(const InterfaceSearch& search) const
+    {
+        const std::optional<std::uint32_t> sender = ParseDottedIpv4(sender_);
+        return sender && IsPlausibleSender(*sender, search.Address, search.PrefixLength, ownAddresses_);
     }
 
     void TakeAnswer(std::string_view datagram, milliseconds now)
     {
         const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(datagram, sender_);
         if (!answer) return;
-        const std::optional<std::size_t> index = sets_.Add(*answer);
-        if (index) StartFetch(*index, now);
+        const std::optional<FoundSets::Id> id = sets_.Add(*answer);
+        if (id) StartFetch(*id, now);
     }
 
-    void StartFetch(std::size_t index, milliseconds now)
+    void StartFetch(FoundSets::Id id, milliseconds now)
     {
-        const FoundSet& set = sets_.All()[index];
-        std::string request = WireGetRequest(set.Address, set.DescriptionPort, set.DescriptionPath);
+        const FoundSet* set = sets_.Find(id);
+        if (set == nullptr) return;
+        std::string request = WireGetRequest(set->Address, set->DescriptionPort, set->DescriptionPath);
         std::unique_ptr<FetchSocket> socket =
-            request.empty() ? nullptr : network_->StartConnect(set.Address, set.DescriptionPort);
+            request.empty() ? nullptr : network_->StartConnect(set->Address, set->DescriptionPort);
         if (!socket) {
-            sets_.DescriptionFailed(index);
+            sets_.DescriptionFailed(id);
             return;
         }
-        fetches_.push_back(std::make_unique<DescriptionFetch>(index, std::move(socket), std::move(request), now));
+        fetches_.push_back(std::make_unique<DescriptionFetch>(id, std::move(socket), std::move(request), now));
     }
 
     void AdvanceFetches(milliseconds now)
@@ -252,10 +332,12 @@ private:
     InterfaceSource& interfaces_;
     Clock& clock_;
     std::unique_ptr<FindNetwork> network_;
-    const std::string searches_[2];
+    const std::vector<RoundDatagram> round_;
+    const std::uint32_t group_;
     std::vector<char> buffer_; // one datagram one byte past the limit; reused for every read
     std::string sender_;       // reused too: a flood costs no allocation
-    std::vector<std::unique_ptr<SearchSocket>> searchSockets_;
+    std::vector<InterfaceSearch> searchSockets_;
+    std::vector<std::uint32_t> ownAddresses_; // of every interface that is up
     std::vector<std::unique_ptr<DescriptionFetch>> fetches_;
     FoundSets sets_;
     milliseconds startedAt_{0};

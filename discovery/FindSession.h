@@ -3,6 +3,7 @@
 // session polls it from a timer on the GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,15 +11,16 @@
 
 #include "base/Clock.h"
 #include "discovery/FoundSets.h"
+#include "discovery/Ipv4.h"
 
 namespace brisvane {
 
-// The IPv4 addresses of the interfaces that are up, loopback included: the
-// system's in the program, chosen ones in a test.
+// The IPv4 addresses of the interfaces that are up, loopback included, each
+// with its prefix length: the system's in the program, chosen ones in a test.
 class InterfaceSource {
 public:
     virtual ~InterfaceSource() = default;
-    [[nodiscard]] virtual std::vector<std::string> UpIpv4Addresses() = 0;
+    [[nodiscard]] virtual std::vector<Ipv4Interface> UpIpv4Interfaces() = 0;
 };
 
 class FindSession {
@@ -37,6 +39,8 @@ public:
     // Searching, or a description still being fetched.
     [[nodiscard]] virtual bool Busy() const = 0;
     [[nodiscard]] virtual const std::vector<FoundSet>& Sets() const = 0;
+    // Answers from sets the list has no room for.
+    [[nodiscard]] virtual std::size_t NotListed() const { return 0; }
 };
 
 // The system's interfaces.

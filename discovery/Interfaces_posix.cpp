@@ -1,4 +1,4 @@
-// The system's IPv4 interfaces through getifaddrs().
+// The system's IPv4 interfaces and their netmasks through getifaddrs().
 #include "discovery/FindSession.h"
 
 #include <arpa/inet.h>
@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 namespace brisvane {
@@ -17,14 +19,23 @@ struct FreeInterfaces {
     void operator()(ifaddrs* list) const noexcept { ::freeifaddrs(list); }
 };
 
+// The prefix length of a netmask: its leading one bits (a mask with holes
+// counts as far as its first zero).
+int PrefixLengthOf(const sockaddr* netmask)
+{
+    if (netmask == nullptr || netmask->sa_family != AF_INET) return 32;
+    const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(netmask)->sin_addr.s_addr);
+    return std::countl_one(mask);
+}
+
 class PosixInterfaces final : public InterfaceSource {
 public:
-    std::vector<std::string> UpIpv4Addresses() override
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override
     {
         ifaddrs* first = nullptr;
         if (::getifaddrs(&first) != 0) return {};
         const std::unique_ptr<ifaddrs, FreeInterfaces> owned(first);
-        std::vector<std::string> addresses;
+        std::vector<Ipv4Interface> interfaces;
         for (const ifaddrs* entry = first; entry != nullptr; entry = entry->ifa_next) {
             if ((entry->ifa_flags & IFF_UP) == 0 || entry->ifa_addr == nullptr) continue;
             if (entry->ifa_addr->sa_family != AF_INET) continue;
@@ -32,9 +43,11 @@ public:
             char text[INET_ADDRSTRLEN] = {};
             if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
             // One socket per address, however many interfaces share it.
-            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+            const bool known = std::any_of(interfaces.begin(), interfaces.end(),
+                                           [&](const Ipv4Interface& listed) { return listed.Address == text; });
+            if (!known) interfaces.push_back({text, PrefixLengthOf(entry->ifa_netmask)});
         }
-        return addresses;
+        return interfaces;
     }
 };
 

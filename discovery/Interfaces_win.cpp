@@ -1,5 +1,6 @@
 // The system's IPv4 interfaces through GetAdaptersAddresses: the unicast
-// addresses of the adapters that are up, loopback included (inside a test's
+// addresses of the adapters that are up with their on-link prefix lengths,
+// loopback included (inside a test's
 // namespace loopback is the only adapter there is).
 #include "discovery/FindSession.h"
 
@@ -40,11 +41,11 @@ std::vector<unsigned char> ReadAdapters()
 
 class WinInterfaces final : public InterfaceSource {
 public:
-    std::vector<std::string> UpIpv4Addresses() override
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override
     {
         std::vector<unsigned char> buffer = ReadAdapters();
-        std::vector<std::string> addresses;
-        if (buffer.empty()) return addresses;
+        std::vector<Ipv4Interface> interfaces;
+        if (buffer.empty()) return interfaces;
         for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
              adapter = adapter->Next) {
             if (adapter->OperStatus != IfOperStatusUp) continue;
@@ -52,12 +53,12 @@ public:
                 const sockaddr* address = unicast->Address.lpSockaddr;
                 if (address == nullptr || address->sa_family != AF_INET) continue;
                 std::string text = DottedText(*reinterpret_cast<const sockaddr_in*>(address));
-                if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
-                    addresses.push_back(std::move(text));
-                }
+                const bool known = std::any_of(interfaces.begin(), interfaces.end(),
+                                               [&](const Ipv4Interface& listed) { return listed.Address == text; });
+                if (!known) interfaces.push_back({std::move(text), unicast->OnLinkPrefixLength});
             }
         }
-        return addresses;
+        return interfaces;
     }
 };
 

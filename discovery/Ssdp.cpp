@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/AsciiText.h"
+#include "discovery/Ipv4.h"
 
 namespace brisvane {
 namespace {
@@ -50,32 +51,6 @@ bool ParseStrictDecimal(std::string_view text, std::size_t maxDigits, std::uint3
     }
     value = result;
     return true;
-}
-
-// Four decimal parts 0-255 separated by dots, and nothing else.
-std::optional<std::uint32_t> ParseDottedIpv4(std::string_view text)
-{
-    std::uint32_t address = 0;
-    for (int part = 0; part < 4; ++part) {
-        const std::size_t dot = text.find('.');
-        const bool last = part == 3;
-        if (last != (dot == std::string_view::npos)) return std::nullopt;
-        std::uint32_t value = 0;
-        if (!ParseStrictDecimal(text.substr(0, dot), 3, value) || value > 255) return std::nullopt;
-        address = (address << 8) | value;
-        text.remove_prefix(last ? text.size() : dot + 1);
-    }
-    return address;
-}
-
-std::string DottedText(std::uint32_t address)
-{
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        if (!text.empty()) text.push_back('.');
-        text.append(std::to_string((address >> shift) & 0xFF));
-    }
-    return text;
 }
 
 // The headers an answer is judged by; the others are skipped.
@@ -172,10 +147,16 @@ std::optional<HeaderBlock> ReadHeaderBlock(std::string_view datagram)
     return block;
 }
 
-bool NamesUdapSet(const HeaderBlock& headers)
+// A search target that only a UDAP set answers to.
+bool IsUdapTarget(std::string_view target)
 {
     constexpr std::string_view UdapUrn = "urn:schemas-udap:";
-    return StartsWithNoCase(headers.Text(Field::St), UdapUrn) || StartsWithNoCase(headers.Text(Field::Nt), UdapUrn) ||
+    return EqualsNoCase(target, RootServiceSearchTarget) || StartsWithNoCase(target, UdapUrn);
+}
+
+bool NamesUdapSet(const HeaderBlock& headers)
+{
+    return IsUdapTarget(headers.Text(Field::St)) || IsUdapTarget(headers.Text(Field::Nt)) ||
            ContainsNoCase(headers.Text(Field::Server), "UDAP/2.0");
 }
 
@@ -228,11 +209,16 @@ std::string UuidOf(std::string_view usn)
 
 } // namespace
 
-std::string MSearchRequest(std::string_view searchTarget)
+namespace {
+
+std::string SearchRequest(std::string_view method, std::string_view host, std::string_view searchTarget)
 {
     std::string request;
-    request.append("M-SEARCH * HTTP/1.1\r\n")
-        .append("HOST: 239.255.255.250:1900\r\n")
+    request.append(method)
+        .append(" * HTTP/1.1\r\n")
+        .append("HOST: ")
+        .append(host)
+        .append("\r\n")
         .append("MAN: \"ssdp:discover\"\r\n")
         .append("MX: 2\r\n")
         .append("ST: ")
@@ -241,6 +227,19 @@ std::string MSearchRequest(std::string_view searchTarget)
         .append("USER-AGENT: UDAP/2.0\r\n")
         .append("\r\n");
     return request;
+}
+
+} // namespace
+
+std::string MSearchRequest(std::string_view searchTarget)
+{
+    return SearchRequest("M-SEARCH", "239.255.255.250:1900", searchTarget);
+}
+
+std::string BSearchRequest(std::string_view searchTarget)
+{
+    // The HOST the sets expect, whichever broadcast address carries the datagram.
+    return SearchRequest("B-SEARCH", "255.255.255.255:1990", searchTarget);
 }
 
 std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_view senderAddress)
@@ -253,7 +252,7 @@ std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_
     std::optional<Location> location = ParseLocation(headers->Text(Field::Location));
     // A host on the network must not send the remote to a third address.
     if (!location || location->Address != *sender) return std::nullopt;
-    return SsdpAnswer{DottedText(*sender), location->Port, std::move(location->Path),
+    return SsdpAnswer{DottedIpv4(*sender), location->Port, std::move(location->Path),
                       UuidOf(headers->Text(Field::Usn))};
 }
 

@@ -13,15 +13,20 @@ namespace brisvane {
 
 inline constexpr std::string_view SsdpGroupAddress = "239.255.255.250";
 inline constexpr std::uint16_t SsdpPort = 1900;
-// What the remote searches for; the second search asks every device, for sets
-// that announce their service under another name.
+// Where B-SEARCH datagrams go: UDP 1990 of each interface's directed broadcast address.
+inline constexpr std::uint16_t BSearchPort = 1990;
+// What the remote searches for: the sets' remote-control service, their root
+// service, and every device (for sets that announce under another name).
 inline constexpr std::string_view UdapSearchTarget = "urn:schemas-udap:service:netrcu:1";
+inline constexpr std::string_view RootServiceSearchTarget = "udap:rootservice";
 inline constexpr std::string_view AllSearchTarget = "ssdp:all";
 // A datagram longer than this is not read at all.
 inline constexpr std::size_t MaxSsdpAnswerBytes = 64 * 1024;
 
 // The whole M-SEARCH datagram for one search target, CRLF line ends.
 std::string MSearchRequest(std::string_view searchTarget);
+// The whole B-SEARCH datagram (the broadcast search some sets answer instead).
+std::string BSearchRequest(std::string_view searchTarget);
 
 // An answer that passed every check: a UDAP set at the address it was sent from.
 struct SsdpAnswer {
@@ -32,8 +37,8 @@ struct SsdpAnswer {
 };
 
 // Reads one datagram received from `senderAddress` (dotted IPv4). Empty unless
-// it is an "HTTP/1.1 200 OK" answer that names a UDAP set (ST or NT naming a
-// urn:schemas-udap: service, or SERVER containing UDAP/2.0) and whose LOCATION
+// it is an "HTTP/1.1 200 OK" answer that names a UDAP set (ST or NT being
+// udap:rootservice or a urn:schemas-udap: name, or SERVER containing UDAP/2.0) and whose LOCATION
 // is http:// with an IPv4 literal equal to the sender and a port 1-65535.
 // Anything else, however malformed, is ignored without harm.
 std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_view senderAddress);

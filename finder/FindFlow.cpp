@@ -8,7 +8,7 @@ std::string FoundSetLine(const FoundSet& set)
 {
     if (set.Description != DescriptionState::Read) return set.Address;
     std::string line;
-    for (const std::string* part : {&set.Name, &set.Model, &set.Address}) {
+    for (const std::string* part : {&set.Address, &set.Name, &set.Model}) {
         if (part->empty()) continue;
         if (!line.empty()) line += ", ";
         line += *part;
@@ -16,12 +16,14 @@ std::string FoundSetLine(const FoundSet& set)
     return line;
 }
 
-std::string SearchStatus(bool searching, std::size_t found)
+std::string SearchStatus(bool searching, std::size_t found, std::size_t notListed)
 {
     if (searching) return SearchingText;
     if (found == 0) return NoAnswerText;
-    if (found == 1) return "1 television found.";
-    return std::to_string(found) + " televisions found.";
+    std::string status = found == 1 ? "1 television found." : std::to_string(found) + " televisions found.";
+    if (notListed == 1) status += " 1 more answer was not listed.";
+    if (notListed > 1) status += " " + std::to_string(notListed) + " more answers were not listed.";
+    return status;
 }
 
 TvProfile ProfileForFoundSet(const TvProfile& current, int tv, const FoundSet& set)
@@ -61,7 +63,7 @@ std::vector<std::string> FindFlow::Lines() const
 std::string FindFlow::Status() const
 {
     if (!note_.empty()) return note_;
-    return SearchStatus(session_.Searching(), session_.Sets().size());
+    return SearchStatus(session_.Searching(), session_.Sets().size(), session_.NotListed());
 }
 
 bool FindFlow::UseAsTv(int tv, std::optional<std::size_t> line)

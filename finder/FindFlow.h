@@ -28,11 +28,13 @@ struct FoundChoice {
     TvProfile Profile;
 };
 
-// "Living room, LX-42, 127.0.0.21"; the address alone until the description
-// is read, or when it cannot be.
+// "127.0.0.21, Living room, LX-42": the address first, so that no name can
+// push it out of sight; the address alone until the description is read, or
+// when it cannot be.
 std::string FoundSetLine(const FoundSet& set);
-// "Searching...", the no-answer advice, or how many sets were found.
-std::string SearchStatus(bool searching, std::size_t found);
+// "Searching...", the no-answer advice, or how many sets were found and how
+// many more answers the list had no room for.
+std::string SearchStatus(bool searching, std::size_t found, std::size_t notListed = 0);
 // The profile a found set makes of `current`: the set's address, and its name
 // while the profile still has TV `tv`'s default name. The key stays only when
 // `current` already points at that set; another set's key is still to be typed.

@@ -68,8 +68,9 @@ AnswerReader::AnswerReader()
     line_.reserve(MaxLineBytes);
 }
 
-AnswerReader::AnswerReader(std::size_t maxBodyBytes) : AnswerReader()
+AnswerReader::AnswerReader(std::size_t maxBodyBytes, AnswerLimits limits) : AnswerReader()
 {
+    limits_ = limits;
     keepBody_ = true;
     maxBodyBytes_ = maxBodyBytes;
 }
@@ -193,6 +194,10 @@ void AnswerReader::HeaderLineComplete(std::string_view line)
         HeaderBlockComplete();
         return;
     }
+    if (++headerLines_ > limits_.MaxHeaderLines) {
+        FailNow(); // an endless header block is no answer
+        return;
+    }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return; // not a header; nothing to learn from it
     const std::string_view name = Trim(line.substr(0, colon));
@@ -214,6 +219,11 @@ void AnswerReader::HeaderLineComplete(std::string_view line)
 void AnswerReader::HeaderBlockComplete()
 {
     if (status_ == 100) { // an interim answer: the real one follows
+        ++interimAnswers_;
+        if (limits_.MaxInterimAnswers >= 0 && interimAnswers_ > limits_.MaxInterimAnswers) {
+            FailNow(); // an endless run of them is no answer
+            return;
+        }
         phase_ = Phase::StatusLine;
         return;
     }

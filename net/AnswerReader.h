@@ -8,6 +8,14 @@
 
 namespace brisvane {
 
+// How much of a header block a reader takes before the answer fails: none by
+// default (the television's own answers to commands), a few for a document
+// fetched from a host that only claimed to be a set.
+struct AnswerLimits {
+    std::size_t MaxHeaderLines = static_cast<std::size_t>(-1); // over the whole answer, interim ones included
+    int MaxInterimAnswers = -1;                                // "100 Continue" before the answer; -1: any number
+};
+
 // Incremental reader of one answer. It keeps no more than one line (capped at
 // the line limit) and a few numbers, so any amount of input is safe to feed:
 // bodies are counted and dropped as they pass, unless the reader was made to
@@ -23,7 +31,7 @@ public:
     // Keeps the body of a succeeding answer (a fetched document); one of more
     // than maxBodyBytes fails the answer, at the byte that broke the cap or as
     // soon as its announced length or a chunk's size says it will.
-    explicit AnswerReader(std::size_t maxBodyBytes);
+    explicit AnswerReader(std::size_t maxBodyBytes, AnswerLimits limits = {});
 
     // Takes the next bytes of the answer and returns how many of them belong to
     // it; bytes after the end of the answer are left alone.
@@ -83,6 +91,9 @@ private:
     bool chunked_ = false;
     std::uint64_t contentLength_ = 0;
     std::uint64_t remaining_ = 0; // bytes left of a fixed body or of a chunk
+    AnswerLimits limits_;
+    std::size_t headerLines_ = 0;
+    int interimAnswers_ = 0;
     bool keepBody_ = false;
     std::size_t maxBodyBytes_ = 0;
     std::string body_;

@@ -31,14 +31,14 @@ step "exactly the two sets are listed with their names and models"
 wait_until 30 "both sets in the list (now: $(find_items | tr '\n' ';'))" find_lists 2
 wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 televisions found."
 listed=$(find_items | sort)
-want=$(printf '%s\n' "Bedroom, BX-32, $BEDROOM" "Living room, LX-42, $LIVING")
+want=$(printf '%s\n' "$LIVING, Living room, LX-42" "$BEDROOM, Bedroom, BX-32")
 [ "$listed" = "$want" ] || fail "the list shows [$(echo $listed)], expected [$(echo $want)]"
 grep -q answered "$WORK/liar.log" || fail "the liar never saw the search"
 grep -q flooded "$WORK/flood.log" || fail "the flood never saw the search"
 ! grep -q connection "$WORK/liar.log" || fail "the remote fetched the address the liar named"
 
 step "pick the bedroom set, Use as TV 2: it shows its key"
-pick_line "Bedroom, BX-32, $BEDROOM"
+pick_line "$BEDROOM, Bedroom, BX-32"
 n_bedroom=$(tv_count bedroom || true)   # none yet: the description GET has no envelope
 find_click "Use as TV 2"
 expect_since bedroom "$n_bedroom" "showKey"

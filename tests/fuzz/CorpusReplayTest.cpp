@@ -43,6 +43,16 @@ TEST(FuzzCorpusReplay, AnswerReaderKeepsItsRulesOnEveryCorpusInput)
     EXPECT_GE(ReplayCorpus("answer_reader", &CheckAnswerReader), 5u);
 }
 
+TEST(FuzzCorpusReplay, AnswerReaderBodyKeepsItsRulesOnEveryCorpusInput)
+{
+    EXPECT_GE(ReplayCorpus("answer_reader_body", &CheckAnswerReaderBody), 5u);
+}
+
+TEST(FuzzCorpusReplay, FindSessionKeepsItsRulesOnEveryCorpusInput)
+{
+    EXPECT_GE(ReplayCorpus("find_session", &CheckFindSession), 5u);
+}
+
 TEST(FuzzCorpusReplay, SettingsLoadKeepsItsRulesOnEveryCorpusInput)
 {
     EXPECT_GE(ReplayCorpus("settings_load", &CheckSettingsLoad), 5u);

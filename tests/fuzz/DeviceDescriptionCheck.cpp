@@ -1,5 +1,6 @@
 // The description reader under arbitrary documents: what it returns is fit to
 // be shown, and it accepts only documents that end where they should.
+#include <cstdint>
 #include <string_view>
 
 #include "discovery/DeviceDescription.h"
@@ -8,26 +9,69 @@
 namespace brisvane::fuzz {
 namespace {
 
-// A complaint about one field, or empty: capped, valid UTF-8 without controls
-// (C0, DEL, C1), no blank at either end.
+// The next code point of strict UTF-8 (no overlong form, no surrogate, nothing
+// past U+10FFFF, so no lead byte C0, C1 or F5-FF), or false.
+bool NextStrict(std::string_view text, std::size_t& at, std::uint32_t& cp)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        cp = lead;
+        ++at;
+        return true;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;  // overlong
+        if (lead == 0xED) high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;  // overlong
+        if (lead == 0xF4) high = 0x8F; // past U+10FFFF
+    } else {
+        return false;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return false;
+    cp = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    at += length;
+    return true;
+}
+
+// What no shown field may hold: controls, direction and format characters,
+// and any space but the ASCII one (the reader folds them).
+bool Unshowable(std::uint32_t cp)
+{
+    constexpr std::uint32_t Ranges[][2] = {
+        {0x00, 0x1F},     {0x7F, 0x9F},     {0xA0, 0xA0},     {0x061C, 0x061C}, {0x1680, 0x1680}, {0x2000, 0x200F},
+        {0x2028, 0x202F}, {0x205F, 0x2064}, {0x2066, 0x206F}, {0x3000, 0x3000}, {0xFEFF, 0xFEFF}, {0xE0000, 0xE007F},
+    };
+    for (const auto& range : Ranges) {
+        if (cp >= range[0] && cp <= range[1]) return true;
+    }
+    return false;
+}
+
+// A complaint about one field, or empty: capped, strict UTF-8 without anything
+// unshowable, no blank at either end and no run of blanks.
 std::string CheckField(const char* name, std::string_view field)
 {
     const std::string what(name);
     if (field.size() > MaxDescriptionFieldBytes) return what + " over its cap";
     if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) return what + " not trimmed";
+    if (field.find("  ") != std::string_view::npos) return what + " holds a run of spaces";
     for (std::size_t at = 0; at < field.size();) {
-        const auto lead = static_cast<unsigned char>(field[at]);
-        std::size_t length = 1;
-        if (lead < 0x20 || lead == 0x7F) return what + " holds a control byte";
-        if (lead >= 0x80) {
-            length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-            if (length == 0 || at + length > field.size()) return what + " is not UTF-8";
-            for (std::size_t i = 1; i < length; ++i) {
-                if ((static_cast<unsigned char>(field[at + i]) & 0xC0) != 0x80) return what + " is not UTF-8";
-            }
-            if (lead == 0xC2 && static_cast<unsigned char>(field[at + 1]) < 0xA0) return what + " holds a C1 control";
-        }
-        at += length;
+        std::uint32_t cp = 0;
+        if (!NextStrict(field, at, cp)) return what + " is not strict UTF-8";
+        if (Unshowable(cp)) return what + " holds U+" + std::to_string(cp) + " (decimal), which is never shown";
     }
     return {};
 }

@@ -14,6 +14,18 @@ namespace brisvane::fuzz {
 // used in turn. The rest is the answer, fed in those pieces.
 std::string CheckAnswerReader(const std::uint8_t* data, std::size_t size);
 
+// Input: byte 0 as for CheckAnswerReader, its bits 4-7 also the high bits of
+// the body cap whose low byte is byte 1; then the piece sizes and the answer,
+// read by a reader that keeps the body under the limits a description fetch sets.
+std::string CheckAnswerReaderBody(const std::uint8_t* data, std::size_t size);
+
+// Input: a script of steps for a find session on the network in memory, each
+// an operation byte (bits 0-2: what happens; bit 3: which interface; bits
+// 4-7: which sender) and its operands: a datagram of the script's bytes, a
+// well-formed answer, answer bytes or a description on a connection, a
+// connection failing, closing or taking bytes, time passing.
+std::string CheckFindSession(const std::uint8_t* data, std::size_t size);
+
 // Input: byte 0 says whether the settings key exists (bit 0) and may be opened
 // (bit 1); then, for each of the six stored values, a flags byte (present,
 // type, whether the bytes are sealed as a protected key) and a length byte,

@@ -2,6 +2,8 @@
 // document, and the documents it refuses whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,66 @@ TEST(ReadDeviceDescription, TakesTheThreeFieldsOfTheDevice)
         EXPECT_EQ(description->ModelName, c.Expected.ModelName);
         EXPECT_EQ(description->Uuid, c.Expected.Uuid);
     }
+}
+
+std::string HexReference(std::uint32_t cp)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "&#x%X;", static_cast<unsigned>(cp));
+    return text;
+}
+
+std::optional<DeviceDescription> DeviceNamed(const std::string& name, const std::string& model)
+{
+    return ReadDeviceDescription("<root><device><friendlyName>" + name + "</friendlyName><modelName>" + model +
+                                 "</modelName></device></root>");
+}
+
+TEST(ReadDeviceDescription, UnicodeSpacesFoldToOneSpaceAndAreTrimmed)
+{
+    const std::uint32_t spaces[] = {0x00A0, 0x1680, 0x2000, 0x2001, 0x2005, 0x2009, 0x200A, 0x202F, 0x205F, 0x3000};
+    for (const std::uint32_t cp : spaces) {
+        SCOPED_TRACE(HexReference(cp));
+        const std::string s = HexReference(cp);
+        const std::optional<DeviceDescription> description =
+            DeviceNamed(s + "Living" + s + " " + s + "room" + s, s + "LX" + s);
+        ASSERT_TRUE(description.has_value());
+        EXPECT_EQ(description->FriendlyName, "Living room");
+        EXPECT_EQ(description->ModelName, "LX");
+    }
+    // The same in raw UTF-8: a no-break space and an ideographic space.
+    const std::optional<DeviceDescription> raw = DeviceNamed("\xC2\xA0"
+                                                             "Den\xE3\x80\x80\xC2\xA0"
+                                                             "TV",
+                                                             "M");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->FriendlyName, "Den TV");
+}
+
+TEST(ReadDeviceDescription, FormatAndDirectionCharactersGo)
+{
+    const std::uint32_t dropped[] = {0x061C, 0x200B, 0x200C, 0x200D,  0x200E,  0x200F,  0x202A,
+                                     0x202C, 0x202E, 0x2060, 0x2062,  0x2064,  0x2066,  0x2069,
+                                     0x206A, 0x206F, 0xFEFF, 0xE0000, 0xE0001, 0xE0041, 0xE007F};
+    for (const std::uint32_t cp : dropped) {
+        SCOPED_TRACE(HexReference(cp));
+        const std::string f = HexReference(cp);
+        const std::optional<DeviceDescription> description = DeviceNamed(f + "Li" + f + "ving" + f, "L" + f + "X");
+        ASSERT_TRUE(description.has_value());
+        EXPECT_EQ(description->FriendlyName, "Living");
+        EXPECT_EQ(description->ModelName, "LX");
+    }
+    // Their neighbours stay: they are ordinary text.
+    const std::optional<DeviceDescription> kept = DeviceNamed("&#x2010;&#x2065;&#x061B;&#xE0080;&#xFEFE;", "");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->FriendlyName, "\xE2\x80\x90\xE2\x81\xA5\xD8\x9B\xF3\xA0\x82\x80\xEF\xBB\xBE");
+    // A raw zero-width joiner and a raw tag character.
+    const std::optional<DeviceDescription> raw = DeviceNamed("A\xE2\x80\x8D"
+                                                             "B\xF3\xA0\x80\x81"
+                                                             "C",
+                                                             "");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->FriendlyName, "ABC");
 }
 
 struct Refused {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "discovery/FindNetwork.h"
+#include "discovery/Ipv4.h"
 #include "udap/ManualClock.h"
 
 namespace brisvane::test {
@@ -19,6 +20,7 @@ namespace brisvane::test {
 struct SentDatagram {
     std::chrono::milliseconds At;
     std::string Bytes;
+    std::string To; // "address:port"
 };
 
 struct QueuedDatagram {
@@ -34,7 +36,8 @@ struct FakeInterface {
     int Opened = 0;
     std::vector<SentDatagram> Sent;
     std::deque<QueuedDatagram> Incoming;
-    int Receives = 0; // calls of Receive, the empty ones included
+    int Receives = 0;                // calls of Receive, the empty ones included
+    std::uint32_t ReceiveCostMs = 0; // the test's clock moves this much on each Receive
 };
 
 // One connection, driven by the test: it completes, fails or stays pending as
@@ -42,8 +45,10 @@ struct FakeInterface {
 struct FakeConnection {
     NetStatus ConnectState = NetStatus::Pending;
     bool AcceptsSends = true;
-    std::string Received; // the request as it arrived
-    std::string Arrived;  // answer bytes waiting to be read
+    std::size_t SendPiece = 7;                             // bytes taken by one Send at most
+    std::size_t SendWindow = static_cast<std::size_t>(-1); // bytes taken before Sends wait
+    std::string Received;                                  // the request as it arrived
+    std::string Arrived;                                   // answer bytes waiting to be read
     bool PeerClosed = false;
     bool Reset = false;
     bool Open = true;
@@ -104,15 +109,17 @@ private:
         Search(ManualClock& clock, std::shared_ptr<FakeInterface> state) : clock_(clock), state_(std::move(state)) {}
         ~Search() override { state_->Open = false; }
 
-        bool SendToGroup(std::string_view datagram) override
+        bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
         {
-            state_->Sent.push_back({clock_.Now(), std::string(datagram)});
+            state_->Sent.push_back(
+                {clock_.Now(), std::string(datagram), DottedIpv4(address) + ":" + std::to_string(port)});
             return true;
         }
 
         DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) override
         {
             ++state_->Receives;
+            if (state_->ReceiveCostMs > 0) clock_.Advance(state_->ReceiveCostMs);
             if (state_->Incoming.empty()) return DatagramStatus::None;
             const QueuedDatagram next = std::move(state_->Incoming.front());
             state_->Incoming.pop_front();
@@ -137,9 +144,10 @@ private:
 
         NetResult Send(std::string_view bytes) override
         {
-            if (!state_->AcceptsSends) return {NetStatus::Pending, 0};
+            if (!state_->AcceptsSends || state_->SendWindow == 0) return {NetStatus::Pending, 0};
             // A few bytes at a time: the session must finish a partial send.
-            const std::size_t taken = std::min<std::size_t>(bytes.size(), 7);
+            const std::size_t taken = std::min({bytes.size(), state_->SendPiece, state_->SendWindow});
+            if (state_->SendWindow != static_cast<std::size_t>(-1)) state_->SendWindow -= taken;
             state_->Received.append(bytes.substr(0, taken));
             return {NetStatus::Ok, taken};
         }
@@ -166,9 +174,9 @@ private:
 // Interfaces the test chooses.
 class ListedInterfaces final : public InterfaceSource {
 public:
-    explicit ListedInterfaces(std::vector<std::string> addresses) : Addresses(std::move(addresses)) {}
-    std::vector<std::string> UpIpv4Addresses() override { return Addresses; }
-    std::vector<std::string> Addresses;
+    explicit ListedInterfaces(std::vector<Ipv4Interface> interfaces) : Interfaces(std::move(interfaces)) {}
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override { return Interfaces; }
+    std::vector<Ipv4Interface> Interfaces;
 };
 
 } // namespace brisvane::test

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -236,10 +237,15 @@ public:
     {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
+        if (floodThread_.joinable()) floodThread_.join();
     }
 
     bool Ready() const { return ready_; }
     const LoopbackSet& Set(std::size_t index) const { return sets_[index]; }
+
+    // Junk datagrams to send around the sets' answers to the next search.
+    std::atomic<int> FloodJunk{0};
+    std::atomic<int> FloodSent{0};
 
     std::vector<Datagram> Searches() const
     {
@@ -262,14 +268,42 @@ private:
                     std::lock_guard lock(mutex_);
                     searches_.push_back(datagram);
                 }
-                for (const LoopbackSet& set : sets_) {
-                    SendDatagram(set.Answerer, set.Answer, datagram.Sender, datagram.SenderPort);
+                // The first search from 127.0.0.1 meets the flood, if there is one,
+                // with the sets' answers in the middle of it. It is sent from a
+                // thread of its own: where sending is slow (Wine) the sets still
+                // answer the later rounds on time.
+                const int flood = datagram.Sender == "127.0.0.1" ? FloodJunk.exchange(0) : 0;
+                if (flood > 0) {
+                    floodThread_ = std::thread([this, datagram, flood] {
+                        Flood(datagram, flood / 2);
+                        AnswerAll(datagram);
+                        Flood(datagram, flood - flood / 2);
+                    });
                 }
+                AnswerAll(datagram);
             }
             for (const LoopbackSet& set : sets_) {
                 if (!set.Serves) continue;
                 if (Socket connection = net::AcceptPending(set.Server); connection.Valid()) Serve(connection);
             }
+        }
+    }
+
+    void AnswerAll(const Datagram& search)
+    {
+        for (const LoopbackSet& set : sets_) SendDatagram(set.Answerer, set.Answer, search.Sender, search.SenderPort);
+    }
+
+    // Datagrams that look a little like answers, from another loopback host.
+    void Flood(const Datagram& search, int count)
+    {
+        if (count <= 0) return;
+        const Socket junk = BoundUdp("127.0.0.66");
+        for (int i = 0; i < count && !stopping_; ++i) {
+            const std::string bytes = i % 2 == 0
+                                          ? "HTTP/1.1 200 OK\r\nST: junk\r\nX-N: " + std::to_string(i) + "\r\n\r\n"
+                                          : "NOTIFY * HTTP/1.1\r\nNT: junk " + std::to_string(i) + "\r\n\r\n";
+            if (SendDatagram(junk, bytes, search.Sender, search.SenderPort)) ++FloodSent;
         }
     }
 
@@ -299,11 +333,12 @@ private:
     std::vector<Datagram> searches_;
     std::string request_;
     std::thread thread_;
+    std::thread floodThread_;
 };
 
 class ChosenInterfaces final : public InterfaceSource {
 public:
-    std::vector<std::string> UpIpv4Addresses() override { return {"127.0.0.1", "127.0.0.2"}; }
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override { return {{"127.0.0.1", 8}, {"127.0.0.2", 8}}; }
 };
 
 class FindSessionLoopback : public testing::Test {
@@ -371,9 +406,10 @@ TEST_F(FindSessionLoopback, TheSearchLeavesFromEachInterface)
 {
     StartSets({});
     if (IsSkipped()) return;
-    const std::vector<std::string> searches = {MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)};
+    const std::vector<std::string> searches = {
+        MSearchRequest(UdapSearchTarget), MSearchRequest(RootServiceSearchTarget), MSearchRequest(AllSearchTarget)};
     session->Start();
-    // Both searches from both source addresses.
+    // Every group search from both source addresses.
     const auto seenFromBoth = [&] {
         int seen = 0;
         for (const std::string source : {"127.0.0.1", "127.0.0.2"}) {
@@ -386,12 +422,51 @@ TEST_F(FindSessionLoopback, TheSearchLeavesFromEachInterface)
                 }
             }
         }
-        return seen == 4;
+        return seen == 6;
     };
     ASSERT_TRUE(PollUntil(seenFromBoth)) << "searches seen: " << sets->Searches().size();
     for (const Datagram& datagram : sets->Searches()) {
-        EXPECT_TRUE(datagram.Bytes == searches[0] || datagram.Bytes == searches[1]) << datagram.Bytes;
+        EXPECT_NE(std::find(searches.begin(), searches.end(), datagram.Bytes), searches.end()) << datagram.Bytes;
     }
+}
+
+// UDP 1990 on every address, as a set that answers broadcast searches listens.
+Socket BroadcastListener()
+{
+    Socket socket = OpenUdp();
+    const int one = 1;
+    sockaddr_in any{};
+    ToAddress("0.0.0.0", BSearchPort, any);
+    if (!socket.Valid() ||
+        ::setsockopt(net::Native(socket), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one) !=
+            0 ||
+        ::bind(net::Native(socket), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        return Socket{};
+    }
+    return socket;
+}
+
+TEST_F(FindSessionLoopback, TheBroadcastSearchesReachPort1990OfLoopback)
+{
+    const Socket listener = BroadcastListener();
+    ASSERT_TRUE(listener.Valid()) << "cannot listen on UDP port 1990";
+    session = MakeFindSession(interfaces, SystemSteadyClock());
+    session->Start();
+    // Each B-SEARCH once per interface, to 127.255.255.255: two of each.
+    const std::vector<std::string> searches = {BSearchRequest(RootServiceSearchTarget),
+                                               BSearchRequest(UdapSearchTarget)};
+    std::vector<int> seen(searches.size(), 0);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (steady_clock::now() < deadline && (seen[0] < 2 || seen[1] < 2)) {
+        session->Poll();
+        Datagram datagram;
+        if (!ReceiveDatagram(listener, datagram, FindSession::PollMs)) continue;
+        const auto found = std::find(searches.begin(), searches.end(), datagram.Bytes);
+        ASSERT_NE(found, searches.end()) << datagram.Bytes;
+        ++seen[static_cast<std::size_t>(found - searches.begin())];
+    }
+    EXPECT_GE(seen[0], 2);
+    EXPECT_GE(seen[1], 2);
 }
 
 TEST_F(FindSessionLoopback, FindsASetWithItsNameAndModel)
@@ -399,9 +474,13 @@ TEST_F(FindSessionLoopback, FindsASetWithItsNameAndModel)
     StartSets({{"127.0.42.5", true}});
     if (IsSkipped()) return;
     const LoopbackSet& served = sets->Set(0);
+    const auto start = steady_clock::now();
     session->Start();
     steady_clock::time_point describedAt;
     SettledAt(served.Address, describedAt);
+    std::cout << "set's line complete (name and model) "
+              << std::chrono::duration_cast<milliseconds>(describedAt - start).count() << " ms after Start"
+              << std::endl;
 
     ASSERT_EQ(session->Sets().size(), 1u);
     const FoundSet* described = SetAt(served.Address);
@@ -462,15 +541,107 @@ TEST_F(FindSessionLoopback, ASilentSetHoldsUpOnlyItsOwnLine)
     EXPECT_LT(failedAt - start, std::chrono::seconds(10));
 }
 
+// The system's network, counting the datagrams the session reads.
+class CountingNetwork final : public FindNetwork {
+public:
+    explicit CountingNetwork(std::atomic<int>& read) : read_(read) {}
+
+    std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view address) override
+    {
+        std::unique_ptr<SearchSocket> socket = system_->OpenSearchSocket(address);
+        return socket ? std::make_unique<Counted>(std::move(socket), read_) : nullptr;
+    }
+    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    {
+        return system_->StartConnect(address, port);
+    }
+
+private:
+    class Counted final : public SearchSocket {
+    public:
+        Counted(std::unique_ptr<SearchSocket> inner, std::atomic<int>& read) : inner_(std::move(inner)), read_(read) {}
+        bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
+        {
+            return inner_->SendTo(datagram, address, port);
+        }
+        DatagramStatus Receive(std::span<char> buffer, std::size_t& size, std::string& sender) override
+        {
+            const DatagramStatus status = inner_->Receive(buffer, size, sender);
+            if (status != DatagramStatus::None) ++read_;
+            return status;
+        }
+
+    private:
+        std::unique_ptr<SearchSocket> inner_;
+        std::atomic<int>& read_;
+    };
+
+    std::unique_ptr<FindNetwork> system_ = MakeSystemFindNetwork();
+    std::atomic<int>& read_;
+};
+
+// The receive queue the system grants a search socket's size of request
+// (Linux reports twice the bytes it accounts for).
+int GrantedReceiveBuffer()
+{
+    Socket socket = OpenUdp();
+    const int wanted = FindTimes::ReceiveBufferBytes;
+    ::setsockopt(net::Native(socket), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&wanted), sizeof wanted);
+#ifdef SO_RCVBUFFORCE
+    ::setsockopt(net::Native(socket), SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted);
+#endif
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    ::getsockopt(net::Native(socket), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &size);
+    return granted;
+}
+
+TEST_F(FindSessionLoopback, ASetIsListedWithinTheSearchThroughAFloodOfTwentyThousandJunkDatagrams)
+{
+    StartSets({{"127.0.42.5", true}});
+    if (IsSkipped()) return;
+    std::atomic<int> read{0};
+    session = MakeFindSession(interfaces, SystemSteadyClock(), std::make_unique<CountingNetwork>(read));
+    constexpr int Junk = 20000;
+    sets->FloodJunk = Junk;
+    const auto start = steady_clock::now();
+    session->Start();
+    steady_clock::time_point listedAt;
+    const bool listed = PollUntil([&] {
+        if (listedAt == steady_clock::time_point{} && SetAt(sets->Set(0).Address) != nullptr) {
+            listedAt = steady_clock::now();
+        }
+        return !session->Busy();
+    });
+    const auto ms = [](auto duration) { return std::chrono::duration_cast<milliseconds>(duration).count(); };
+    std::cout << "flood: " << sets->FloodSent << " junk datagrams sent, " << read
+              << " datagrams read by the session, receive buffer granted " << GrantedReceiveBuffer()
+              << " bytes, set listed " << (listedAt == steady_clock::time_point{} ? -1 : ms(listedAt - start))
+              << " ms after Start" << std::endl;
+    ASSERT_TRUE(listed) << "the session stayed busy";
+    EXPECT_GE(sets->FloodSent, Junk / 2) << "the flood was not sent";
+    ASSERT_NE(listedAt, steady_clock::time_point{}) << "the set was never listed";
+    EXPECT_LT(listedAt - start, milliseconds(FindTimes::SearchMs));
+    const FoundSet* found = SetAt(sets->Set(0).Address);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name, "Loopback Lounge");
+    EXPECT_EQ(session->Sets().size(), 1u);
+}
+
 // Inside the test namespace loopback is the only interface, and it is up: a
 // search that left it out would find nothing here.
-TEST(SystemInterfaces, ListLoopbackAmongTheAddressesThatAreUp)
+TEST(SystemInterfaces, ListLoopbackAmongTheAddressesThatAreUpWithItsPrefix)
 {
-    const std::vector<std::string> addresses = SystemInterfaces().UpIpv4Addresses();
-    EXPECT_NE(std::find(addresses.begin(), addresses.end(), "127.0.0.1"), addresses.end());
-    for (const std::string& address : addresses) {
+    const std::vector<Ipv4Interface> interfaces = SystemInterfaces().UpIpv4Interfaces();
+    const auto loopback = std::find_if(interfaces.begin(), interfaces.end(),
+                                       [](const Ipv4Interface& up) { return up.Address == "127.0.0.1"; });
+    ASSERT_NE(loopback, interfaces.end());
+    EXPECT_EQ(loopback->PrefixLength, 8);
+    for (const Ipv4Interface& up : interfaces) {
         sockaddr_in parsed{};
-        EXPECT_TRUE(ToAddress(address, 0, parsed)) << address;
+        EXPECT_TRUE(ToAddress(up.Address, 0, parsed)) << up.Address;
+        EXPECT_GE(up.PrefixLength, 0);
+        EXPECT_LE(up.PrefixLength, 32);
     }
 }
 

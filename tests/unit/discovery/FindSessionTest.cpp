@@ -3,6 +3,8 @@
 // description fetch with its limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,7 @@ protected:
     }
 
     ManualClock clock;
-    ListedInterfaces interfaces{{"127.0.0.1", "127.0.0.2"}};
+    ListedInterfaces interfaces{{{"127.0.0.1", 8}, {"127.0.0.2", 8}}};
     FakeFindNetwork* network = nullptr;
     std::unique_ptr<FindSession> session;
 };
@@ -75,7 +77,18 @@ TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeS
     session->Start();
     EXPECT_TRUE(session->Searching());
     EXPECT_TRUE(session->Busy());
-    const std::vector<std::string> round = {MSearchRequest(UdapSearchTarget), MSearchRequest(AllSearchTarget)};
+    // Each round, from each interface: three searches of the group, two of loopback's broadcast address.
+    const struct {
+        std::string Bytes;
+        std::string To;
+    } round[] = {
+        {MSearchRequest(UdapSearchTarget), "239.255.255.250:1900"},
+        {MSearchRequest(RootServiceSearchTarget), "239.255.255.250:1900"},
+        {MSearchRequest(AllSearchTarget), "239.255.255.250:1900"},
+        {BSearchRequest(RootServiceSearchTarget), "127.255.255.255:1990"},
+        {BSearchRequest(UdapSearchTarget), "127.255.255.255:1990"},
+    };
+    constexpr std::size_t PerRound = std::size(round);
 
     // Each step: how long after Start, and how many rounds each interface has sent by then.
     const struct {
@@ -88,10 +101,11 @@ TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeS
         SCOPED_TRACE(step.AtMs);
         for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
             const std::vector<SentDatagram>& sent = network->Interface(address)->Sent;
-            ASSERT_EQ(sent.size(), 2 * step.Rounds) << address;
+            ASSERT_EQ(sent.size(), PerRound * step.Rounds) << address;
             for (std::size_t i = 0; i < sent.size(); ++i) {
-                EXPECT_EQ(sent[i].Bytes, round[i % 2]);
-                EXPECT_EQ(sent[i].At - start, milliseconds(300 * (i / 2)));
+                EXPECT_EQ(sent[i].Bytes, round[i % PerRound].Bytes);
+                EXPECT_EQ(sent[i].To, round[i % PerRound].To);
+                EXPECT_EQ(sent[i].At - start, milliseconds(300 * (i / PerRound)));
             }
         }
         EXPECT_TRUE(session->Searching());
@@ -104,17 +118,17 @@ TEST_F(FindSessionTest, SearchesThreeRoundsFromEveryInterfaceAndListensForThreeS
     for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
         EXPECT_EQ(network->Interface(address)->Opened, 1);
         EXPECT_FALSE(network->Interface(address)->Open) << "the search socket outlived the search";
-        EXPECT_EQ(network->Interface(address)->Sent.size(), 6u);
+        EXPECT_EQ(network->Interface(address)->Sent.size(), 3 * PerRound);
     }
 }
 
 TEST_F(FindSessionTest, AnInterfaceWhoseSocketCannotOpenIsLeftOutAndTheOthersSearch)
 {
-    interfaces.Addresses = {"127.0.0.1", "127.0.0.3", "127.0.0.2"};
+    interfaces.Interfaces = {{"127.0.0.1", 8}, {"127.0.0.3", 8}, {"127.0.0.2", 8}};
     network->Unopenable = {"127.0.0.3"};
     session->Start();
-    EXPECT_EQ(network->Interface("127.0.0.1")->Sent.size(), 2u);
-    EXPECT_EQ(network->Interface("127.0.0.2")->Sent.size(), 2u);
+    EXPECT_EQ(network->Interface("127.0.0.1")->Sent.size(), 5u);
+    EXPECT_EQ(network->Interface("127.0.0.2")->Sent.size(), 5u);
     EXPECT_TRUE(network->Interface("127.0.0.3")->Sent.empty());
 
     network->Interface("127.0.0.2")->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
@@ -153,6 +167,31 @@ TEST_F(FindSessionTest, AnAnswerThatIsNotASetsMakesNoEntry)
     session->Poll();
     EXPECT_TRUE(session->Sets().empty());
     EXPECT_TRUE(network->Connections.empty());
+}
+
+TEST_F(FindSessionTest, AnswersFromImplausibleSendersMakeNoEntryAndNoFetch)
+{
+    interfaces.Interfaces = {{"192.168.0.17", 24}, {"127.0.0.1", 8}};
+    session->Start();
+    const struct {
+        const char* Interface;
+        const char* Sender;
+        bool Listed;
+    } cases[] = {
+        {"192.168.0.17", "192.168.0.40", true},  {"192.168.0.17", "192.168.0.255", false},
+        {"192.168.0.17", "192.168.0.17", false}, {"192.168.0.17", "192.168.1.40", false},
+        {"192.168.0.17", "0.0.0.9", false},      {"192.168.0.17", "224.0.0.9", false},
+        {"192.168.0.17", "127.0.0.9", false},    {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.255.255.255", false}, {"127.0.0.1", "192.168.0.41", false},
+    };
+    for (const auto& c : cases) network->Interface(c.Interface)->Incoming.push_back({AnswerOf(c.Sender), c.Sender});
+    session->Poll();
+    std::vector<std::string> listed;
+    for (const FoundSet& set : session->Sets()) listed.push_back(set.Address);
+    std::vector<std::string> connected;
+    for (const auto& [target, connection] : network->Connections) connected.push_back(target);
+    EXPECT_EQ(listed, (std::vector<std::string>{"192.168.0.40", "127.0.0.1"}));
+    EXPECT_EQ(connected, (std::vector<std::string>{"192.168.0.40:1990", "127.0.0.1:1990"}));
 }
 
 TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
@@ -261,6 +300,69 @@ TEST_F(FindSessionTest, AnAnswerThatTricklesFailsAfterTenSecondsInAll)
     EXPECT_FALSE(connection->Open);
 }
 
+TEST_F(FindSessionTest, AHostThatTakesTheRequestAByteEvery400MsFailsTenSecondsAfterTheConnectBegan)
+{
+    session->Start();
+    const milliseconds connectStart = clock.Now();
+    const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+    ASSERT_NE(connection, nullptr);
+    clock.Advance(300);
+    session->Poll();
+    connection->ConnectState = NetStatus::Ok;
+    connection->SendWindow = 0;
+    // Its window opens for one byte every 400 ms: each single wait is short.
+    while (Since(connectStart) < milliseconds(9999 - 400)) {
+        clock.Advance(400);
+        connection->SendWindow = 1;
+        session->Poll();
+        ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << Since(connectStart).count();
+    }
+    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, "/udap/description.xml").size());
+    clock.Advance(static_cast<std::uint32_t>((connectStart + milliseconds(9999) - clock.Now()).count()));
+    session->Poll();
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+    clock.Advance(1);
+    session->Poll();
+    EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Failed);
+    EXPECT_FALSE(connection->Open);
+}
+
+TEST_F(FindSessionTest, ADescriptionAnswerWithTooManyHeaderLinesOrInterimAnswersFails)
+{
+    std::string headers;
+    for (int i = 0; i < 100; ++i) headers += "X-" + std::to_string(i) + ": v\r\n";
+    const std::string description = DescriptionAnswer("Den", "D1");
+    const struct {
+        const char* Name;
+        std::string Answer;
+        DescriptionState Expected;
+    } cases[] = {
+        {"four interim answers",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\n" +
+             description,
+         DescriptionState::Read},
+        {"five interim answers",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" +
+             description,
+         DescriptionState::Failed},
+        {"a hundred more header lines", "HTTP/1.1 200 OK\r\n" + headers + description.substr(17),
+         DescriptionState::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        session->Start();
+        const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
+        ASSERT_NE(connection, nullptr);
+        connection->ConnectState = NetStatus::Ok;
+        connection->Arrived = c.Answer;
+        session->Poll();
+        EXPECT_EQ(session->Sets()[0].Description, c.Expected);
+    }
+}
+
 TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
 {
     enum class Way {
@@ -344,43 +446,108 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
     }
 }
 
-TEST_F(FindSessionTest, AFloodOfJunkIsReadInBoundedPortionsAndTheGoodAnswerBehindItIsFound)
+// Junk of every kind a flood brings: too long, dropped by the system, not an
+// answer, an answer without a usable LOCATION.
+void QueueJunk(FakeInterface& target, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        switch (i % 4) {
+        case 0:
+            target.Incoming.push_back({std::string(MaxSsdpAnswerBytes + 1, 'x'), "127.0.0.66"});
+            break;
+        case 1:
+            target.Incoming.push_back({"", "127.0.0.66", true});
+            break;
+        case 2:
+            target.Incoming.push_back({"NOTIFY * HTTP/1.1\r\n\r\n" + std::to_string(i), "127.0.0.66"});
+            break;
+        default:
+            target.Incoming.push_back(
+                {"HTTP/1.1 200 OK\r\nLOCATION: http://\r\n\r\n" + std::to_string(i), "127.0.0.66"});
+        }
+    }
+}
+
+TEST_F(FindSessionTest, AStillClockReadsAtMostTheSafetyCapInOnePoll)
 {
     session->Start();
     const std::shared_ptr<FakeInterface> flooded = network->Interface("127.0.0.1");
     const std::shared_ptr<FakeInterface> quiet = network->Interface("127.0.0.2");
-    constexpr int Junk = 1000;
-    for (int i = 0; i < Junk; ++i) {
-        if (i % 3 == 0) {
-            flooded->Incoming.push_back({std::string(MaxSsdpAnswerBytes + 1, 'x'), "127.0.0.66"});
-        } else if (i % 3 == 1) {
-            flooded->Incoming.push_back({"", "127.0.0.66", true});
-        } else {
-            flooded->Incoming.push_back(
-                {"HTTP/1.1 200 OK\r\nLOCATION: http://\r\n\r\n" + std::to_string(i), "127.0.0.66"});
-        }
-    }
+    constexpr int Junk = FindTimes::MaxDatagramsPerPoll + 1000;
+    QueueJunk(*flooded, Junk);
     flooded->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
     quiet->Incoming.push_back({AnswerOf("127.0.0.10"), "127.0.0.10"});
 
-    int floodedReads = flooded->Receives;
     session->Poll();
-    // The other interface's answer does not wait for the flood.
+    // The other interface's answer does not wait for the flood; the clock did
+    // not move, and the cap ended the Poll.
     ASSERT_EQ(session->Sets().size(), 1u);
     EXPECT_EQ(session->Sets()[0].Address, "127.0.0.10");
-    EXPECT_LE(flooded->Receives - floodedReads, FindTimes::DatagramsPerPoll);
+    EXPECT_LE(flooded->Receives + quiet->Receives, FindTimes::MaxDatagramsPerPoll);
+    EXPECT_GE(flooded->Receives, FindTimes::MaxDatagramsPerPoll / 2);
 
-    int polls = 1;
-    while (session->Sets().size() < 2 && session->Searching()) {
-        clock.Advance(FindSession::PollMs);
-        floodedReads = flooded->Receives;
+    clock.Advance(FindSession::PollMs);
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), 2u) << "the answer behind the flood was not found by the next Poll";
+    EXPECT_EQ(session->Sets()[1].Address, "127.0.0.9");
+}
+
+TEST_F(FindSessionTest, IntakeStopsAfterAFewMillisecondsOfTheClock)
+{
+    session->Start();
+    const std::shared_ptr<FakeInterface> flooded = network->Interface("127.0.0.1");
+    flooded->ReceiveCostMs = 1; // a slow machine: each datagram costs a millisecond
+    QueueJunk(*flooded, 300);
+    flooded->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+
+    int polls = 0;
+    while (session->Sets().empty() && session->Searching()) {
+        const int before = flooded->Receives;
+        const milliseconds pollStart = clock.Now();
         session->Poll();
         ++polls;
-        ASSERT_LE(flooded->Receives - floodedReads, FindTimes::DatagramsPerPoll);
+        // The read that crosses the limit is the last one.
+        ASSERT_LE(flooded->Receives - before, static_cast<int>(FindTimes::IntakeMs)) << polls;
+        ASSERT_GE(flooded->Receives - before, 1);
+        clock.Advance(static_cast<std::uint32_t>(
+            std::max<std::int64_t>(0, FindSession::PollMs - (clock.Now() - pollStart).count())));
     }
-    ASSERT_EQ(session->Sets().size(), 2u) << "the answer behind the flood was never found";
-    EXPECT_EQ(session->Sets()[1].Address, "127.0.0.9");
-    EXPECT_GE(polls, (Junk + 1 + FindTimes::DatagramsPerPoll - 1) / FindTimes::DatagramsPerPoll);
+    // 301 datagrams at a few a Poll: the answer comes late, but within the search.
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_GE(polls, 301 / static_cast<int>(FindTimes::IntakeMs));
+}
+
+TEST_F(FindSessionTest, ASetThatServesItsDescriptionIsListedAfterAHundredThatDoNot)
+{
+    session->Start();
+    const std::shared_ptr<FakeInterface> lan = network->Interface("127.0.0.1");
+    // A hundred answers from hosts that never complete a connection...
+    for (int i = 0; i < 100; ++i) {
+        const std::string address = "127.0.1." + std::to_string(i);
+        lan->Incoming.push_back({AnswerOf(address), address});
+    }
+    // ... and the one set that does.
+    lan->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), FoundSets::MaxSets);
+    EXPECT_EQ(session->NotListed(), 37u);
+    const std::shared_ptr<FakeConnection> real = network->ConnectionTo("127.0.0.9:1990");
+    ASSERT_NE(real, nullptr) << "the set's description was never asked for";
+    real->ConnectState = NetStatus::Ok;
+    session->Poll();
+    real->Arrived = DescriptionAnswer("Living room", "LX-42");
+    session->Poll();
+
+    ASSERT_EQ(session->Sets().size(), FoundSets::MaxSets);
+    EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
+    EXPECT_EQ(session->Sets().back().Name, "Living room");
+    EXPECT_EQ(session->NotListed(), 37u);
+    // The others' fetches fail; the list keeps the described set.
+    clock.Advance(FindTimes::SearchMs);
+    session->Poll();
+    EXPECT_FALSE(session->Busy());
+    EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
+    EXPECT_EQ(session->NotListed(), 37u);
 }
 
 TEST_F(FindSessionTest, AnswersAfterTheSearchTimeAreNotRead)

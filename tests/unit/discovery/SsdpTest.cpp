@@ -27,6 +27,37 @@ TEST(MSearchRequest, IsExactlyTheSearchDatagram)
                                                "\r\n");
 }
 
+TEST(BSearchRequest, IsExactlyTheBroadcastSearchDatagram)
+{
+    const struct {
+        std::string_view Target;
+        const char* Datagram;
+    } cases[] = {
+        {RootServiceSearchTarget, "B-SEARCH * HTTP/1.1\r\n"
+                                  "HOST: 255.255.255.255:1990\r\n"
+                                  "MAN: \"ssdp:discover\"\r\n"
+                                  "MX: 2\r\n"
+                                  "ST: udap:rootservice\r\n"
+                                  "USER-AGENT: UDAP/2.0\r\n"
+                                  "\r\n"},
+        {UdapSearchTarget, "B-SEARCH * HTTP/1.1\r\n"
+                           "HOST: 255.255.255.255:1990\r\n"
+                           "MAN: \"ssdp:discover\"\r\n"
+                           "MX: 2\r\n"
+                           "ST: urn:schemas-udap:service:netrcu:1\r\n"
+                           "USER-AGENT: UDAP/2.0\r\n"
+                           "\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BSearchRequest(c.Target), c.Datagram) << c.Target;
+    EXPECT_EQ(MSearchRequest(RootServiceSearchTarget), "M-SEARCH * HTTP/1.1\r\n"
+                                                       "HOST: 239.255.255.250:1900\r\n"
+                                                       "MAN: \"ssdp:discover\"\r\n"
+                                                       "MX: 2\r\n"
+                                                       "ST: udap:rootservice\r\n"
+                                                       "USER-AGENT: UDAP/2.0\r\n"
+                                                       "\r\n");
+}
+
 const std::string Sender = "127.0.0.7";
 
 // A set's answer with the given headers after the status line.
@@ -72,6 +103,9 @@ std::vector<Accepted> AcceptedCases()
          ""},
         {"NT names the service", Answer("NT: urn:schemas-udap:service:netrcu:1\r\nLOCATION: http://127.0.0.7:9/d\r\n"),
          9, "/d", ""},
+        {"ST is the root service", Answer("ST: udap:rootservice\r\nLOCATION: http://127.0.0.7:9/d\r\n"), 9, "/d", ""},
+        {"NT is the root service, upper case", Answer("NT: UDAP:ROOTSERVICE\r\nLOCATION: http://127.0.0.7:9/d\r\n"), 9,
+         "/d", ""},
         {"folded LOCATION", Answer(st + "LOCATION:\r\n http://127.0.0.7:1990/folded\r\n"), 1990, "/folded", ""},
         {"folded SERVER", Answer("SERVER: Linux/2.6\r\n\tUDAP/2.0\r\nLOCATION: http://127.0.0.7:5/d\r\n"), 5, "/d", ""},
         {"identical duplicate LOCATION",
@@ -123,6 +157,8 @@ std::vector<Refused> RefusedCases()
         {"another device", Answer("ST: upnp:rootdevice\r\nSERVER: Linux UPnP/1.0\r\n"
                                   "LOCATION: http://127.0.0.7:1990/d\r\n")},
         {"urn not at the start", Answer("ST: x-urn:schemas-udap:y\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"root service with more after it", Answer("ST: udap:rootservice:x\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"another udap: name", Answer("NT: udap:other\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
         {"UDAP/1.0 server", Answer("SERVER: Linux UDAP/1.0\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
         {"named only in another header", Answer("X-ST: urn:schemas-udap:y\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
         // LOCATION: only http to the sender itself.

@@ -168,3 +168,62 @@ TEST(AnswerReaderBody, TheDefaultReaderKeepsNoBody)
 
 } // namespace
 } // namespace brisvane
+
+namespace brisvane {
+namespace {
+
+std::string HeaderLines(int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "X-Line-" + std::to_string(i) + ": v\r\n";
+    return lines;
+}
+
+std::string Interims(int count)
+{
+    std::string answers;
+    for (int i = 0; i < count; ++i) answers += "HTTP/1.1 100 Continue\r\n\r\n";
+    return answers;
+}
+
+TEST(AnswerReaderLimits, HeaderLinesAndInterimAnswersUpToTheLimitsAndNotOneMore)
+{
+    const AnswerLimits limits{100, 4};
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool Succeeds;
+    } cases[] = {
+        {"100 header lines", ok + HeaderLines(99) + "\r\nab", true},
+        {"101 header lines", ok + HeaderLines(100) + "\r\nab", false},
+        {"4 interim answers", Interims(4) + ok + "\r\nab", true},
+        {"5 interim answers", Interims(5) + ok + "\r\nab", false},
+        {"interim answers' header lines count too",
+         "HTTP/1.1 100 Continue\r\n" + HeaderLines(60) + "\r\n" + ok + HeaderLines(40) + "\r\nab", false},
+        {"an endless header block", ok + HeaderLines(100000), false},
+        {"an endless run of interim answers", Interims(100000), false},
+    };
+    for (const auto& c : cases) {
+        AnswerReader reader(64, limits);
+        const std::size_t used = reader.Feed(c.Bytes);
+        EXPECT_TRUE(reader.Done()) << c.Name;
+        EXPECT_EQ(reader.Succeeded(), c.Succeeds) << c.Name;
+        EXPECT_EQ(reader.Body(), c.Succeeds ? "ab" : "") << c.Name;
+        if (!c.Succeeds) {
+            EXPECT_LT(used, c.Bytes.size()) << c.Name << ": read past the limit";
+        }
+    }
+}
+
+TEST(AnswerReaderLimits, ByDefaultAReaderHasNone)
+{
+    const std::string bytes = Interims(50) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + HeaderLines(1000) + "\r\nab";
+    for (AnswerReader reader : {AnswerReader(), AnswerReader(64)}) {
+        EXPECT_EQ(reader.Feed(bytes), bytes.size());
+        EXPECT_TRUE(reader.Succeeded());
+    }
+}
+
+} // namespace
+} // namespace brisvane

@@ -60,7 +60,7 @@ struct Rig : test::RemoteRig {
 
 // ---- what the window shows ----
 
-TEST(FindLines, NameModelAndAddressOnceReadTheAddressAloneBefore)
+TEST(FindLines, AddressThenNameAndModelOnceReadTheAddressAloneBefore)
 {
     struct Case {
         const char* Name;
@@ -73,11 +73,13 @@ TEST(FindLines, NameModelAndAddressOnceReadTheAddressAloneBefore)
     FoundSet pendingWithName = PendingSet("127.0.0.7");
     pendingWithName.Name = "not yet";
     const Case cases[] = {
-        {"read", DescribedSet("127.0.0.21", "Living room", "LX-42"), "Living room, LX-42, 127.0.0.21"},
+        {"read", DescribedSet("127.0.0.21", "Living room", "LX-42"), "127.0.0.21, Living room, LX-42"},
         {"pending", PendingSet("127.0.0.22"), "127.0.0.22"},
         {"pending ignores a name", pendingWithName, "127.0.0.7"},
         {"failed", failed, "127.0.0.9"},
-        {"read without a name", modelOnly, "LX-42, 127.0.0.8"},
+        {"read without a name", modelOnly, "127.0.0.8, LX-42"},
+        {"read without a model", DescribedSet("127.0.0.5", "Den", ""), "127.0.0.5, Den"},
+        {"a name that looks like an address", DescribedSet("127.0.0.4", "127.0.0.1", "X"), "127.0.0.4, 127.0.0.1, X"},
         {"read without either", DescribedSet("127.0.0.6", "", ""), "127.0.0.6"},
     };
     for (const Case& c : cases) EXPECT_EQ(FoundSetLine(c.Set), c.Line) << c.Name;
@@ -89,6 +91,10 @@ TEST(FindStatus, SearchingNothingFoundOrHowMany)
     EXPECT_EQ(SearchStatus(true, 3), "Searching...");
     EXPECT_EQ(SearchStatus(false, 1), "1 television found.");
     EXPECT_EQ(SearchStatus(false, 2), "2 televisions found.");
+    EXPECT_EQ(SearchStatus(false, 1, 1), "1 television found. 1 more answer was not listed.");
+    EXPECT_EQ(SearchStatus(false, 3, 97), "3 televisions found. 97 more answers were not listed.");
+    EXPECT_EQ(SearchStatus(false, 64, 0), "64 televisions found.");
+    EXPECT_EQ(SearchStatus(true, 64, 97), "Searching...");
     const std::string none = SearchStatus(false, 0);
     EXPECT_NE(none.find("No television answered"), std::string::npos) << none;
     EXPECT_NE(none.find("UDP port 1900"), std::string::npos) << none;
@@ -169,7 +175,7 @@ TEST(FindFlowSearch, StartsAtOncePollsOnlyWhileBusyAndReportsEachChange)
 
     session.OnPoll = [&] { session.Found[0] = DescribedSet("127.0.0.21", "Living room", "LX-42"); };
     EXPECT_TRUE(flow.Poll()) << "its description was read";
-    EXPECT_EQ(flow.Lines(), Strings{"Living room, LX-42, 127.0.0.21"});
+    EXPECT_EQ(flow.Lines(), Strings{"127.0.0.21, Living room, LX-42"});
 
     session.OnPoll = [&] { session.Finish(); };
     EXPECT_TRUE(flow.Poll()) << "the search ended";

@@ -23,7 +23,7 @@ namespace {
 
 class TwoInterfaces final : public InterfaceSource {
 public:
-    std::vector<std::string> UpIpv4Addresses() override { return {"127.0.0.1", "127.0.0.2"}; }
+    std::vector<Ipv4Interface> UpIpv4Interfaces() override { return {{"127.0.0.1", 8}, {"127.0.0.2", 8}}; }
 };
 
 // A UDP socket in the SSDP group on loopback, as a television listens.

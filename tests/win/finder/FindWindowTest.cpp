@@ -190,7 +190,7 @@ TEST_F(FindWindowTest, ItSearchesAtOnceAndListsNameModelAndAddressWithItsControl
     OpenFind([&](HWND window) {
         ASSERT_TRUE(WaitForStatus("3 televisions found.")) << StatusOnGui();
         EXPECT_EQ(ListedOnGui(),
-                  (Strings{"Living room, LX-42, 127.0.62.21", "Bedroom, BX-32, 127.0.62.22", "127.0.62.23"}));
+                  (Strings{"127.0.62.21, Living room, LX-42", "127.0.62.22, Bedroom, BX-32", "127.0.62.23"}));
         seen = OnGui([&] {
             TFormFind& w = *Window();
             char caption[64] = {};
@@ -231,7 +231,7 @@ TEST_F(FindWindowTest, TheTimerPollsWhileBusyShowsLateSetsAndStopsAfterwards)
             };
         });
         ASSERT_TRUE(WaitForStatus("1 television found.")) << StatusOnGui();
-        EXPECT_EQ(ListedOnGui(), Strings{"Hall, HX-1, 127.0.62.31"});
+        EXPECT_EQ(ListedOnGui(), Strings{"127.0.62.31, Hall, HX-1"});
         EXPECT_FALSE(OnGui([this] { return Window()->tmPoll->Enabled(); })) << "no polling once the search is over";
 
         // Search again starts afresh and finds nothing this time.
