@@ -17,7 +17,7 @@ namespace brisvane {
 inline constexpr const char* SearchingText = "Searching...";
 inline constexpr const char* NoAnswerText =
     "No television answered. Check that the set is switched on and in the same network as this PC, and that a "
-    "firewall does not block the answers (UDP port 1900).";
+    "firewall does not block the answers (UDP ports 1900 and 1990).";
 inline constexpr const char* NothingChosenText = "Choose a television in the list first.";
 inline constexpr const char* KeyShownText = "Type the key shown on the set, then press Ok.";
 inline constexpr const char* NoShowKeyAnswerText = "The set did not answer.";

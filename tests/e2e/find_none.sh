@@ -20,7 +20,7 @@ step "Find televisions... from the power button's menu"
 open_find Pow
 opened=$(date +%s%N)
 wait_until 30 "the search to end (status: $(find_status))" find_status_starts "No television answered."
-find_status | grep -q "UDP port 1900" || fail "the status gives no advice: $(find_status)"
+find_status | grep -q "UDP ports 1900 and 1990" || fail "the status gives no advice: $(find_status)"
 say "the search ended after $(( ($(date +%s%N) - opened) / 1000000 )) ms"
 [ -z "$(find_items)" ] || fail "the list shows: $(find_items | tr '\n' ';')"
 

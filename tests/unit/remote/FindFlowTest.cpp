@@ -97,7 +97,7 @@ TEST(FindStatus, SearchingNothingFoundOrHowMany)
     EXPECT_EQ(SearchStatus(true, 64, 97), "Searching...");
     const std::string none = SearchStatus(false, 0);
     EXPECT_NE(none.find("No television answered"), std::string::npos) << none;
-    EXPECT_NE(none.find("UDP port 1900"), std::string::npos) << none;
+    EXPECT_NE(none.find("UDP ports 1900 and 1990"), std::string::npos) << none;
 }
 
 TEST(FindProfile, TheSetsAddressAlwaysItsNameOnlyOverTheDefaultNameItsKeyOnlyForTheSameSet)
