@@ -92,16 +92,6 @@ for pair in "Vol+ 24" "5 7" "Mute 26" "Ok 20"; do
 done
 
 step "the touch pad sends its moves in 96-DPI units"
-settle() {
-  local last=-1 now
-  for _ in $(seq 1 100); do
-    now=$(tv_count "$1")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 0.5
-  done
-  fail "$1 keeps receiving requests"
-}
 moved_since() {
   tv_since tv1 "$1" | awk '$1 == "HandleTouchMove" { x += $2; y += $3 } END { print x + 0, y + 0 }'
 }

@@ -93,6 +93,17 @@ tv_count() { tv_received "$1" | wc -l; }
 tv_since() { tv_received "$1" | tail -n "+$(( $2 + 1 ))"; }
 has_count() { [ "$(tv_count "$1")" -ge "$2" ]; }
 wait_count() { wait_until "${3:-15}" "$1 to receive $2 requests (has $(tv_count "$1"))" has_count "$1" "$2"; }
+# settle NAME: waits until the simulator has had no request for half a second.
+settle() {
+  local last=-1 now
+  for _ in $(seq 1 100); do
+    now=$(tv_count "$1")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.5
+  done
+  fail "$1 keeps receiving requests"
+}
 
 # expect_since NAME N EXPECTED...: the requests after the first N are exactly these.
 expect_since() {

@@ -16,18 +16,6 @@ PAD="Brisvane - Mouse Area"
 remote_start
 expect_since tv1 0 "hello 765432"
 
-# settle NAME: waits until the simulator has had no request for half a second.
-settle() {
-  local last=-1 now
-  for _ in $(seq 1 100); do
-    now=$(tv_count "$1")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 0.5
-  done
-  fail "$1 keeps receiving requests"
-}
-
 step "a click on the label opens the pad, which shows the television's pointer"
 click MouseLabel
 wait_until 15 "the mouse area" have_window "$PAD"
