@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "testnet/Socket.h"
+#include "support/testnet/Socket.h"
 
 namespace brisvane::bench {
 

@@ -3,7 +3,7 @@
 // fake television's. Safe to read from another thread.
 #pragma once
 
-#include "faketv/FakeTv.h"
+#include "support/faketv/FakeTv.h"
 #include "net/SocketConnector.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "faketv/FakeTv.h"
+#include "support/faketv/FakeTv.h"
 
 #include <algorithm>
 #include <array>

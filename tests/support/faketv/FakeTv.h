@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "testnet/Socket.h"
+#include "support/testnet/Socket.h"
 
 namespace brisvane::test {
 

@@ -1,4 +1,4 @@
-#include "remote/RemoteRig.h"
+#include "support/remote/RemoteRig.h"
 
 #include "settings/SettingsStore.h"
 

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "remote/RemoteController.h"
-#include "settings/FakeDataProtection.h"
-#include "settings/InMemoryRegistry.h"
-#include "udap/ManualClock.h"
-#include "udap/ScriptedConnector.h"
-#include "window/FakeRemoteView.h"
-#include "window/FakeSystemKeys.h"
+#include "support/settings/FakeDataProtection.h"
+#include "support/settings/InMemoryRegistry.h"
+#include "support/udap/ManualClock.h"
+#include "support/udap/ScriptedConnector.h"
+#include "support/remote/FakeRemoteView.h"
+#include "support/keypad/FakeSystemKeys.h"
 
 #include <string>
 #include <vector>

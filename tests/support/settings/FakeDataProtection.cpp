@@ -1,4 +1,4 @@
-#include "settings/FakeDataProtection.h"
+#include "support/settings/FakeDataProtection.h"
 
 #include <algorithm>
 

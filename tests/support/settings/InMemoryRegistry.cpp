@@ -1,4 +1,4 @@
-#include "settings/InMemoryRegistry.h"
+#include "support/settings/InMemoryRegistry.h"
 
 #include <algorithm>
 #include <utility>

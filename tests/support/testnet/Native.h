@@ -1,7 +1,7 @@
 // The system's own socket type and headers, for the socket layer's files only.
 #pragma once
 
-#include "testnet/Socket.h"
+#include "support/testnet/Socket.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -1,5 +1,5 @@
 // What the socket layer does the same way on every system.
-#include "testnet/Native.h"
+#include "support/testnet/Native.h"
 
 namespace brisvane::test::net {
 namespace {

@@ -1,4 +1,4 @@
-#include "testnet/Native.h"
+#include "support/testnet/Native.h"
 
 #include <climits>
 

@@ -3,7 +3,7 @@
 // the link's rules run without a socket and without waiting.
 #pragma once
 
-#include "udap/ManualClock.h"
+#include "support/udap/ManualClock.h"
 #include "net/Connector.h"
 
 #include <algorithm>

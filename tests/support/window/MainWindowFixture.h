@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "faketv/CountingConnector.h"
+#include "support/faketv/CountingConnector.h"
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"
-#include "window/RemoteHarness.h"
-#include "window/WindowHarness.h"
+#include "support/window/RemoteHarness.h"
+#include "support/window/WindowHarness.h"
 
 #include <array>
 #include <atomic>

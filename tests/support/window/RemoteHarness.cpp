@@ -1,4 +1,4 @@
-#include "window/RemoteHarness.h"
+#include "support/window/RemoteHarness.h"
 
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"

@@ -7,11 +7,11 @@
 
 #include "app/BrisvaneForm.h"
 #include "app/SystemKeys.h"
-#include "faketv/FakeTv.h"
-#include "settings/FakeDataProtection.h"
-#include "settings/InMemoryRegistry.h"
-#include "window/FakeSystemKeys.h"
-#include "window/WindowHarness.h"
+#include "support/faketv/FakeTv.h"
+#include "support/settings/FakeDataProtection.h"
+#include "support/settings/InMemoryRegistry.h"
+#include "support/keypad/FakeSystemKeys.h"
+#include "support/window/WindowHarness.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "window/WindowHarness.h"
+#include "support/window/WindowHarness.h"
 
 #include "ui/Application.h"
 

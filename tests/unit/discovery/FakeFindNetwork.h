@@ -13,7 +13,7 @@
 
 #include "discovery/FindNetwork.h"
 #include "discovery/Ipv4.h"
-#include "udap/ManualClock.h"
+#include "support/udap/ManualClock.h"
 
 namespace brisvane::test {
 

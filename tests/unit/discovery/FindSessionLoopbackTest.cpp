@@ -18,7 +18,7 @@
 #include "base/Clock.h"
 #include "discovery/FindNetwork.h"
 #include "discovery/Ssdp.h"
-#include "testnet/Native.h"
+#include "support/testnet/Native.h"
 #include "net/GetRequest.h"
 
 #ifndef _WIN32

@@ -1,5 +1,5 @@
 #include "FakeKeyboardHost.h"
-#include "udap/ManualClock.h"
+#include "support/udap/ManualClock.h"
 #include "keypad/Keyboard.h"
 
 #include <gtest/gtest.h>

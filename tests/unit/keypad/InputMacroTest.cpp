@@ -1,6 +1,6 @@
 #include "keypad/InputMacro.h"
 #include "keypad/KeyCodes.h"
-#include "udap/ManualClock.h"
+#include "support/udap/ManualClock.h"
 
 #include <gtest/gtest.h>
 

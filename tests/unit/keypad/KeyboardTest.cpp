@@ -1,7 +1,7 @@
 #include "FakeKeyboardHost.h"
 #include "keypad/KeyCodes.h"
 #include "keypad/Keyboard.h"
-#include "udap/ManualClock.h"
+#include "support/udap/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "faketv/FakeTv.h"
+#include "support/faketv/FakeTv.h"
 #include "net/GetRequest.h"
 #include "udap/Envelopes.h"
 #include "net/Exchange.h"
-#include "udap/ScriptedConnector.h"
+#include "support/udap/ScriptedConnector.h"
 #include "net/SocketConnector.h"
 
 namespace brisvane {

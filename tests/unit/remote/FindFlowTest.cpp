@@ -8,9 +8,9 @@
 #include "finder/FindFlow.h"
 #include "keypad/KeyCodes.h"
 #include "remote/RemoteController.h"
-#include "remote/RemoteRig.h"
+#include "support/remote/RemoteRig.h"
 #include "settings/SettingsStore.h"
-#include "window/FakeFindSession.h"
+#include "support/discovery/FakeFindSession.h"
 
 #include <string>
 #include <vector>

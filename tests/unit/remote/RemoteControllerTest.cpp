@@ -6,13 +6,13 @@
 
 #include "keypad/KeyCodes.h"
 #include "remote/RemoteController.h"
-#include "remote/RemoteRig.h"
+#include "support/remote/RemoteRig.h"
 #include "settings/SettingsStore.h"
-#include "settings/FakeDataProtection.h"
-#include "settings/InMemoryRegistry.h"
-#include "udap/ManualClock.h"
-#include "udap/ScriptedConnector.h"
-#include "window/FakeSystemKeys.h"
+#include "support/settings/FakeDataProtection.h"
+#include "support/settings/InMemoryRegistry.h"
+#include "support/udap/ManualClock.h"
+#include "support/udap/ScriptedConnector.h"
+#include "support/keypad/FakeSystemKeys.h"
 
 #include <stdexcept>
 #include <string>

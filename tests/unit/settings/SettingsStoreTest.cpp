@@ -6,8 +6,8 @@
 
 #include "settings/SettingsStore.h"
 #include "settings/StoredValues.h"
-#include "settings/FakeDataProtection.h"
-#include "settings/InMemoryRegistry.h"
+#include "support/settings/FakeDataProtection.h"
+#include "support/settings/InMemoryRegistry.h"
 
 namespace brisvane {
 

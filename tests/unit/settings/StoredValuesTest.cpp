@@ -5,7 +5,7 @@
 
 #include "settings/SettingsStore.h"
 #include "settings/StoredValues.h"
-#include "settings/FakeDataProtection.h"
+#include "support/settings/FakeDataProtection.h"
 
 namespace brisvane {
 namespace {

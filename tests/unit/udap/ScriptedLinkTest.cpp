@@ -12,7 +12,7 @@
 
 #include "net/Exchange.h"
 #include "udap/TvLink.h"
-#include "udap/ScriptedConnector.h"
+#include "support/udap/ScriptedConnector.h"
 
 namespace brisvane {
 namespace {

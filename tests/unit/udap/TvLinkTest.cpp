@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "faketv/CountingConnector.h"
-#include "faketv/FakeTv.h"
+#include "support/faketv/CountingConnector.h"
+#include "support/faketv/FakeTv.h"
 #include "net/SocketConnector.h"
-#include "udap/ManualClock.h"
+#include "support/udap/ManualClock.h"
 #include "udap/TvLink.h"
 
 namespace brisvane {

@@ -1,6 +1,6 @@
 // The keypad, the keyboard, the wheel and the middle button on the live main
 // window, with real queued messages, against a fake television.
-#include "window/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 
 #include <array>
 #include <optional>

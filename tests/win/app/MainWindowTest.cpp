@@ -1,6 +1,6 @@
 // The main window as a user meets it: its face, its first pairing, the choice of
 // television and a broken stored setting.
-#include "window/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "window/RemoteHarness.h"
+#include "support/window/RemoteHarness.h"
 
 #include "discovery/FindSession.h"
 #include "discovery/Ssdp.h"

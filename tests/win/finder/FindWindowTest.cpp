@@ -2,12 +2,12 @@
 // last item, the list and the status over a scripted search, a line too wide
 // for the list, when Ok may be pressed, and what "Use as TV 1/2", Ok (a failed
 // save included), Cancel and Escape do to the sets, the window and the registry.
-#include "window/RemoteHarness.h"
+#include "support/window/RemoteHarness.h"
 
 #include "finder/FindForm.h"
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"
-#include "window/FakeFindSession.h"
+#include "support/discovery/FakeFindSession.h"
 
 #include <gtest/gtest.h>
 

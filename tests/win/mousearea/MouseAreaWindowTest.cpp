@@ -1,6 +1,6 @@
 // The touch pad under Wine against a fake television: opening, look, pointer
 // tracking with edge wrap, clicks, double clicks and the ways it closes.
-#include "window/RemoteHarness.h"
+#include "support/window/RemoteHarness.h"
 
 #include "mousearea/MouseAreaForm.h"
 #include "ui/Application.h"

@@ -1,6 +1,6 @@
 // The touch pad on its own: no main window, no socket, a host that records
 // the commands the pad asks for.
-#include "window/WindowHarness.h"
+#include "support/window/WindowHarness.h"
 
 #include "mousearea/MouseAreaForm.h"
 #include "ui/Application.h"

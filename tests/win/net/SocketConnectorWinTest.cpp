@@ -4,7 +4,7 @@
 
 #include <winsock2.h>
 
-#include "faketv/FakeTv.h"
+#include "support/faketv/FakeTv.h"
 #include "net/Exchange.h"
 #include "net/SocketConnector.h"
 

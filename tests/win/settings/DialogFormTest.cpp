@@ -1,6 +1,6 @@
 // The settings dialog on its own: no main window, no registry, no socket; a
 // host that holds the profiles and counts the times the names were shown.
-#include "window/WindowHarness.h"
+#include "support/window/WindowHarness.h"
 
 #include "settings/SettingsForm.h"
 #include "ui/Application.h"

@@ -1,6 +1,6 @@
 // The TV menu's input macro and show-key command, and the settings dialog,
 // under Wine against a fake television and an in-memory registry.
-#include "window/RemoteHarness.h"
+#include "support/window/RemoteHarness.h"
 
 #include "settings/SettingsForm.h"
 #include "settings/SettingsStore.h"

@@ -2,7 +2,7 @@
 // without any wiring of the form's handler into its controls, clicks and double
 // clicks go through one tracker, only our own windows are taken for ours, and
 // a control lets go of its window at the window's last message.
-#include "window/WindowHarness.h"
+#include "support/window/WindowHarness.h"
 
 #include "ui/Application.h"
 #include "ui/Controls.h"

@@ -2,7 +2,7 @@
 // Wine's own NumLock is not to be trusted. Portable: the controller's tests use it too.
 #pragma once
 
-#include "faketv/FakeTv.h"
+#include "support/faketv/FakeTv.h"
 #include "keypad/SystemKeys.h"
 
 namespace brisvane::test {
