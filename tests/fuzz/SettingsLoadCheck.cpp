@@ -15,8 +15,8 @@
 namespace brisvane::fuzz {
 namespace {
 
-using testing::FakeDataProtection;
-using testing::InMemoryRegistry;
+using test::FakeDataProtection;
+using test::InMemoryRegistry;
 
 // The types a value may carry: the accepted ones, common wrong ones, and
 // numbers no program should write.

@@ -36,7 +36,7 @@ void RemoteRig::Store(int tv, const std::string& name, const std::string& ip, co
     registry.SetString(SettingsKeyPath, n + "NAME", name);
     registry.SetString(SettingsKeyPath, n + "IP", ip);
     registry.SetValue(SettingsKeyPath, n + "PASS",
-                      {RegistryType::Binary, brisvane::testing::FakeDataProtection::Sealed(key)});
+                      {RegistryType::Binary, brisvane::test::FakeDataProtection::Sealed(key)});
 }
 
 void RemoteRig::AnswerOk(int n)

@@ -39,8 +39,8 @@ struct RemoteRig {
     ManualClock clock;
     ScriptedConnector connector;
     FakeRemoteView view;
-    brisvane::testing::InMemoryRegistry registry;
-    brisvane::testing::FakeDataProtection protection;
+    brisvane::test::InMemoryRegistry registry;
+    brisvane::test::FakeDataProtection protection;
     FakeSystemKeys keys;
     RemoteController remote;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace brisvane::testing {
+namespace brisvane::test {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::optional<std::string> FakeDataProtection::Unprotect(const ByteString& data)
     return text;
 }
 
-} // namespace brisvane::testing
+} // namespace brisvane::test

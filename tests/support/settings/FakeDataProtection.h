@@ -9,7 +9,7 @@
 
 #include "settings/DataProtection.h"
 
-namespace brisvane::testing {
+namespace brisvane::test {
 
 class FakeDataProtection final : public DataProtection {
 public:
@@ -31,4 +31,4 @@ private:
     int unprotectCalls_ = 0;
 };
 
-} // namespace brisvane::testing
+} // namespace brisvane::test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace brisvane::testing {
+namespace brisvane::test {
 
 namespace {
 
@@ -169,4 +169,4 @@ int InMemoryRegistry::OpenHandles() const
     return state_->openHandles;
 }
 
-} // namespace brisvane::testing
+} // namespace brisvane::test

@@ -13,7 +13,7 @@
 
 #include "settings/RegistryAccess.h"
 
-namespace brisvane::testing {
+namespace brisvane::test {
 
 class InMemoryRegistry final : public RegistryAccess {
 public:
@@ -48,4 +48,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace brisvane::testing
+} // namespace brisvane::test

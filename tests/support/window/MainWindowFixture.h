@@ -214,8 +214,8 @@ protected:
     [[nodiscard]] bool Terminated() const { return ui::Application::Instance().Terminated(); }
 
     ErrorBoxRecorder errorBoxes_; // made first, gone last: it outlives the window
-    testing::InMemoryRegistry registry_;
-    testing::FakeDataProtection protection_;
+    test::InMemoryRegistry registry_;
+    test::FakeDataProtection protection_;
     CountingConnector connector_;
     FakeSystemKeys keys_;
     Win32Clock clock_;

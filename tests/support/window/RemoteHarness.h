@@ -29,7 +29,7 @@ struct StoredProfile {
 
 // Writes the profile of TV `tv` (1 or 2) as the settings dialog stores it, the
 // pairing key sealed by the fake data protection.
-void StoreProfile(brisvane::testing::InMemoryRegistry& registry, int tv, const StoredProfile& profile);
+void StoreProfile(brisvane::test::InMemoryRegistry& registry, int tv, const StoredProfile& profile);
 
 struct ErrorBoxSeen {
     std::string Caption;
@@ -75,8 +75,8 @@ public:
 
     TFormBrisvane& Form() { return *form_; }
     FakeTv& Tv() { return *tv_; }
-    brisvane::testing::InMemoryRegistry& Registry() { return registry_; }
-    brisvane::testing::FakeDataProtection& Protection() { return protection_; }
+    brisvane::test::InMemoryRegistry& Registry() { return registry_; }
+    brisvane::test::FakeDataProtection& Protection() { return protection_; }
     FakeSystemKeys& Keys() { return keys_; }
     GuiThread& Gui() { return *gui_; }
 
@@ -104,8 +104,8 @@ private:
 
     std::string address_;
     ErrorBoxRecorder errorBoxes_;
-    brisvane::testing::InMemoryRegistry registry_;
-    brisvane::testing::FakeDataProtection protection_;
+    brisvane::test::InMemoryRegistry registry_;
+    brisvane::test::FakeDataProtection protection_;
     FakeSystemKeys keys_;
     Win32Clock clock_;
     std::unique_ptr<Connector> connector_;

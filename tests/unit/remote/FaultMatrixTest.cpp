@@ -217,8 +217,8 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             bool IsNumLockOn() override { return true; }
             void ToggleNumLock() override {}
         } keys;
-        brisvane::testing::InMemoryRegistry registry;
-        brisvane::testing::FakeDataProtection protection;
+        brisvane::test::InMemoryRegistry registry;
+        brisvane::test::FakeDataProtection protection;
         registry.SetString(SettingsKeyPath, "TV1_IP", address);
         test::FakeRemoteView view;
         test::ManualClock clock; // sleeps are recorded, not taken: the time measured is the exchange's

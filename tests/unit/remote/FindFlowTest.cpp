@@ -489,7 +489,7 @@ TEST(FindRemote, FindingAConfiguredSetAgainWithAnEmptyFieldKeepsItsKey)
         const std::string pass = "TV" + std::to_string(c.Tv) + "_PASS";
         const std::optional<RegistryData> value = rig.registry.Value(SettingsKeyPath, pass);
         ASSERT_TRUE(value) << c.Name;
-        EXPECT_EQ(value->Bytes, brisvane::testing::FakeDataProtection::Sealed(c.Stored)) << c.Name;
+        EXPECT_EQ(value->Bytes, brisvane::test::FakeDataProtection::Sealed(c.Stored)) << c.Name;
         if (c.Hello.empty()) {
             EXPECT_TRUE(rig.registry.Writes().empty()) << c.Name << ": nothing saved";
         }

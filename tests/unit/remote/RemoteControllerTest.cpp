@@ -592,9 +592,9 @@ TEST(FailurePath, NothingEscapesFromAThrowingWindow)
     ManualClock clock;
     ScriptedConnector connector(clock);
     ThrowingView view;
-    brisvane::testing::InMemoryRegistry registry;
+    brisvane::test::InMemoryRegistry registry;
     registry.SetString(SettingsKeyPath, "TV1_IP", "127.0.0.1");
-    brisvane::testing::FakeDataProtection protection;
+    brisvane::test::FakeDataProtection protection;
     test::FakeSystemKeys keys;
     RemoteController remote(view, {registry, protection, connector, keys, clock});
     connector.answers = {AnswersOk()};

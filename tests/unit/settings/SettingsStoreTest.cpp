@@ -23,8 +23,8 @@ void PrintTo(const TvProfile& p, std::ostream* os)
 
 namespace {
 
-using testing::FakeDataProtection;
-using testing::InMemoryRegistry;
+using test::FakeDataProtection;
+using test::InMemoryRegistry;
 using OpenMode = RegistryAccess::OpenMode;
 
 constexpr const char* Key = "Software\\Tamrock\\Brisvane";

@@ -10,7 +10,7 @@
 namespace brisvane {
 namespace {
 
-using testing::FakeDataProtection;
+using test::FakeDataProtection;
 
 ByteString Bytes(std::string_view text)
 {

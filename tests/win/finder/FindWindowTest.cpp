@@ -302,7 +302,7 @@ TEST_F(FindWindowTest, UseAsTv2ThenOkSavesTheSetAndChoosesIt)
     const auto value = [&](const char* name) { return remote_->Registry().Value(SettingsKeyPath, name); };
     ASSERT_TRUE(value("TV2_PASS"));
     EXPECT_EQ(value("TV2_PASS")->Type, RegistryType::Binary);
-    EXPECT_EQ(value("TV2_PASS")->Bytes, brisvane::testing::FakeDataProtection::Sealed("828282"));
+    EXPECT_EQ(value("TV2_PASS")->Bytes, brisvane::test::FakeDataProtection::Sealed("828282"));
     EXPECT_EQ(NewWrites(), 6u);
     EXPECT_EQ(remote_->Form().Button(ButtonId::TV2).Caption(), "Bedroom");
     EXPECT_TRUE(remote_->Form().Button(ButtonId::TV2).FontStyle().bold);
@@ -407,7 +407,7 @@ TEST_F(FindWindowTest, OkWaitsForATypedKeyThenTakesANewSetAsTv1OrTv2)
         EXPECT_EQ(StoredText(tv + "IP"), std::string(c.Set) + '\0') << label;
         const auto pass = remote_->Registry().Value(SettingsKeyPath, tv + "PASS");
         ASSERT_TRUE(pass) << label;
-        EXPECT_EQ(pass->Bytes, brisvane::testing::FakeDataProtection::Sealed("828282")) << label;
+        EXPECT_EQ(pass->Bytes, brisvane::test::FakeDataProtection::Sealed("828282")) << label;
         EXPECT_EQ((Strings{StoredText(otherTv + "NAME"), StoredText(otherTv + "IP"), StoredText(otherTv + "PASS")}),
                   otherBefore)
             << label << ": the other TV is left as it was";

@@ -217,8 +217,8 @@ TEST_F(TvMenuTest, OkWritesAllSixValuesAndRenamesTheTvButtons)
         EXPECT_EQ(value(name)->Bytes, Text(text)) << name;
     }
     EXPECT_EQ(value("TV1_PASS")->Type, RegistryType::Binary);
-    EXPECT_EQ(value("TV1_PASS")->Bytes, brisvane::testing::FakeDataProtection::Sealed("111222"));
-    EXPECT_EQ(value("TV2_PASS")->Bytes, brisvane::testing::FakeDataProtection::Sealed("135791"));
+    EXPECT_EQ(value("TV1_PASS")->Bytes, brisvane::test::FakeDataProtection::Sealed("111222"));
+    EXPECT_EQ(value("TV2_PASS")->Bytes, brisvane::test::FakeDataProtection::Sealed("135791"));
     EXPECT_EQ(NewWrites(), 6u);
     EXPECT_EQ(remote_->Form().Button(ButtonId::TV1).Caption(), "");
     EXPECT_EQ(remote_->Form().Button(ButtonId::TV2).Caption(), "Den");
