@@ -20,14 +20,14 @@ public:
     {
         {
             const std::lock_guard lock(mutex_);
-            attempts_.push_back({std::string(host), FakeClock::now()});
+            attempts_.push_back({std::string(host), RealClock::now()});
         }
         return real_->Connect(host, port, connectMs);
     }
 
     struct Attempt {
         std::string Host;
-        FakeClock::time_point At;
+        RealClock::time_point At;
     };
     [[nodiscard]] std::vector<Attempt> Attempts() const
     {

@@ -169,14 +169,14 @@ std::vector<RecordedRequest> FakeTv::Requests() const
 
 std::size_t FakeTv::Prepare(const std::function<bool()>& step, milliseconds deadline)
 {
-    const FakeClock::time_point end = FakeClock::now() + deadline;
+    const RealClock::time_point end = RealClock::now() + deadline;
     std::size_t before = 0;
     {
         const std::lock_guard lock(mutex_);
         before = slots_.size();
     }
     bool succeeded = false;
-    while (!succeeded && FakeClock::now() < end) {
+    while (!succeeded && RealClock::now() < end) {
         QueueAnswer(Answer::Ok());
         succeeded = step();
     }
@@ -249,7 +249,7 @@ void FakeTv::StartConnection(net::Socket socket)
     }
     const std::size_t slot = slots_.size();
     slots_.push_back(Slot{});
-    slots_.back().Record.Accepted = FakeClock::now();
+    slots_.back().Record.Accepted = RealClock::now();
     connections_.emplace_back(&FakeTv::Serve, this, std::move(socket), slot, std::move(answer));
 }
 
@@ -262,7 +262,7 @@ void FakeTv::Serve(net::Socket socket, std::size_t slot, Answer answer)
     }
     if (ReadRequest(socket, record) && !stopping_) PlayAnswer(socket, answer, record);
     socket.Close();
-    record.AnswerEnd = FakeClock::now();
+    record.AnswerEnd = RealClock::now();
 
     const std::lock_guard lock(mutex_);
     slots_[slot].Record = std::move(record);
@@ -283,7 +283,7 @@ bool FakeTv::ReadRequest(const net::Socket& socket, RecordedRequest& record)
             record.Complete = ParseRequest(record);
             return false;
         }
-        const FakeClock::time_point now = FakeClock::now();
+        const RealClock::time_point now = RealClock::now();
         if (record.Raw.empty()) record.FirstByte = now;
         record.LastByte = now;
         record.Raw.append(buffer.data(), got.Size);
@@ -299,7 +299,7 @@ bool FakeTv::PlayAnswer(net::Socket& socket, const Answer& answer, RecordedReque
     for (const Answer::Step& step : answer.Steps()) {
         switch (step.Kind) {
         case Answer::StepKind::Send:
-            record.LastAnswerPiece = FakeClock::now();
+            record.LastAnswerPiece = RealClock::now();
             if (!SendAll(socket, step.Bytes)) return false;
             break;
         case Answer::StepKind::Pause:
@@ -327,9 +327,9 @@ bool FakeTv::SendAll(const net::Socket& socket, std::string_view bytes)
 
 bool FakeTv::PauseFor(milliseconds delay)
 {
-    const FakeClock::time_point end = FakeClock::now() + delay;
+    const RealClock::time_point end = RealClock::now() + delay;
     while (!stopping_) {
-        const auto left = std::chrono::duration_cast<milliseconds>(end - FakeClock::now());
+        const auto left = std::chrono::duration_cast<milliseconds>(end - RealClock::now());
         if (left <= milliseconds(0)) return true;
         std::this_thread::sleep_for(std::min(left, milliseconds(SliceMs)));
     }

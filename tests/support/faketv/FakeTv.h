@@ -18,7 +18,9 @@
 
 namespace brisvane::test {
 
-using FakeClock = std::chrono::steady_clock;
+// The fake television stamps what it sees with real time: tests measure the
+// program against the wall, not against a clock they drive.
+using RealClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // What the television does on one connection once the request has arrived.
@@ -59,13 +61,13 @@ struct RecordedRequest {
     std::string Body;          // after the empty line, Content-Length bytes at most
     bool Complete = false;     // the head and the announced body arrived
     bool ClientClosed = false; // the TV saw the client's close (informative: it races with the TV's own)
-    FakeClock::time_point Accepted{};
-    FakeClock::time_point FirstByte{};
-    FakeClock::time_point LastByte{}; // the last byte of the request
+    RealClock::time_point Accepted{};
+    RealClock::time_point FirstByte{};
+    RealClock::time_point LastByte{}; // the last byte of the request
     // Taken just before the last piece of the answer was written: the client
     // cannot have seen the whole answer earlier than this.
-    FakeClock::time_point LastAnswerPiece{};
-    FakeClock::time_point AnswerEnd{}; // the script ended / the connection was closed
+    RealClock::time_point LastAnswerPiece{};
+    RealClock::time_point AnswerEnd{}; // the script ended / the connection was closed
 };
 
 class FakeTv {

@@ -14,17 +14,17 @@ public:
     {
         on_ = !on_;
         ++toggles_;
-        lastToggle_ = FakeClock::now();
+        lastToggle_ = RealClock::now();
     }
     void Set(bool on) { on_ = on; }
     [[nodiscard]] bool On() const { return on_; }
     [[nodiscard]] int Toggles() const { return toggles_; }
-    [[nodiscard]] FakeClock::time_point LastToggle() const { return lastToggle_; }
+    [[nodiscard]] RealClock::time_point LastToggle() const { return lastToggle_; }
 
 private:
     bool on_ = false;
     int toggles_ = 0;
-    FakeClock::time_point lastToggle_{};
+    RealClock::time_point lastToggle_{};
 };
 
 } // namespace brisvane::test

@@ -86,7 +86,7 @@ protected:
         auto original = form_->OnClose;
         form_->OnClose = [this, original] {
             ++closes_;
-            closedAt_ = FakeClock::now();
+            closedAt_ = RealClock::now();
             if (original) original();
         };
     }
@@ -221,7 +221,7 @@ protected:
     Win32Clock clock_;
     std::unique_ptr<TFormBrisvane> form_;
     int closes_ = 0;
-    FakeClock::time_point closedAt_{};
+    RealClock::time_point closedAt_{};
 };
 
 // Watches from another thread for a popup menu of this process and closes it, so

@@ -19,12 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Answer;
-using test::FakeClock;
+using test::RealClock;
 using test::FakeTv;
 
-long long MsSince(FakeClock::time_point start)
+long long MsSince(RealClock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(FakeClock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(RealClock::now() - start).count();
 }
 
 // ---- A scripted connection: no sockets, every wait limit recorded ----
@@ -183,7 +183,7 @@ TEST(ExchangeOverSockets, SilentTelevisionFailsAfterTheWaitLimit)
     // The connect only prepares: a loaded machine may take long over it.
     ExchangeLimits limits = KeyLimits;
     limits.ConnectMs = 20000;
-    const FakeClock::time_point start = FakeClock::now(); // the wait starts after this, never before
+    const RealClock::time_point start = RealClock::now(); // the wait starts after this, never before
     EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, limits), ExchangeOutcome::TimedOut);
     const long long waited = MsSince(start);
     EXPECT_GE(waited, 495); // the limit, less a tick of clock granularity
@@ -199,7 +199,7 @@ TEST(ExchangeOverSockets, SlowDripWithShortGapsSucceeds)
     FakeTv tv("127.2.3.102");
     tv.SetDefaultAnswer(Answer().Drip("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 12, 250ms));
     const auto connector = MakeSocketConnector();
-    const FakeClock::time_point start = FakeClock::now();
+    const RealClock::time_point start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, KeyLimits), ExchangeOutcome::Success);
     EXPECT_GE(MsSince(start), 700) << "four pieces with three gaps of 250 ms";
 }
@@ -212,7 +212,7 @@ TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
     // Gaps longer than the normal wait but shorter than the drain wait: read to the end.
     FakeTv dripping("127.2.3.103");
     dripping.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\nContent-Length: 4\r\n\r\n").Drip("abcd", 1, 450ms).Hold());
-    FakeClock::time_point start = FakeClock::now();
+    RealClock::time_point start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, dripping.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 3 * 450 - 50);
@@ -221,7 +221,7 @@ TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
     // A failing answer that never ends is given up after one drain wait.
     FakeTv holding("127.2.3.104");
     holding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\nab").Hold());
-    start = FakeClock::now();
+    start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, holding.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 650);
@@ -237,7 +237,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
 
     FakeTv succeeding("127.2.3.107"); // a body without length that never ends
     succeeding.SetDefaultAnswer(Answer::Raw("HTTP/1.1 200 OK\r\n\r\n").Drip(endless, 1, 100ms));
-    FakeClock::time_point start = FakeClock::now();
+    RealClock::time_point start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, succeeding.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::TimedOut);
     EXPECT_GE(MsSince(start), 850);
@@ -245,7 +245,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
 
     FakeTv failing("127.2.3.108"); // the same while a failing answer is drained
     failing.SetDefaultAnswer(Answer::Raw("HTTP/1.1 404 N\r\n\r\n").Drip(endless, 1, 100ms));
-    start = FakeClock::now();
+    start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, failing.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::Rejected);
     EXPECT_GE(MsSince(start), 850);
@@ -255,7 +255,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     std::string interims;
     for (int i = 0; i < 30; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
     interim.SetDefaultAnswer(Answer().Drip(interims, 25, 100ms));
-    start = FakeClock::now();
+    start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, interim.Address(), FakeTv::DefaultPort, KeyRequest, limits),
               ExchangeOutcome::TimedOut);
     EXPECT_LT(MsSince(start), 2500);
@@ -279,7 +279,7 @@ TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)
     // however slowly a loaded machine runs the rest.
     constexpr ExchangeLimits longConnect{20000, 500, 2000, 30000};
     const auto connector = MakeSocketConnector();
-    const FakeClock::time_point start = FakeClock::now();
+    const RealClock::time_point start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, KeyRequest, longConnect), ExchangeOutcome::ConnectFailed);
     EXPECT_LT(MsSince(start), 5000) << "nothing listens: refused, not timed out";
 }
@@ -293,7 +293,7 @@ TEST(ExchangeOverSockets, ConnectThatHangsFailsAfterTheConnectLimit)
     const auto connector = MakeSocketConnector();
     std::vector<std::unique_ptr<Connection>> held;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const FakeClock::time_point start = FakeClock::now();
+        const RealClock::time_point start = RealClock::now();
         auto connection = connector->Connect("127.2.3.106", 8080, 500);
         if (!connection) {
             EXPECT_GE(MsSince(start), 450);

@@ -56,7 +56,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Answer;
-using test::FakeClock;
+using test::RealClock;
 using test::FakeTv;
 
 constexpr std::int32_t OrdinaryKey = 21; // an ordinary key (not one that clears the menu tick)
@@ -170,7 +170,7 @@ std::vector<FaultCase> Cases()
     };
 }
 
-long long MsOf(FakeClock::duration d)
+long long MsOf(RealClock::duration d)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
@@ -249,12 +249,12 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
         clock.Sleeps.clear();
         clock.Tick = 5000;
 
-        const FakeClock::time_point start = FakeClock::now();
+        const RealClock::time_point start = RealClock::now();
         tAllocated = 0;
         tCounting = c.CheckMemory;
         remote.PostCmdToTv({OrdinaryKey, c.Kind});
         tCounting = false;
-        const long long took = MsOf(FakeClock::now() - start);
+        const long long took = MsOf(RealClock::now() - start);
 
         EXPECT_LE(took, c.Bound.count());
         EXPECT_GE(took, c.AtLeast.count());

@@ -20,11 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::Answer;
 using test::CountingConnector;
-using test::FakeClock;
+using test::RealClock;
 using test::FakeTv;
 using test::RecordedRequest;
 
-long long MsBetween(FakeClock::time_point from, FakeClock::time_point to)
+long long MsBetween(RealClock::time_point from, RealClock::time_point to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
@@ -44,7 +44,7 @@ struct Rig {
     {
         const bool succeeded = link.Post(target, {code, kind, x, y});
         Outcomes.push_back(succeeded);
-        if (!succeeded) FailedAt = FakeClock::now();
+        if (!succeeded) FailedAt = RealClock::now();
         return succeeded;
     }
     // Pairs with `tv` (its answers to the pairing are a success) and forgets
@@ -73,7 +73,7 @@ struct Rig {
     TvLink link;
     std::vector<bool> Outcomes;
     std::vector<bool> PairedWhileSleeping;
-    FakeClock::time_point FailedAt{};
+    RealClock::time_point FailedAt{};
 
 private:
     std::size_t pairedWith_ = 0;
@@ -326,7 +326,7 @@ TEST(TvLink, SilentTelevisionFailsAKeyInputAfterHalfASecond)
     Rig rig(tv.Address());
     rig.PairWith(tv);
     tv.SetDefaultAnswer(Answer::Silent());
-    const auto posted = FakeClock::now(); // the wait starts after this, never before
+    const auto posted = RealClock::now(); // the wait starts after this, never before
     ASSERT_FALSE(rig.Post(21, CommandKind::Key));
     const auto requests = rig.Finish(tv);
     ASSERT_EQ(requests.size(), 1u);
@@ -341,7 +341,7 @@ TEST(TvLink, PairingHelloBeforeATouchCommandKeepsTheHalfSecondLimit)
     FakeTv tv("127.2.4.55");
     tv.SetDefaultAnswer(Answer::Silent());
     Rig rig(tv.Address());
-    const auto posted = FakeClock::now(); // the wait starts after this, never before
+    const auto posted = RealClock::now(); // the wait starts after this, never before
     EXPECT_FALSE(rig.Post(0, CommandKind::Cursor));
     const auto requests = tv.Finish();
     ASSERT_EQ(requests.size(), 1u);
@@ -357,9 +357,9 @@ TEST(TvLink, TouchCommandsOutlastTheHalfSecondLimit)
     Rig rig(tv.Address());
     rig.PairWith(tv);
     tv.SetDefaultAnswer(Answer().Pause(1000ms).Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
-    const FakeClock::time_point start = FakeClock::now();
+    const RealClock::time_point start = RealClock::now();
     EXPECT_TRUE(rig.Post(0, CommandKind::Cursor));
-    EXPECT_GE(MsBetween(start, FakeClock::now()), 950);
+    EXPECT_GE(MsBetween(start, RealClock::now()), 950);
     EXPECT_TRUE(rig.link.Paired());
 }
 
@@ -372,7 +372,7 @@ TEST(TvLink, TouchCommandsFailAtTheirOwnBound)
     Rig rig(tv.Address(), limits);
     rig.PairWith(tv);
     tv.SetDefaultAnswer(Answer::Silent());
-    const auto posted = FakeClock::now(); // the wait starts after this, never before
+    const auto posted = RealClock::now(); // the wait starts after this, never before
     EXPECT_FALSE(rig.Post(0, CommandKind::Move, 3, 4));
     const auto requests = rig.Finish(tv);
     ASSERT_EQ(requests.size(), 1u);

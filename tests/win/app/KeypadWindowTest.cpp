@@ -290,7 +290,7 @@ TEST_F(KeypadWindowTest, PowerWaitsClosesThenSendsItsCodeAndTheProgramEnds)
 {
     OpenOn("127.0.61.29");
     CountCloses();
-    const auto start = FakeClock::now();
+    const auto start = RealClock::now();
     Click(ButtonId::Pow);
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(closes_, 1);
@@ -300,7 +300,7 @@ TEST_F(KeypadWindowTest, PowerWaitsClosesThenSendsItsCodeAndTheProgramEnds)
     ASSERT_EQ(Describe(requests), (std::vector<std::string>{"hello " + std::string(PairingKey1), Key(1)}));
     EXPECT_GE(closedAt_ - start, 800ms);
     EXPECT_LE(closedAt_, requests[1].Accepted) << "the close handler runs before the power key goes out";
-    EXPECT_LT(FakeClock::now() - start, 8s) << "the wait and two requests, not ten times the wait";
+    EXPECT_LT(RealClock::now() - start, 8s) << "the wait and two requests, not ten times the wait";
 }
 
 TEST_F(KeypadWindowTest, PowerWithNoTelevisionStillEnds)
@@ -308,7 +308,7 @@ TEST_F(KeypadWindowTest, PowerWithNoTelevisionStillEnds)
     StoreProfile(1, "Lounge", "127.0.61.30", PairingKey1); // nobody listens here
     Open();
     CountCloses();
-    const auto start = FakeClock::now();
+    const auto start = RealClock::now();
     Click(ButtonId::Pow);
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(closes_, 1);
