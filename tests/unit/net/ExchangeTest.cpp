@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Answer;
-using test::RealClock;
 using test::FakeTv;
+using test::RealClock;
 
 long long MsSince(RealClock::time_point start)
 {

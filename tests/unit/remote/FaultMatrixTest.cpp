@@ -56,8 +56,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Answer;
-using test::RealClock;
 using test::FakeTv;
+using test::RealClock;
 
 constexpr std::int32_t OrdinaryKey = 21; // an ordinary key (not one that clears the menu tick)
 

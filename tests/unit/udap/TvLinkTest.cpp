@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::Answer;
 using test::CountingConnector;
-using test::RealClock;
 using test::FakeTv;
+using test::RealClock;
 using test::RecordedRequest;
 
 long long MsBetween(RealClock::time_point from, RealClock::time_point to)
