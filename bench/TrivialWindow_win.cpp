@@ -7,7 +7,8 @@
 // window sits at X Y with one plain button where the remote has Vol+, and on a
 // click of that button, a key press of "1", a wheel step, a middle press and
 // every pointer move over it, it sends the request the remote sends on the
-// same event (precomputed bytes) on a new blocking socket to ADDRESS:8080 and
+// same event (precomputed bytes; a move is the benchmark's step, 8 pixels to
+// the right) on a new blocking socket to ADDRESS:8080 and
 // reads the answer. The last word makes it connect with a 500 ms limit instead,
 // waiting in select(), in a select() that has first looked without waiting, or
 // in WSAPoll.
@@ -35,8 +36,11 @@ struct Requests {
     std::string Key;    // "1"
     std::string Wheel;  // a step up: Vol+
     std::string Middle; // Mute
-    std::string Move;   // a touch move
+    std::string Move;   // a touch move of the benchmark's step
 };
+
+// The benchmark moves the pointer this far right at each timed move.
+constexpr int MoveStepPixels = 8;
 Requests* requests = nullptr;
 
 // After 200 ticks the title tells the mean period Wine gave the 3 ms timer.
@@ -176,7 +180,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         latency.Key = brisvane::WireRequest(address, brisvane::MakeKeyInput(CodeOf(ButtonId::B1)));
         latency.Wheel = latency.Click;
         latency.Middle = brisvane::WireRequest(address, brisvane::MakeKeyInput(CodeOf(ButtonId::Mute)));
-        latency.Move = brisvane::WireRequest(address, brisvane::MakeTouchMove(3, 1));
+        latency.Move = brisvane::WireRequest(address, brisvane::MakeTouchMove(MoveStepPixels, 0));
         requests = &latency;
         if (std::strstr(latencyArguments, " select") != nullptr) connectWay = ConnectWay::Select;
         if (std::strstr(latencyArguments, " check") != nullptr) connectWay = ConnectWay::CheckThenSelect;
