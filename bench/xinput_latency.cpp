@@ -80,7 +80,8 @@ public:
                 requests_.pop_front();
                 if (request.FirstByte >= since) return request;
             }
-            if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && requests_.empty()) return std::nullopt;
+            if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && requests_.empty())
+                return std::nullopt;
         }
     }
 
@@ -142,9 +143,9 @@ std::string Mismatch(const ArrivedRequest& got, const std::string& expectedTv, c
     const std::size_t from = at < 24 ? 0 : at - 24;
     return "wrong: at " + got.Tv + " (expected " + expectedTv + "), " + std::to_string(got.Bytes.size()) + " bytes" +
            (got.Complete ? "" : " (cut short)") + " against " + std::to_string(expected.size()) +
-           ", first difference at byte " + std::to_string(at) + ": got \"" +
-           Printable(got.Bytes.substr(from, 48)) + "\" expected \"" + Printable(expected.substr(from, 48)) +
-           "\"; body got \"" + Printable(BodyOf(got.Bytes)) + "\" expected \"" + Printable(BodyOf(expected)) + "\"";
+           ", first difference at byte " + std::to_string(at) + ": got \"" + Printable(got.Bytes.substr(from, 48)) +
+           "\" expected \"" + Printable(expected.substr(from, 48)) + "\"; body got \"" + Printable(BodyOf(got.Bytes)) +
+           "\" expected \"" + Printable(BodyOf(expected)) + "\"";
 }
 
 void Pause(int ms)
