@@ -52,22 +52,31 @@ void LoopbackTv::ServeForever()
 void LoopbackTv::Loop()
 {
     while (!stopping_) {
-        const Socket connection = net::Accept(listener_);
+        Socket connection = net::Accept(listener_);
         if (stopping_) break;
         if (connection.Valid()) Serve(connection);
     }
 }
 
-void LoopbackTv::Serve(const Socket& connection)
+void LoopbackTv::Serve(Socket& connection)
 {
-    std::string received;
-    std::array<char, 2048> buffer{};
-    while (!RequestComplete(received)) {
-        const net::IoResult got = net::ReceiveSome(connection, buffer.data(), buffer.size());
-        if (got.State != net::IoState::Data) return;
-        if (received.empty() && OnFirstByte) OnFirstByte(std::chrono::steady_clock::now());
-        received.append(buffer.data(), got.Size);
+    if (dropEvery_ != 0 && ++accepted_ % dropEvery_ == 0) {
+        connection.CloseWithReset();
+        return;
     }
+    ArrivedRequest arrived;
+    arrived.Tv = address_;
+    std::array<char, 2048> buffer{};
+    while (!RequestComplete(arrived.Bytes) && net::WaitReadable(connection, StalledRequestMs)) {
+        const net::IoResult got = net::ReceiveSome(connection, buffer.data(), buffer.size());
+        if (got.State != net::IoState::Data || got.Size == 0) break;
+        arrived.LastByte = std::chrono::steady_clock::now();
+        if (arrived.Bytes.empty()) arrived.FirstByte = arrived.LastByte;
+        arrived.Bytes.append(buffer.data(), got.Size);
+    }
+    arrived.Complete = RequestComplete(arrived.Bytes);
+    if (!arrived.Bytes.empty() && OnRequest) OnRequest(arrived);
+    if (!arrived.Complete) return;
     if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
     if (net::SendAll(connection, OkAnswer)) ++answered_;
 }

@@ -16,6 +16,16 @@ namespace brisvane::bench {
 
 using test::net::Socket;
 
+// What one connection brought, with the steady clock's time (CLOCK_MONOTONIC on
+// Linux) of its first and of its last bytes.
+struct ArrivedRequest {
+    std::string Tv; // the address it arrived at
+    std::chrono::steady_clock::time_point FirstByte;
+    std::chrono::steady_clock::time_point LastByte;
+    std::string Bytes;
+    bool Complete = false; // the head and the announced body are all in
+};
+
 class LoopbackTv {
 public:
     LoopbackTv(std::string address, unsigned delayMs);
@@ -30,17 +40,25 @@ public:
     std::uint64_t Answered() const { return answered_.load(); }
     // Runs on the calling thread until the process ends (the separate server mode).
     void ServeForever();
-    // Called on the server's thread with the steady clock's time (CLOCK_MONOTONIC
-    // on Linux) at which the first bytes of each connection were read. Set it
-    // before Start.
-    std::function<void(std::chrono::steady_clock::time_point)> OnFirstByte;
+    // Called on the server's thread for every connection that brought bytes,
+    // complete or not (a request that stalls is handed over after
+    // StalledRequestMs without a byte). Set it before Start.
+    std::function<void(const ArrivedRequest&)> OnRequest;
+    // A fault to show that the benchmark sees lost requests: every n-th
+    // connection is reset unread, as if the request had never come. 0: none.
+    // Set it before Start.
+    void DropEvery(unsigned n) { dropEvery_ = n; }
+
+    static constexpr int StalledRequestMs = 2000;
 
 private:
     void Loop();
-    void Serve(const Socket& connection);
+    void Serve(Socket& connection);
 
     std::string address_;
     unsigned delayMs_;
+    unsigned dropEvery_ = 0;
+    std::uint64_t accepted_ = 0;
     Socket listener_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> answered_{0};

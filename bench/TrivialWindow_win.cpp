@@ -1,13 +1,16 @@
 // The reference for idle cost and start-up: one plain window of the remote's
 // size with a message loop and nothing else. With "timer" it also runs a 3 ms
 // message timer that does nothing, with "cursor" one that reads the pointer at
-// each tick: the parts of the touch pad's idle cost, measured apart.
+// each tick: the parts of the touch pad's idle cost, measured apart. With
+// "buttons" it holds 53 plain system buttons, as many as the remote has, laid
+// out as a grid over the same client area: the fair floor of the start-up.
 //
 // With "latency ADDRESS X Y [select|check|poll]" it is the floor of the input-to-wire latency: the
 // window sits at X Y with one plain button where the remote has Vol+, and on a
 // click of that button, a key press of "1", a wheel step, a middle press and
 // every pointer move over it, it sends the request the remote sends on the
-// same event (precomputed bytes) on a new blocking socket to ADDRESS:8080 and
+// same event (precomputed bytes; a move is the benchmark's step, 8 pixels to
+// the right) on a new blocking socket to ADDRESS:8080 and
 // reads the answer. The last word makes it connect with a 500 ms limit instead,
 // waiting in select(), in a select() that has first looked without waiting, or
 // in WSAPoll.
@@ -35,8 +38,11 @@ struct Requests {
     std::string Key;    // "1"
     std::string Wheel;  // a step up: Vol+
     std::string Middle; // Mute
-    std::string Move;   // a touch move
+    std::string Move;   // a touch move of the benchmark's step
 };
+
+// The benchmark moves the pointer this far right at each timed move.
+constexpr int MoveStepPixels = 8;
 Requests* requests = nullptr;
 
 // After 200 ticks the title tells the mean period Wine gave the 3 ms timer.
@@ -152,6 +158,25 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The start-up floor's keypad: 53 plain buttons, 4 to a row, over the client
+// area of the remote's size.
+void AddKeypadButtons(HWND window, HINSTANCE instance)
+{
+    constexpr int Buttons = 53;
+    constexpr int Columns = 4;
+    constexpr int Width = 45;
+    constexpr int Height = 40;
+    constexpr int Gap = 4;
+    for (int i = 0; i < Buttons; ++i) {
+        char caption[8];
+        std::snprintf(caption, sizeof caption, "%d", i + 1);
+        const int x = Gap + (i % Columns) * (Width + Gap);
+        const int y = Gap + (i / Columns) * (Height + Gap);
+        CreateWindowExA(0, "BUTTON", caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, y, Width, Height, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(VolUpControlId + 1 + i)), instance, nullptr);
+    }
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
@@ -176,7 +201,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         latency.Key = brisvane::WireRequest(address, brisvane::MakeKeyInput(CodeOf(ButtonId::B1)));
         latency.Wheel = latency.Click;
         latency.Middle = brisvane::WireRequest(address, brisvane::MakeKeyInput(CodeOf(ButtonId::Mute)));
-        latency.Move = brisvane::WireRequest(address, brisvane::MakeTouchMove(3, 1));
+        latency.Move = brisvane::WireRequest(address, brisvane::MakeTouchMove(MoveStepPixels, 0));
         requests = &latency;
         if (std::strstr(latencyArguments, " select") != nullptr) connectWay = ConnectWay::Select;
         if (std::strstr(latencyArguments, " check") != nullptr) connectWay = ConnectWay::CheckThenSelect;
@@ -199,6 +224,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         CreateWindowExA(0, "BUTTON", "Vol+", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 6, 238, 57, 45, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(VolUpControlId)), instance, nullptr);
     }
+    if (std::strstr(commandLine, "buttons") != nullptr) AddKeypadButtons(window, instance);
     if (withTimer) SetTimer(window, TimerId, 3, nullptr);
     ShowWindow(window, show);
     UpdateWindow(window);
