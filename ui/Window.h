@@ -44,14 +44,19 @@ public:
     // Registers a class of our own whose procedure is the one procedure. Once
     // per name; `wc` brings everything else.
     static void RegisterOwnClass(WNDCLASSEXA wc);
+    // The character set a superclass's windows take their messages in.
+    enum class Text {
+        Ansi,
+        // For a control that takes typed text: a character typed in any script
+        // reaches the system class whole (an 8-bit window gets it as a question
+        // mark). Texts set and read through the A functions are converted by
+        // the system.
+        Utf16,
+    };
     // Registers `className` over the system class `systemClass`, with the one
     // procedure and without the styles in `dropStyles`. Once per name.
-    static void RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles);
-    // The same for a control that takes typed text: its windows take their
-    // messages in UTF-16, so that a character typed in any script reaches the
-    // system class whole (an 8-bit window gets it as a question mark). Texts
-    // set and read through the A functions are converted by the system.
-    static void RegisterUnicodeSuperclass(const char* systemClass, const char* className, UINT dropStyles);
+    static void RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles,
+                                   Text text = Text::Ansi);
 
 protected:
     // `form` is the window's form (the object itself for a form); a window
