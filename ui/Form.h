@@ -25,6 +25,8 @@ class Control;
 class Timer;
 
 enum class MouseButton { Left, Right, Middle };
+// Where over a form the pointer moved: its client area or its frame and title bar.
+enum class MouseArea { Client, Frame };
 
 inline constexpr int ModalResultNone = 0;
 inline constexpr int ModalResultOk = 1;
@@ -87,6 +89,27 @@ public:
     // OnKeyDown (of Window): the form's keys, and those of its controls that
     // have no handler of their own.
     std::function<void(MouseButton button, int x, int y)> OnMouseDown;
+    // A press of any button over the form, before anything else sees it:
+    // false drops it (no OnMouseDown, no click). Unset: every press counts.
+    std::function<bool(int x, int y)> AcceptsPress;
+    // The left button's release, after OnClick.
+    std::function<void(MouseButton button, int x, int y)> OnMouseUp;
+    std::function<void(MouseArea area)> OnMouseMove;
+    // The pointer left the client area. Set, the form asks the system for this
+    // notice at every move over its client area that is not already watched.
+    std::function<void()> OnMouseLeave;
+    // After the form's own handling: the focus is back on its control.
+    std::function<void()> OnActivate;
+    std::function<void()> OnDeactivate;
+    std::function<void()> OnHide;
+    // The window's place, size or place in the stacking order changed.
+    std::function<void()> OnPositionChanged;
+    // The system's settings, the display or the theme changed: metrics read
+    // before may have changed with them.
+    std::function<void()> OnMetricsChanged;
+    // The window is being destroyed while the form still lives (with its owner,
+    // say). A form being torn down runs none of its events.
+    std::function<void()> OnDestroy;
     // Returns true when the system command is refused.
     std::function<bool(WPARAM commandType)> OnSysCommand;
     // Keys pressed with Alt arrive as system keys. Every one reaches the key-down
@@ -133,6 +156,10 @@ private:
     void ChangeDpi(int dpi, const RECT& suggested);
     void FocusFirstControl();
     bool HandleTimer(UINT_PTR id);
+    LRESULT HandleActivate(WPARAM wParam, LPARAM lParam);
+    void WatchForLeave();
+    // No handler of a derived form runs once that part of the object is gone.
+    void DropEvents();
 
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont
     int dpi_ = BaseDpi;
@@ -147,6 +174,7 @@ private:
     bool isMain_ = false;
     bool closing_ = false;
     ClickTracker clicks_;
+    bool leaveWatched_ = false;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
     void DestroyHandle();
