@@ -91,8 +91,7 @@ void Application::Dispatch(MSG& msg)
     DispatchMessageW(&msg);
 }
 
-// Tab and Shift+Tab move the focus through a form's controls in their tab order
-// (the order in which the controls were created).
+// Step 2 of the key's path (Window.h).
 bool Application::HandleTabKey(const MSG& msg)
 {
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || msg.hwnd == nullptr) return false;

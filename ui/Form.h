@@ -86,8 +86,8 @@ public:
     // After the form and its controls have been laid out and lettered anew
     // for the DPI of another monitor.
     std::function<void()> OnDpiChanged;
-    // OnKeyDown (of Window): the form's keys, and those of its controls that
-    // have no handler of their own.
+    // OnKeyDown (of Window) takes the form's keys and those of its controls
+    // that have no handler of their own (the key's path: Window.h).
     std::function<void(MouseButton button, int x, int y)> OnMouseDown;
     // A press of any button over the form, before anything else sees it:
     // false drops it (no OnMouseDown, no click). Unset: every press counts.
@@ -112,14 +112,11 @@ public:
     std::function<void()> OnDestroy;
     // Returns true when the system command is refused.
     std::function<bool(WPARAM commandType)> OnSysCommand;
-    // Keys pressed with Alt arrive as system keys. Every one reaches the key-down
-    // handlers as a plain key would. A key this says is the form's own goes no
-    // further (no menu mnemonic, no beep); any other keeps its system meaning
-    // (Alt+F4, Alt+Space). Unset: none is the form's.
+    // True for a system key that is the form's own (step 4 of the key's path,
+    // Window.h). Unset: none is.
     std::function<bool(WORD key)> TakesSystemKey;
 
-    // For the form and its controls: hands a system key to `onKeyDown` as a plain
-    // key and notes whether the character that follows it is to be dropped.
+    // Step 4 for a system key, for the form and its controls.
     void RouteSystemKey(WORD key, const std::function<void(WORD& key)>& onKeyDown);
     // True once for the system character that follows a key the form took.
     bool TakeSystemChar() { return std::exchange(dropSystemChar_, false); }

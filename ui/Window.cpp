@@ -232,8 +232,7 @@ LRESULT Window::Default(UINT message, WPARAM wParam, LPARAM lParam)
     return CallBase(baseProc_, unicode_, hwnd_, message, wParam, lParam);
 }
 
-// Before the window's own handling, which still sees every key: the space bar
-// presses a button, Alt+F4 closes a form.
+// Step 4 of the key's path (Window.h).
 bool Window::RouteKey(UINT message, WPARAM wParam)
 {
     switch (message) {
