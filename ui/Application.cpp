@@ -2,6 +2,8 @@
 
 #include "ui/Form.h"
 
+#include <cstdlib>
+
 namespace brisvane::ui {
 namespace {
 
@@ -24,12 +26,25 @@ std::string LowerAfterFirstCharacter(const std::string& text)
     return lowered;
 }
 
+// The program's windows live on one thread, the GUI thread.
+Application* current = nullptr;
+
 } // namespace
+
+Application::Application() : replaced_(current)
+{
+    current = this;
+}
+
+Application::~Application()
+{
+    current = replaced_;
+}
 
 Application& Application::Instance()
 {
-    static Application application;
-    return application;
+    if (current == nullptr) std::abort(); // a form without an application: nothing it does could be shown
+    return *current;
 }
 
 void Application::Run(Form& mainForm)

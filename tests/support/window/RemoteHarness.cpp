@@ -83,17 +83,12 @@ void StoreProfile(brisvane::test::InMemoryRegistry& registry, int tv, const Stor
 
 ErrorBoxRecorder::ErrorBoxRecorder()
 {
-    ui::Application::Instance().ResetForTests();
-    ui::Application::Instance().SetErrorSink([this](const std::string& caption, const std::string& text) {
+    application_.SetErrorSink([this](const std::string& caption, const std::string& text) {
         seen_.push_back({caption, text});
     });
 }
 
-ErrorBoxRecorder::~ErrorBoxRecorder()
-{
-    ui::Application::Instance().SetErrorSink(nullptr);
-    ui::Application::Instance().ResetForTests();
-}
+ErrorBoxRecorder::~ErrorBoxRecorder() = default;
 
 // ---- Remote ----
 

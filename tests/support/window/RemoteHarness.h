@@ -12,6 +12,7 @@
 #include "support/settings/InMemoryRegistry.h"
 #include "support/keypad/FakeSystemKeys.h"
 #include "support/window/WindowHarness.h"
+#include "ui/Application.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,9 @@ struct ErrorBoxSeen {
     std::string Text;
 };
 
-// For its lifetime the error box shows nothing and every error it would have
-// shown is kept here; the program's run state starts afresh on both ends.
+// An application of its own for its lifetime, so the program's run state
+// starts afresh, whose error box shows nothing: every error it would have
+// shown is kept here.
 class ErrorBoxRecorder {
 public:
     ErrorBoxRecorder();
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] const std::vector<ErrorBoxSeen>& Seen() const { return seen_; }
 
 private:
+    ui::Application application_;
     std::vector<ErrorBoxSeen> seen_;
 };
 

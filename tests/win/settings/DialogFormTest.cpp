@@ -27,7 +27,6 @@ class DialogFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::Application::Instance().ResetForTests();
         host_.Profiles[1] = {"Lounge", "127.0.0.1", "4711"};
         host_.Profiles[2] = {"Kitchen", "127.0.0.2", "808"};
     }
@@ -40,6 +39,7 @@ protected:
             gui_, [this] { result_ = dialog_->ShowModal(); }, "TFormSettings", script);
     }
 
+    ui::Application application_; // made first, gone last: it outlives the window
     GuiThread gui_;
     FakeSettingsHost host_;
     std::unique_ptr<TFormSettings> dialog_;

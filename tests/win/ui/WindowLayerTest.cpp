@@ -80,7 +80,6 @@ class WindowLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::Application::Instance().ResetForTests();
         form_ = std::make_unique<LayerForm>();
         form_->Show();
         Pump();
@@ -123,6 +122,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return sentinels() > before; })) << "the keys did not arrive";
     }
 
+    ui::Application application_; // made first, gone last: it outlives the window
     std::unique_ptr<LayerForm> form_;
 };
 
@@ -470,6 +470,29 @@ TEST_F(WindowLayerTest, AControlLetsGoOfItsWindowAtItsLastMessage)
     FocusOn(f.edit->Handle());
     Type({'E'}, f.formKeys);
     EXPECT_EQ(f.formKeys, Keys({'E', Sentinel}));
+}
+
+// ---- the application's run state ----
+
+// A test that closes the main window terminates its application; the next
+// test's application must start afresh, and the one it replaced come back.
+TEST(Application, EachHasItsOwnRunStateAndTheOneItReplacedComesBack)
+{
+    ui::Application outer;
+    ASSERT_EQ(&ui::Application::Instance(), &outer);
+    {
+        ui::Application inner;
+        EXPECT_EQ(&ui::Application::Instance(), &inner);
+        EXPECT_FALSE(inner.Terminated());
+        inner.Terminate();
+        EXPECT_TRUE(ui::Application::Instance().Terminated());
+    }
+    EXPECT_EQ(&ui::Application::Instance(), &outer);
+    EXPECT_FALSE(outer.Terminated());
+    MSG quit{};
+    EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "Terminate wakes a waiting loop";
+    ui::Application fresh;
+    EXPECT_FALSE(fresh.Terminated());
 }
 
 } // namespace
