@@ -59,7 +59,6 @@ public:
     }
     void TakeColour(LinkColour colour) override { pad_.SetColour(ColourOf(colour)); }
     void ShowModal() override { pad_.ShowModal(); }
-    TFormMouseArea& Pad() { return pad_; }
 
 private:
     TFormMouseArea pad_;
@@ -69,7 +68,6 @@ class SettingsOverForm final : public RemoteDialog {
 public:
     SettingsOverForm(ui::Form& owner, SettingsHost& host) : dialog_(owner.Handle(), host) {}
     bool ShowModalOk() override { return dialog_.ShowModal() == ui::ModalResultOk; }
-    TFormSettings& Dialog() { return dialog_; }
 
 private:
     TFormSettings dialog_;
@@ -83,7 +81,6 @@ public:
     {
     }
     std::optional<FoundChoice> ShowModalChoice() override { return window_.ShowModalChoice(); }
-    TFormFind& Window() { return window_; }
 
 private:
     std::unique_ptr<FindSession> session_; // declared first: it outlives the window's timer
@@ -204,25 +201,6 @@ bool TFormBrisvane::AppMessage(MSG& msg)
     const bool handled = controller_.AppMessage(queued, limits);
     msg.message = queued.Message; // a quick second middle press arrives as a double click
     return handled;
-}
-
-// The only pad and dialog the controller gets are the ones made below.
-TFormSettings* TFormBrisvane::FormSettings() const
-{
-    auto* open = static_cast<SettingsOverForm*>(controller_.OpenDialog());
-    return open != nullptr ? &open->Dialog() : nullptr;
-}
-
-TFormFind* TFormBrisvane::FormFind() const
-{
-    auto* open = static_cast<FindOverForm*>(controller_.OpenFindWindow());
-    return open != nullptr ? &open->Window() : nullptr;
-}
-
-TFormMouseArea* TFormBrisvane::FormMouseArea() const
-{
-    auto* open = static_cast<PadOverForm*>(controller_.OpenPad());
-    return open != nullptr ? &open->Pad() : nullptr;
 }
 
 // ---- what the controller shows ----

@@ -48,10 +48,6 @@ public:
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }
     [[nodiscard]] ui::Label& MouseAreaLabel() { return *lblMouseArea_; }
     [[nodiscard]] ui::PopupMenu& TvMenu() { return pmTV_; }
-    // The settings dialog and the touch pad while they are open, empty otherwise.
-    [[nodiscard]] TFormSettings* FormSettings() const;
-    [[nodiscard]] TFormMouseArea* FormMouseArea() const;
-    [[nodiscard]] TFormFind* FormFind() const;
 
     // Unset, "Find televisions..." opens nothing.
     FindSessionMaker FindSessions;

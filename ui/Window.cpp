@@ -184,6 +184,10 @@ HWND Window::Create(const WindowPlan& plan)
 Window* Window::FromHandle(HWND hwnd)
 {
     if (hwnd == nullptr) return nullptr;
+    // Another process's window is never ours, even one of this program whose
+    // procedure sits at the same address: its user data points into that process.
+    DWORD process = 0;
+    if (GetWindowThreadProcessId(hwnd, &process) == 0 || process != GetCurrentProcessId()) return nullptr;
     if (WindowLong(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::Procedure)) return nullptr;
     auto* window = reinterpret_cast<Window*>(WindowLong(hwnd, GWLP_USERDATA));
     return window != nullptr && window->hwnd_ == hwnd ? window : nullptr;

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "support/window/OpenForms.h"
 #include "support/window/RemoteHarness.h"
 
 #include "discovery/FindSession.h"
@@ -102,7 +103,7 @@ TEST(FindSearchWindow, TheWindowGivenTwoInterfacesSendsASearchFromEach)
                           PostKeyPress(window, VK_ESCAPE);
                       });
     EXPECT_EQ(seen, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));
-    EXPECT_EQ(remote.Form().FormFind(), nullptr);
+    EXPECT_EQ(FindOpenForm<TFormFind>(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // last item, the list and the status over a scripted search, a line too wide
 // for the list, when Ok may be pressed, and what "Use as TV 1/2", Ok (a failed
 // save included), Cancel and Escape do to the sets, the window and the registry.
+#include "support/window/OpenForms.h"
 #include "support/window/RemoteHarness.h"
 
 #include "finder/FindForm.h"
@@ -75,7 +76,7 @@ protected:
         return result.value_or(decltype(f()){});
     }
 
-    [[nodiscard]] TFormFind* Window() const { return remote_->Form().FormFind(); }
+    [[nodiscard]] static TFormFind* Window() { return FindOpenForm<TFormFind>(); }
     Strings ListedOnGui()
     {
         return OnGui([this] { return Window() != nullptr ? Window()->lbSets->Items() : Strings{}; });
