@@ -90,7 +90,7 @@ private:
 } // namespace
 
 TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
-    : ui::Form(MainWindowOptions()), controller_(*this, services)
+    : ui::Form(MainWindowOptions()), findSessions_(services.FindSessions), controller_(*this, services.Remote)
 {
     SetMainForm(true);
     CreateControls();
@@ -243,8 +243,8 @@ namespace brisvane {
 
 std::unique_ptr<RemoteFind> TFormBrisvane::MakeFind(FindHost& host)
 {
-    if (!FindSessions) return nullptr;
-    std::unique_ptr<FindSession> session = FindSessions();
+    if (!findSessions_) return nullptr;
+    std::unique_ptr<FindSession> session = findSessions_();
     if (!session) return nullptr;
     return std::make_unique<FindOverForm>(*this, std::move(session), host);
 }

@@ -18,11 +18,16 @@
 
 namespace brisvane {
 
-// What the main window needs of the system.
-using BrisvaneServices = RemoteServices;
 // Makes the search of a "Find televisions" window: over the system's
 // interfaces in the program, over chosen ones in a test.
 using FindSessionMaker = std::function<std::unique_ptr<FindSession>()>;
+
+// What the main window needs of the system.
+struct BrisvaneServices {
+    RemoteServices Remote;
+    // Unset, "Find televisions..." opens nothing.
+    FindSessionMaker FindSessions;
+};
 
 class TFormBrisvane : public ui::Form, private RemoteView {
 public:
@@ -49,9 +54,6 @@ public:
     [[nodiscard]] ui::Label& MouseAreaLabel() { return *lblMouseArea_; }
     [[nodiscard]] ui::PopupMenu& TvMenu() { return pmTV_; }
 
-    // Unset, "Find televisions..." opens nothing.
-    FindSessionMaker FindSessions;
-
 private:
     // RemoteView
     void ShowColour(LinkColour colour) override;
@@ -70,6 +72,7 @@ private:
     std::array<ui::Button*, ButtonCount> buttons_{}; // made and owned by the form
     ui::Label* lblMouseArea_ = nullptr;
     ui::PopupMenu pmTV_;
+    FindSessionMaker findSessions_;
     RemoteController controller_;
 };
 

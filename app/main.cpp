@@ -29,8 +29,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Win32Clock clock;
     ui::Application application;
     {
-        TFormBrisvane form({*registry, *protection, *connector, keys, clock});
-        form.FindSessions = [&clock] { return MakeFindSession(SystemInterfaces(), clock); };
+        TFormBrisvane form({{*registry, *protection, *connector, keys, clock},
+                            [&clock] { return MakeFindSession(SystemInterfaces(), clock); }});
         application.Run(form);
     } // the main window goes with its client; nothing is saved at exit
     return 0;

@@ -129,7 +129,8 @@ void Remote::Restart()
 
 void Remote::CreateForm()
 {
-    form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, *connector_, keys_, clock_});
+    form_ = std::make_unique<TFormBrisvane>(
+        BrisvaneServices{{registry_, protection_, *connector_, keys_, clock_}, FindSessions});
     form_->Show();
     ui::Application::Instance().ProcessMessages();
 }

@@ -69,6 +69,9 @@ public:
     StoredProfile Tv1;
     StoredProfile Tv2;
     void StoreProfiles();
+    // The searches of the Find window, given to the main window when it is
+    // made (Start, Restart). Unset: the window opens nothing.
+    FindSessionMaker FindSessions;
 
     // Creates and shows the main window (which pairs with TV 1) and waits until the
     // television has seen that pairing hello.

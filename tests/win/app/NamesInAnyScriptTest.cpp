@@ -126,8 +126,8 @@ protected:
     // The main window as start-up makes it, over the real registry.
     void OpenOverRegistry()
     {
-        form_ =
-            std::make_unique<TFormBrisvane>(BrisvaneServices{realRegistry_, protection_, connector_, keys_, clock_});
+        form_ = std::make_unique<TFormBrisvane>(
+            BrisvaneServices{{realRegistry_, protection_, connector_, keys_, clock_}, {}});
         ASSERT_NE(form_->Handle(), nullptr);
         form_->Show();
         Pump();

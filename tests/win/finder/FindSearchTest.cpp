@@ -89,13 +89,13 @@ private:
 
 TEST(FindSearchWindow, TheWindowGivenTwoInterfacesSendsASearchFromEach)
 {
+    TwoInterfaces interfaces;
+    Win32Clock clock;
     Remote remote("127.0.63.1");
+    remote.FindSessions = [&] { return MakeFindSession(interfaces, clock); };
     remote.Start();
     GroupListener listener;
     ASSERT_TRUE(listener.Joined()) << "cannot join the SSDP group on loopback: " << WSAGetLastError();
-    TwoInterfaces interfaces;
-    Win32Clock clock;
-    remote.Form().FindSessions = [&] { return MakeFindSession(interfaces, clock); };
     std::set<std::string> seen;
     remote.DriveModal([&] { ui::Application::Instance().Guard([&] { remote.Form().OpenFind(); }); }, "TFormFind",
                       [&](HWND window) {

@@ -41,15 +41,15 @@ protected:
     void Begin(const char* address)
     {
         remote_ = std::make_unique<Remote>(address);
-        remote_->Start();
         WireSessions();
+        remote_->Start();
         before_ = remote_->RequestCount();
         writesBefore_ = remote_->Registry().Writes().size();
     }
 
     void WireSessions()
     {
-        remote_->Form().FindSessions = [this] {
+        remote_->FindSessions = [this] {
             auto session = std::make_unique<FakeFindSession>();
             session_ = session.get();
             session->OnStart = [this] {
@@ -108,7 +108,6 @@ protected:
         remote_->StoreProfiles();
         const std::size_t requests = remote_->RequestCount();
         remote_->Restart();
-        WireSessions();
         ASSERT_TRUE(remote_->Tv().WaitForRequests(requests + 1));
         before_ = remote_->RequestCount();
         writesBefore_ = remote_->Registry().Writes().size();
@@ -258,7 +257,6 @@ TEST_F(FindWindowTest, UseAsTv2ThenOkSavesTheSetAndChoosesIt)
     remote_->Tv2.Name = "TV2-27"; // TV 2 still has its default name
     remote_->StoreProfiles();
     remote_->Restart();
-    WireSessions();
     ASSERT_TRUE(remote_->Tv().WaitForRequests(2));
     before_ = remote_->RequestCount();
     writesBefore_ = remote_->Registry().Writes().size();
