@@ -167,7 +167,7 @@ void TFormBrisvane::CreateTvMenu()
 void TFormBrisvane::FormCreate()
 {
     ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
-    controller_.FormCreate(); // an error here skips the rest: the window comes up with its design
+    controller_.Start(); // an error here skips the rest: the window comes up with its design
     KeepOffSmallMonitors();
 }
 
@@ -198,7 +198,7 @@ bool TFormBrisvane::AppMessage(MSG& msg)
                          msg.pt.y};
     const DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
                                    GetSystemMetrics(SM_CYDOUBLECLK)};
-    const bool handled = controller_.AppMessage(queued, limits);
+    const bool handled = controller_.FilterMessage(queued, limits);
     msg.message = queued.Message; // a quick second middle press arrives as a double click
     return handled;
 }

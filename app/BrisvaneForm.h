@@ -36,18 +36,18 @@ public:
 
     // Handlers, bound to the controls in the constructor; each forwards to the controller.
     void FormCreate();
-    void FormClose() { controller_.FormClose(); }
+    void FormClose() { controller_.Close(); }
     void FormDblClick() { lblMouseAreaClick(); }
-    void btChooseTV(ButtonId sender) { controller_.btChooseTV(sender); }
+    void btChooseTV(ButtonId sender) { controller_.ChooseTv(sender); }
     void btTVContextPopup(ButtonId sender, bool& handled);
-    void btClick(ButtonId sender) { controller_.btClick(sender, Button(sender).Caption()); }
-    void btKeyDown(WORD& key) { controller_.btKeyDown(key); }
+    void btClick(ButtonId sender) { controller_.PressButton(sender, Button(sender).Caption()); }
+    void btKeyDown(WORD& key) { controller_.PressKey(key); }
     bool AppMessage(MSG& msg);
-    void pmInputClick(MenuItem sender) { controller_.pmInputClick(InputOf(sender)); }
-    void GetTVpassClick() { controller_.GetTVpassClick(); }
+    void pmInputClick(MenuItem sender) { controller_.SwitchInput(InputOf(sender)); }
+    void GetTVpassClick() { controller_.RequestPairingKey(); }
     void OpenSettings() { controller_.OpenSettings(); }
     void OpenFind() { controller_.OpenFind(); }
-    void lblMouseAreaClick() { controller_.lblMouseAreaClick(); }
+    void lblMouseAreaClick() { controller_.OpenPad(); }
 
     [[nodiscard]] RemoteController& Controller() { return controller_; }
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }

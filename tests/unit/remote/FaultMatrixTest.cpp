@@ -56,8 +56,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Answer;
-using test::RealClock;
 using test::FakeTv;
+using test::RealClock;
 
 constexpr std::int32_t OrdinaryKey = 21; // an ordinary key (not one that clears the menu tick)
 
@@ -233,7 +233,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             bool created = false;
             before = tv->Prepare([&] {
                 if (!std::exchange(created, true)) {
-                    remote.FormCreate();
+                    remote.Start();
                 } else {
                     remote.PostCmdToTv({0, CommandKind::Key});
                 }
@@ -241,7 +241,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             });
             ASSERT_GT(before, 0u) << "never paired";
         } else {
-            remote.FormCreate();
+            remote.Start();
         }
         ASSERT_EQ(remote.Paired(), tv != nullptr);
         view.Colours.clear();
