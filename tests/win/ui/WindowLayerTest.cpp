@@ -361,6 +361,80 @@ TEST_F(WindowLayerTest, ARealDoubleClickOnTheLabelIsOneClickAndOneDoubleClick)
     EXPECT_EQ(doubleClicks, 1);
 }
 
+// Puts the pointer on a client point of `form` and waits until the system
+// reports it there, over `expected`, a few times in a row.
+bool RestPointerOn(HWND form, POINT client, HWND expected)
+{
+    POINT screen = client;
+    ClientToScreen(form, &screen);
+    int steady = 0;
+    for (int i = 0; i < 300 && steady < 3; ++i) {
+        SetCursorPos(screen.x, screen.y);
+        Pump();
+        POINT now{};
+        GetCursorPos(&now);
+        steady = (now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected) ? steady + 1 : 0;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return steady == 3;
+}
+
+// Real presses on the free area of the form: the filter refuses those on its
+// right half, which then reach neither the press handler nor a click.
+TEST_F(WindowLayerTest, APressTheFormsFilterRefusesIsNoPressAndNoClick)
+{
+    ui::Form& form = *form_;
+    const SIZE size = ClientSize(form.Handle());
+    int presses = 0;
+    int clicks = 0;
+    int releases = 0;
+    form.AcceptsPress = [&size](int x, int) { return x < size.cx / 2; };
+    form.OnMouseDown = [&presses](ui::MouseButton, int, int) { ++presses; };
+    form.OnClick = [&clicks] { ++clicks; };
+    form.OnMouseUp = [&releases](ui::MouseButton, int, int) { ++releases; };
+    SetForegroundWindow(form.Handle());
+    const std::vector<INPUT> click{MouseEvent(MOUSEEVENTF_LEFTDOWN), MouseEvent(MOUSEEVENTF_LEFTUP)};
+
+    ASSERT_TRUE(RestPointerOn(form.Handle(), {size.cx - 10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(Inject(click));
+    ASSERT_TRUE(PumpUntil([&] { return releases == 1 && GetCapture() == nullptr; }));
+    EXPECT_EQ(presses, 0) << "a refused press";
+    EXPECT_EQ(clicks, 0) << "a refused press";
+
+    ASSERT_TRUE(RestPointerOn(form.Handle(), {10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(Inject(click));
+    ASSERT_TRUE(PumpUntil([&] { return releases == 2 && GetCapture() == nullptr; }));
+    EXPECT_EQ(presses, 1) << "an accepted press";
+    EXPECT_EQ(clicks, 1) << "an accepted press";
+}
+
+// A form's events capture the derived form that set them; while the form is
+// torn down, that part is gone, so none may run. A window destroyed under a
+// living form still tells it.
+TEST_F(WindowLayerTest, AFormBeingTornDownRunsNoneOfItsEvents)
+{
+    std::vector<std::string> ran;
+    auto watch = [&ran](ui::Form& form) {
+        form.OnDestroy = [&ran] { ran.push_back("destroy"); };
+        form.OnHide = [&ran] { ran.push_back("hide"); };
+        form.OnDeactivate = [&ran] { ran.push_back("deactivate"); };
+        form.OnPositionChanged = [&ran] { ran.push_back("position"); };
+    };
+    SetForegroundWindow(form_->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }));
+    watch(*form_);
+    form_.reset();
+    Pump();
+    EXPECT_EQ(ran, std::vector<std::string>{}) << "events ran on a form being torn down";
+
+    form_ = std::make_unique<LayerForm>();
+    form_->Show();
+    Pump();
+    watch(*form_);
+    DestroyWindow(form_->Handle());
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "destroy"), 1) << "the window went while its form lives";
+}
+
 // ---- which windows are ours ----
 
 LRESULT CALLBACK ForeignProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
