@@ -2,7 +2,9 @@
 
 #include "ui/Form.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace brisvane::ui {
 namespace {
@@ -26,25 +28,33 @@ std::string LowerAfterFirstCharacter(const std::string& text)
     return lowered;
 }
 
-// The program's windows live on one thread, the GUI thread.
-Application* current = nullptr;
+// Every application that lives, in the order they were made. The program's
+// windows live on one thread, the GUI thread.
+std::vector<Application*>& LiveApplications()
+{
+    static auto* live = new std::vector<Application*>; // never freed: no order of static ends matters
+    return *live;
+}
 
 } // namespace
 
-Application::Application() : replaced_(current)
+Application::Application()
 {
-    current = this;
+    LiveApplications().push_back(this);
 }
 
+// In any order: a test may make the next application before the last one goes.
 Application::~Application()
 {
-    current = replaced_;
+    auto& live = LiveApplications();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 Application& Application::Instance()
 {
-    if (current == nullptr) std::abort(); // a form without an application: nothing it does could be shown
-    return *current;
+    auto& live = LiveApplications();
+    if (live.empty()) std::abort(); // a form without an application: nothing it does could be shown
+    return *live.back();
 }
 
 void Application::Run(Form& mainForm)

@@ -25,8 +25,8 @@ public:
     // a fault of the program and ends it.
     static Application& Instance();
 
-    // Becomes the application of the thread until it goes; the one it
-    // replaced, if any, is the application again afterwards.
+    // Becomes the application of the thread until it goes, or until another
+    // is made; when the last one made goes, the one made before is again.
     Application();
     ~Application();
     Application(const Application&) = delete;
@@ -80,7 +80,6 @@ private:
     MessageHook hook_;
     ErrorSink errorSink_;
     bool terminated_ = false;
-    Application* replaced_ = nullptr;
 };
 
 } // namespace brisvane::ui

@@ -93,6 +93,7 @@ TEST_F(DialogFormTest, CancelAndEscapeLeaveTheHostsProfilesAlone)
 // and a control outlives its window without touching a dead handle.
 TEST(FormLifetime, AWindowThatCannotBeMadeThrowsWithTheSystemsReason)
 {
+    ui::Application application;
     ui::FormOptions options;
     options.className = "BrisvaneTestBrokenOwner";
     options.caption = "Broken";
@@ -111,6 +112,7 @@ TEST(FormLifetime, AWindowThatCannotBeMadeThrowsWithTheSystemsReason)
 
 TEST(FormLifetime, ControlsSeeTheirWindowGoWithTheForm)
 {
+    ui::Application application;
     ui::FormOptions options;
     options.className = "BrisvaneTestLifetime";
     options.style = WS_POPUP;

@@ -569,5 +569,18 @@ TEST(Application, EachHasItsOwnRunStateAndTheOneItReplacedComesBack)
     EXPECT_FALSE(fresh.Terminated());
 }
 
+// A test may make its next application before the last one goes (a harness
+// replaced in a loop): the one made last that still lives is the application.
+TEST(Application, TheOneMadeLastThatStillLivesIsTheApplicationWhateverGoesFirst)
+{
+    ui::Application outer;
+    auto first = std::make_unique<ui::Application>();
+    auto second = std::make_unique<ui::Application>();
+    first.reset();
+    EXPECT_EQ(&ui::Application::Instance(), second.get());
+    second.reset();
+    EXPECT_EQ(&ui::Application::Instance(), &outer);
+}
+
 } // namespace
 } // namespace brisvane::test
