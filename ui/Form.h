@@ -78,7 +78,8 @@ public:
     [[nodiscard]] int ModalResult() const { return modalResult_; }
     void SetMainForm(bool isMain) { isMain_ = isMain; }
 
-    // Events. Each runs inside the application's guard.
+    // Events. Each runs inside the application's guard; a new one is dropped
+    // with the others in DropEvents.
     std::function<void()> OnClose;
     std::function<void()> OnShow;
     std::function<void()> OnClick;
