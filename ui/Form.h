@@ -156,7 +156,7 @@ private:
     bool HandleTimer(UINT_PTR id);
     LRESULT HandleActivate(WPARAM wParam, LPARAM lParam);
     void WatchForLeave();
-    // No handler of a derived form runs once that part of the object is gone.
+    // No handler of a derived form runs once the derived object is gone.
     void DropEvents();
 
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont

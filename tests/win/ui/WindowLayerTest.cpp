@@ -409,7 +409,7 @@ TEST_F(WindowLayerTest, APressTheFormsFilterRefusesIsNoPressAndNoClick)
 }
 
 // A form's events capture the derived form that set them; while the form is
-// torn down, that part is gone, so none may run. A window destroyed under a
+// torn down, the derived form is gone, so none may run. A window destroyed under a
 // living form still tells it.
 TEST_F(WindowLayerTest, AFormBeingTornDownRunsNoneOfItsEvents)
 {
