@@ -59,7 +59,6 @@ public:
     }
     void TakeColour(LinkColour colour) override { pad_.SetColour(ColourOf(colour)); }
     void ShowModal() override { pad_.ShowModal(); }
-    TFormMouseArea& Pad() { return pad_; }
 
 private:
     TFormMouseArea pad_;
@@ -69,7 +68,6 @@ class SettingsOverForm final : public RemoteDialog {
 public:
     SettingsOverForm(ui::Form& owner, SettingsHost& host) : dialog_(owner.Handle(), host) {}
     bool ShowModalOk() override { return dialog_.ShowModal() == ui::ModalResultOk; }
-    TFormSettings& Dialog() { return dialog_; }
 
 private:
     TFormSettings dialog_;
@@ -83,7 +81,6 @@ public:
     {
     }
     std::optional<FoundChoice> ShowModalChoice() override { return window_.ShowModalChoice(); }
-    TFormFind& Window() { return window_; }
 
 private:
     std::unique_ptr<FindSession> session_; // declared first: it outlives the window's timer
@@ -93,7 +90,7 @@ private:
 } // namespace
 
 TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
-    : ui::Form(MainWindowOptions()), controller_(*this, services)
+    : ui::Form(MainWindowOptions()), findSessions_(services.FindSessions), controller_(*this, services.Remote)
 {
     SetMainForm(true);
     CreateControls();
@@ -170,7 +167,7 @@ void TFormBrisvane::CreateTvMenu()
 void TFormBrisvane::FormCreate()
 {
     ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
-    controller_.FormCreate(); // an error here skips the rest: the window comes up with its design
+    controller_.Start(); // an error here skips the rest: the window comes up with its design
     KeepOffSmallMonitors();
 }
 
@@ -201,28 +198,9 @@ bool TFormBrisvane::AppMessage(MSG& msg)
                          msg.pt.y};
     const DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
                                    GetSystemMetrics(SM_CYDOUBLECLK)};
-    const bool handled = controller_.AppMessage(queued, limits);
+    const bool handled = controller_.FilterMessage(queued, limits);
     msg.message = queued.Message; // a quick second middle press arrives as a double click
     return handled;
-}
-
-// The only pad and dialog the controller gets are the ones made below.
-TFormSettings* TFormBrisvane::FormSettings() const
-{
-    auto* open = static_cast<SettingsOverForm*>(controller_.OpenDialog());
-    return open != nullptr ? &open->Dialog() : nullptr;
-}
-
-TFormFind* TFormBrisvane::FormFind() const
-{
-    auto* open = static_cast<FindOverForm*>(controller_.OpenFindWindow());
-    return open != nullptr ? &open->Window() : nullptr;
-}
-
-TFormMouseArea* TFormBrisvane::FormMouseArea() const
-{
-    auto* open = static_cast<PadOverForm*>(controller_.OpenPad());
-    return open != nullptr ? &open->Pad() : nullptr;
 }
 
 // ---- what the controller shows ----
@@ -265,8 +243,8 @@ namespace brisvane {
 
 std::unique_ptr<RemoteFind> TFormBrisvane::MakeFind(FindHost& host)
 {
-    if (!FindSessions) return nullptr;
-    std::unique_ptr<FindSession> session = FindSessions();
+    if (!findSessions_) return nullptr;
+    std::unique_ptr<FindSession> session = findSessions_();
     if (!session) return nullptr;
     return std::make_unique<FindOverForm>(*this, std::move(session), host);
 }

@@ -18,11 +18,16 @@
 
 namespace brisvane {
 
-// What the main window needs of the system.
-using BrisvaneServices = RemoteServices;
 // Makes the search of a "Find televisions" window: over the system's
 // interfaces in the program, over chosen ones in a test.
 using FindSessionMaker = std::function<std::unique_ptr<FindSession>()>;
+
+// What the main window needs of the system.
+struct BrisvaneServices {
+    RemoteServices Remote;
+    // Unset, "Find televisions..." opens nothing.
+    FindSessionMaker FindSessions;
+};
 
 class TFormBrisvane : public ui::Form, private RemoteView {
 public:
@@ -31,30 +36,23 @@ public:
 
     // Handlers, bound to the controls in the constructor; each forwards to the controller.
     void FormCreate();
-    void FormClose() { controller_.FormClose(); }
+    void FormClose() { controller_.Close(); }
     void FormDblClick() { lblMouseAreaClick(); }
-    void btChooseTV(ButtonId sender) { controller_.btChooseTV(sender); }
+    void btChooseTV(ButtonId sender) { controller_.ChooseTv(sender); }
     void btTVContextPopup(ButtonId sender, bool& handled);
-    void btClick(ButtonId sender) { controller_.btClick(sender, Button(sender).Caption()); }
-    void btKeyDown(WORD& key) { controller_.btKeyDown(key); }
+    void btClick(ButtonId sender) { controller_.PressButton(sender, Button(sender).Caption()); }
+    void btKeyDown(WORD& key) { controller_.PressKey(key); }
     bool AppMessage(MSG& msg);
-    void pmInputClick(MenuItem sender) { controller_.pmInputClick(InputOf(sender)); }
-    void GetTVpassClick() { controller_.GetTVpassClick(); }
+    void pmInputClick(MenuItem sender) { controller_.SwitchInput(InputOf(sender)); }
+    void GetTVpassClick() { controller_.RequestPairingKey(); }
     void OpenSettings() { controller_.OpenSettings(); }
     void OpenFind() { controller_.OpenFind(); }
-    void lblMouseAreaClick() { controller_.lblMouseAreaClick(); }
+    void lblMouseAreaClick() { controller_.OpenPad(); }
 
     [[nodiscard]] RemoteController& Controller() { return controller_; }
     [[nodiscard]] ui::Button& Button(ButtonId id) { return *buttons_[static_cast<std::size_t>(id)]; }
     [[nodiscard]] ui::Label& MouseAreaLabel() { return *lblMouseArea_; }
     [[nodiscard]] ui::PopupMenu& TvMenu() { return pmTV_; }
-    // The settings dialog and the touch pad while they are open, empty otherwise.
-    [[nodiscard]] TFormSettings* FormSettings() const;
-    [[nodiscard]] TFormMouseArea* FormMouseArea() const;
-    [[nodiscard]] TFormFind* FormFind() const;
-
-    // Unset, "Find televisions..." opens nothing.
-    FindSessionMaker FindSessions;
 
 private:
     // RemoteView
@@ -74,6 +72,7 @@ private:
     std::array<ui::Button*, ButtonCount> buttons_{}; // made and owned by the form
     ui::Label* lblMouseArea_ = nullptr;
     ui::PopupMenu pmTV_;
+    FindSessionMaker findSessions_;
     RemoteController controller_;
 };
 

@@ -27,10 +27,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     auto connector = MakeSocketConnector();
     Win32SystemKeys keys;
     Win32Clock clock;
+    ui::Application application;
     {
-        TFormBrisvane form({*registry, *protection, *connector, keys, clock});
-        form.FindSessions = [&clock] { return MakeFindSession(SystemInterfaces(), clock); };
-        ui::Application::Instance().Run(form);
+        TFormBrisvane form({{*registry, *protection, *connector, keys, clock},
+                            [&clock] { return MakeFindSession(SystemInterfaces(), clock); }});
+        application.Run(form);
     } // the main window goes with its client; nothing is saved at exit
     return 0;
 }

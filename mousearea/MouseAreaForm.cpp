@@ -3,8 +3,6 @@
 #include "mousearea/PadWindow.h"
 #include "ui/Application.h"
 
-#include <windowsx.h>
-
 #include <algorithm>
 
 namespace brisvane {
@@ -50,77 +48,32 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
         ReadFrameMetrics();
         CentreLabel();
     };
+    OnMetricsChanged = [this] { ReadFrameMetrics(); };
+    AcceptsPress = [this](int x, int y) { return PressOnFreeArea(x, y); };
+    // Read at handling time against the last position sent: messages the
+    // system merged while a request blocked lose nothing.
+    OnMouseMove = [this](ui::MouseArea) { Track(); };
+    // Watched, so that a pointer that still gets out is read at once. Read and
+    // wrapped first, from where it got to: the confinement taken again
+    // afterwards then has nothing to pull in.
+    OnMouseLeave = [this] {
+        Track();
+        HoldPointer();
+    };
+    OnMouseUp = [this](ui::MouseButton, int, int) { TakeMouseBack(); };
+    OnActivate = [this] { HoldPointer(); };
+    OnDeactivate = [this] { LetPointerGo(); };
+    OnHide = [this] { LetPointerGo(); };
+    OnDestroy = [this] { LetPointerGo(); };
+    OnPositionChanged = [this] {
+        if (confined_) Confine(); // the confinement follows the pad
+    };
 }
 
 void TFormMouseArea::ReadFrameMetrics()
 {
     borderMetric_ = ui::SystemMetricForDpi(SM_CYBORDER, Dpi());
     captionMetric_ = ui::SystemMetricForDpi(SM_CYCAPTION, Dpi());
-}
-
-LRESULT TFormMouseArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_SETTINGCHANGE:
-    case WM_DISPLAYCHANGE:
-    case WM_THEMECHANGED:
-        ReadFrameMetrics();
-        break;
-    case WM_MOUSEMOVE:
-    case WM_NCMOUSEMOVE:
-        // Read at handling time against the last position sent: messages the
-        // system merged while a request blocked lose nothing.
-        ui::Application::Instance().Guard([this] { Track(); });
-        if (message == WM_MOUSEMOVE) WatchForLeave(); // asked over the client area, where it can leave
-        break;
-    case WM_MOUSELEAVE:
-        leaveWatched_ = false;
-        // Read and wrapped first, from where it got to: the confinement taken
-        // again afterwards then has nothing to pull in.
-        ui::Application::Instance().Guard([this] {
-            Track();
-            HoldPointer();
-        });
-        return 0;
-    case WM_WINDOWPOSCHANGED:
-        if (confined_) Confine(); // the confinement follows the pad
-        break;
-    case WM_DESTROY:
-        LetPointerGo();
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-        if (!PressOnFreeArea(lParam)) return 0;
-        break;
-    case WM_LBUTTONUP: {
-        const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
-        // The click's own hold of the mouse ended with the release. Only that is
-        // taken back: the confinement is untouched by a click, and the click
-        // timer just started should not wait on more.
-        if (!leaving_ && tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_)
-            SetCapture(hwnd_);
-        return result;
-    }
-    case WM_ACTIVATE: {
-        const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            LetPointerGo();
-        } else {
-            HoldPointer();
-        }
-        return result;
-    }
-    case WM_SHOWWINDOW:
-        if (wParam == FALSE) LetPointerGo();
-        break;
-    default:
-        break;
-    }
-    return ui::Form::HandleMessage(message, wParam, lParam);
 }
 
 void TFormMouseArea::Track()
@@ -158,14 +111,13 @@ void TFormMouseArea::LetPointerGo()
     if (GetCapture() == hwnd_) ReleaseCapture();
 }
 
-void TFormMouseArea::WatchForLeave()
+// The click's own hold of the mouse ended with the release. Only that is taken
+// back: the confinement is untouched by a click, and the click timer just
+// started should not wait on more.
+void TFormMouseArea::TakeMouseBack()
 {
-    if (leaveWatched_) return;
-    TRACKMOUSEEVENT watch{};
-    watch.cbSize = sizeof watch;
-    watch.dwFlags = TME_LEAVE;
-    watch.hwndTrack = hwnd_;
-    leaveWatched_ = TrackMouseEvent(&watch) != FALSE;
+    if (!leaving_ && tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_)
+        SetCapture(hwnd_);
 }
 
 void TFormMouseArea::Leave()
@@ -175,9 +127,9 @@ void TFormMouseArea::Leave()
     Close();
 }
 
-bool TFormMouseArea::PressOnFreeArea(LPARAM clientPoint) const
+bool TFormMouseArea::PressOnFreeArea(int x, int y) const
 {
-    POINT at{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
+    POINT at{x, y};
     ClientToScreen(hwnd_, &at);
     RECT client{};
     GetClientRect(hwnd_, &client);

@@ -37,9 +37,6 @@ public:
     // when the pad was made until the first look.
     ScreenPoint LastCursorPos{};
 
-protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
     void ReadFrameMetrics();
     // Centred on the pad's outer size (see LabelPosition).
@@ -55,12 +52,12 @@ private:
     // Gives both back: whenever the pad deactivates, hides, closes or leaves tracking.
     void LetPointerGo();
     void Confine();
-    // Asks for a leave notice, so that a pointer that still gets out is read at once.
-    void WatchForLeave();
+    // After a release over the pad.
+    void TakeMouseBack();
     // A right click or Escape: the pointer is free before the pad goes.
     void Leave();
     // False for a press that the pad does not take (see PressReachesPad).
-    bool PressOnFreeArea(LPARAM clientPoint) const;
+    bool PressOnFreeArea(int x, int y) const;
 
     // TrackingHost
     ScreenPoint GetCursorPos() override;
@@ -90,7 +87,6 @@ private:
     // The pointer is confined by the pad (to confinedTo_).
     bool confined_ = false;
     RECT confinedTo_{};
-    bool leaveWatched_ = false;
     WarpWatch warp_;
     MoveUnits units_;
     // Made and owned by the form, in this order.

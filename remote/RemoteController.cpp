@@ -34,23 +34,23 @@ RemoteController::RemoteController(RemoteView& view, const RemoteServices& servi
 
 // ---- start-up, close, choice of TV ----
 
-void RemoteController::FormCreate()
+void RemoteController::Start()
 {
     LoadSettings(); // an error here skips the rest: the window comes up with its design
     ShowTvNames();
-    btChooseTV(ButtonId::TV1);
+    ChooseTv(ButtonId::TV1);
 }
 
-void RemoteController::FormClose()
+void RemoteController::Close()
 {
     EnsureNumLockOnAtClose(*this);
 }
 
-void RemoteController::btChooseTV(ButtonId sender)
+void RemoteController::ChooseTv(ButtonId button)
 {
     link_.Unpair();
-    if (sender == ButtonId::TV1 || sender == ButtonId::TV2) {
-        activeTv_ = sender == ButtonId::TV1 ? 1 : 2;
+    if (button == ButtonId::TV1 || button == ButtonId::TV2) {
+        activeTv_ = button == ButtonId::TV1 ? 1 : 2;
         view_.ShowActiveTv(activeTv_);
     }
     PostCmdToTv({0, CommandKind::Key});
@@ -58,23 +58,23 @@ void RemoteController::btChooseTV(ButtonId sender)
 
 // ---- keypad, keyboard, wheel, middle button ----
 
-void RemoteController::btClick(ButtonId sender, std::string_view caption)
+void RemoteController::PressButton(ButtonId button, std::string_view caption)
 {
-    const std::optional<int> code = KeyCodeForClick(sender, caption);
+    const std::optional<int> code = KeyCodeForClick(button, caption);
     if (!code) return;
-    if (IsPowerButton(sender) && *code == 1) {
+    if (IsPowerButton(button) && *code == 1) {
         services_.SystemClock.Sleep(PowerCloseDelayMs);
         view_.CloseRemote(); // the program ends once this click is handled
     }
     PostCmdToTv({*code, CommandKind::Key});
 }
 
-void RemoteController::btKeyDown(std::uint16_t virtualKey)
+void RemoteController::PressKey(std::uint16_t virtualKey)
 {
     HandleKeyDown(virtualKey, *this, escape_);
 }
 
-bool RemoteController::AppMessage(QueuedMessage& msg, const DoubleClickLimits& limits)
+bool RemoteController::FilterMessage(QueuedMessage& msg, const DoubleClickLimits& limits)
 {
     MarkDoubleClick(msg, limits);
     // The Find window keeps its keys as the settings dialog does.
@@ -99,13 +99,13 @@ void RemoteController::MarkDoubleClick(QueuedMessage& msg, const DoubleClickLimi
 
 // ---- the TV menu ----
 
-void RemoteController::pmInputClick(InputSource source)
+void RemoteController::SwitchInput(InputSource source)
 {
     const std::vector<MacroStep> steps = InputMacro(source);
     PlayMacro(steps, *this, services_.SystemClock);
 }
 
-void RemoteController::GetTVpassClick()
+void RemoteController::RequestPairingKey()
 {
     PostCmdToTv({0, CommandKind::Pass});
 }
@@ -147,7 +147,7 @@ void RemoteController::TakeFoundTv(const FoundChoice& choice)
     } catch (...) {
         saveError = std::current_exception();
     }
-    btChooseTV(choice.Tv == 1 ? ButtonId::TV1 : ButtonId::TV2);
+    ChooseTv(choice.Tv == 1 ? ButtonId::TV1 : ButtonId::TV2);
     if (saveError) std::rethrow_exception(saveError);
 }
 
@@ -156,7 +156,7 @@ bool RemoteController::ShowKeyAt(const std::string& address)
     return findLink_.Post({address, ""}, {0, CommandKind::Pass});
 }
 
-void RemoteController::lblMouseAreaClick()
+void RemoteController::OpenPad()
 {
     if (openPad_ != nullptr) return; // at most one pad, even from a nested handler
     const std::unique_ptr<RemotePad> pad = view_.MakePad(*this);

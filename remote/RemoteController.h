@@ -53,24 +53,30 @@ public:
 
     // Start-up: the profiles from the registry, their names, then TV 1 is chosen.
     // A registry error leaves the rest undone and goes to the caller.
-    void FormCreate();
+    void Start();
     // However the remote closes, NumLock is left on.
-    void FormClose();
+    void Close();
 
-    void btChooseTV(ButtonId sender);
-    void btClick(ButtonId sender, std::string_view caption);
-    void btKeyDown(std::uint16_t virtualKey);
+    // The TV of a TV button becomes the active one; with any button, the
+    // remote pairs afresh with the active TV.
+    void ChooseTv(ButtonId button);
+    // A keypad button, with the caption it shows.
+    void PressButton(ButtonId button, std::string_view caption);
+    void PressKey(std::uint16_t virtualKey);
     // The application-wide hook: may turn a quick second middle press into the
     // double-click message; true when the message is handled and dropped.
-    bool AppMessage(QueuedMessage& msg, const DoubleClickLimits& limits);
-    void pmInputClick(InputSource source);
-    void GetTVpassClick();
+    bool FilterMessage(QueuedMessage& msg, const DoubleClickLimits& limits);
+    // Plays the input macro that switches the active TV to `source`.
+    void SwitchInput(InputSource source);
+    // Asks the active TV to show its pairing key.
+    void RequestPairingKey();
     void OpenSettings();
     // "Find televisions...": at most one such window, and none while the pad or
     // the settings dialog is open. Ok takes the chosen set as TV 1 or TV 2 and
     // chooses that TV; a registry error of its save goes to the caller after that.
     void OpenFind();
-    void lblMouseAreaClick();
+    // The touch pad over the remote, at most one.
+    void OpenPad();
 
     void LoadSettings();
     void SaveSettings();
@@ -85,10 +91,9 @@ public:
     [[nodiscard]] std::uint32_t LastMenuKeyTick() const { return escape_.LastMenuKeyTick(); }
     [[nodiscard]] const TvProfiles& Profiles() const { return profiles_; }
     [[nodiscard]] TvLink& Link() { return link_; }
-    // The pad and the settings dialog while they are open, null otherwise.
-    [[nodiscard]] RemotePad* OpenPad() const { return openPad_; }
-    [[nodiscard]] RemoteDialog* OpenDialog() const { return openDialog_; }
-    [[nodiscard]] RemoteFind* OpenFindWindow() const { return openFind_; }
+    [[nodiscard]] bool IsPadOpen() const { return openPad_ != nullptr; }
+    [[nodiscard]] bool IsSettingsOpen() const { return openDialog_ != nullptr; }
+    [[nodiscard]] bool IsFindOpen() const { return openFind_ != nullptr; }
 
 private:
     // KeyboardHost

@@ -2,6 +2,10 @@
 
 #include "ui/Form.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace brisvane::ui {
 namespace {
 
@@ -24,12 +28,33 @@ std::string LowerAfterFirstCharacter(const std::string& text)
     return lowered;
 }
 
+// Every application that lives, in the order they were made. The program's
+// windows live on one thread, the GUI thread.
+std::vector<Application*>& LiveApplications()
+{
+    static auto* live = new std::vector<Application*>; // never freed: no order of static ends matters
+    return *live;
+}
+
 } // namespace
+
+Application::Application()
+{
+    LiveApplications().push_back(this);
+}
+
+// In any order: a test may make the next application before the last one goes.
+Application::~Application()
+{
+    auto& live = LiveApplications();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
 Application& Application::Instance()
 {
-    static Application application;
-    return application;
+    auto& live = LiveApplications();
+    if (live.empty()) std::abort(); // a form without an application: nothing it does could be shown
+    return *live.back();
 }
 
 void Application::Run(Form& mainForm)
@@ -91,8 +116,7 @@ void Application::Dispatch(MSG& msg)
     DispatchMessageW(&msg);
 }
 
-// Tab and Shift+Tab move the focus through a form's controls in their tab order
-// (the order in which the controls were created).
+// Step 2 of the key's path (Window.h).
 bool Application::HandleTabKey(const MSG& msg)
 {
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || msg.hwnd == nullptr) return false;

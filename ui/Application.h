@@ -16,9 +16,21 @@ class Form;
 // dispatched; returning true drops the message.
 using MessageHook = std::function<bool(MSG&)>;
 
+// Made on the GUI thread before any form, gone after the last one: WinMain
+// makes one, a window test one per test, so that every test starts with a
+// fresh run state (not terminated, no hook, the real error box).
 class Application {
 public:
+    // The application made last that still lives. Asking while none lives is
+    // a fault of the program and ends it.
     static Application& Instance();
+
+    // Becomes the application of the thread until it goes, or until another
+    // is made; when the last one made goes, the one made before is again.
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
 
@@ -60,11 +72,7 @@ public:
     using ErrorSink = std::function<void(const std::string& caption, const std::string& text)>;
     void SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
 
-    // Clears the termination flag (used between window tests in one process).
-    void ResetForTests() { terminated_ = false; }
-
 private:
-    Application() = default;
     void Dispatch(MSG& msg);
     bool HandleTabKey(const MSG& msg);
     void ShowErrorNoThrow(const char* message) noexcept;

@@ -88,10 +88,9 @@ LRESULT Button::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     auto& app = Application::Instance();
     switch (message) {
     case WM_KEYDOWN: {
-        // The key handler has had the key; the button's own handling (the space
-        // bar presses it) runs afterwards.
+        // Step 5 of the key's path (Window.h).
         const LRESULT result = Default(message, wParam, lParam);
-        if (wParam == VK_RETURN) Click(); // Enter acts on the focused button
+        if (wParam == VK_RETURN) Click();
         return result;
     }
     case WM_CONTEXTMENU: {

@@ -12,7 +12,7 @@ constexpr const char* EditClass = "BrisvaneEdit";
 // script arrives whole. Its text goes in and out as UTF-8 (the A functions).
 Edit::Edit(Form& parent, ControlPlace place, bool masked) : Control(parent)
 {
-    Window::RegisterUnicodeSuperclass("EDIT", EditClass, 0);
+    Window::RegisterSuperclass("EDIT", EditClass, 0, Window::Text::Utf16);
     CreateChild(EditClass, WS_EX_CLIENTEDGE, "", WS_TABSTOP | ES_AUTOHSCROLL | (masked ? ES_PASSWORD : 0), place);
     SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0); // no length limit
 }

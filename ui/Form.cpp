@@ -32,6 +32,21 @@ void RegisterFormClass(const char* className)
     Window::RegisterOwnClass(wc);
 }
 
+bool IsPress(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Form::Form(const FormOptions& options)
@@ -79,7 +94,31 @@ void Form::ChangeDpi(int dpi, const RECT& suggested)
 Form::~Form()
 {
     for (Timer* timer : timers_) timer->SetEnabled(false);
+    DropEvents();
     DestroyHandle();
+}
+
+void Form::DropEvents()
+{
+    OnKeyDown = nullptr;
+    OnClose = nullptr;
+    OnShow = nullptr;
+    OnClick = nullptr;
+    OnDblClick = nullptr;
+    OnDpiChanged = nullptr;
+    OnMouseDown = nullptr;
+    AcceptsPress = nullptr;
+    OnMouseUp = nullptr;
+    OnMouseMove = nullptr;
+    OnMouseLeave = nullptr;
+    OnActivate = nullptr;
+    OnDeactivate = nullptr;
+    OnHide = nullptr;
+    OnPositionChanged = nullptr;
+    OnMetricsChanged = nullptr;
+    OnDestroy = nullptr;
+    OnSysCommand = nullptr;
+    TakesSystemKey = nullptr;
 }
 
 void Form::DestroyHandle()
@@ -193,6 +232,11 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     auto fire = [&app](const auto& handler, auto&&... args) {
         if (handler) app.Guard([&] { handler(args...); });
     };
+    if (IsPress(message) && AcceptsPress) {
+        bool accepted = true;
+        app.Guard([&] { accepted = AcceptsPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); });
+        if (!accepted) return 0;
+    }
     switch (message) {
     case WM_CLOSE:
         app.Guard([this] { Close(); });
@@ -232,6 +276,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONUP:
         if (clicks_.Release(hwnd_, lParam)) fire(OnClick);
+        fire(OnMouseUp, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_LBUTTONDBLCLK:
         // The double-click event fires at the second press; its release clicks nothing.
@@ -254,6 +299,31 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             app.Guard([&] { ChangeDpi(HIWORD(wParam), suggested); });
         }
         return 0;
+    case WM_MOUSEMOVE:
+        fire(OnMouseMove, MouseArea::Client);
+        if (OnMouseLeave) WatchForLeave(); // asked over the client area, which the pointer can leave
+        break;
+    case WM_NCMOUSEMOVE:
+        fire(OnMouseMove, MouseArea::Frame);
+        break;
+    case WM_MOUSELEAVE:
+        leaveWatched_ = false;
+        fire(OnMouseLeave);
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        fire(OnPositionChanged);
+        break;
+    case WM_SHOWWINDOW:
+        if (wParam == FALSE) fire(OnHide);
+        break;
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_THEMECHANGED:
+        fire(OnMetricsChanged);
+        break;
+    case WM_DESTROY:
+        fire(OnDestroy);
+        break;
     case WM_SYSCOLORCHANGE:
         RepaintAll(); // captions and labels take the new text colour
         break;
@@ -264,23 +334,41 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) {
-            if (savedFocus_ != nullptr && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_)) {
-                SetFocus(savedFocus_);
-            } else {
-                FocusFirstControl();
-            }
-            return 0;
-        }
-        {
-            HWND focus = GetFocus();
-            savedFocus_ = (focus != nullptr && IsChild(hwnd_, focus)) ? focus : nullptr;
-        }
-        break;
+        return HandleActivate(wParam, lParam);
     default:
         break;
     }
     return Default(message, wParam, lParam);
+}
+
+// The focus goes back to the control that had it when the form was left.
+LRESULT Form::HandleActivate(WPARAM wParam, LPARAM lParam)
+{
+    auto& app = Application::Instance();
+    if (LOWORD(wParam) != WA_INACTIVE) {
+        if (savedFocus_ != nullptr && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_)) {
+            SetFocus(savedFocus_);
+        } else {
+            FocusFirstControl();
+        }
+        if (OnActivate) app.Guard(OnActivate);
+        return 0;
+    }
+    HWND focus = GetFocus();
+    savedFocus_ = (focus != nullptr && IsChild(hwnd_, focus)) ? focus : nullptr;
+    const LRESULT result = Default(WM_ACTIVATE, wParam, lParam);
+    if (OnDeactivate) app.Guard(OnDeactivate);
+    return result;
+}
+
+void Form::WatchForLeave()
+{
+    if (leaveWatched_) return;
+    TRACKMOUSEEVENT watch{};
+    watch.cbSize = sizeof watch;
+    watch.dwFlags = TME_LEAVE;
+    watch.hwndTrack = hwnd_;
+    leaveWatched_ = TrackMouseEvent(&watch) != FALSE;
 }
 
 } // namespace brisvane::ui

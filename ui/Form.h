@@ -25,6 +25,8 @@ class Control;
 class Timer;
 
 enum class MouseButton { Left, Right, Middle };
+// Where over a form the pointer moved: its client area or its frame and title bar.
+enum class MouseArea { Client, Frame };
 
 inline constexpr int ModalResultNone = 0;
 inline constexpr int ModalResultOk = 1;
@@ -76,7 +78,8 @@ public:
     [[nodiscard]] int ModalResult() const { return modalResult_; }
     void SetMainForm(bool isMain) { isMain_ = isMain; }
 
-    // Events. Each runs inside the application's guard.
+    // Events. Each runs inside the application's guard; a new one is dropped
+    // with the others in DropEvents.
     std::function<void()> OnClose;
     std::function<void()> OnShow;
     std::function<void()> OnClick;
@@ -84,19 +87,37 @@ public:
     // After the form and its controls have been laid out and lettered anew
     // for the DPI of another monitor.
     std::function<void()> OnDpiChanged;
-    // OnKeyDown (of Window): the form's keys, and those of its controls that
-    // have no handler of their own.
+    // OnKeyDown (of Window) takes the form's keys and those of its controls
+    // that have no handler of their own (the key's path: Window.h).
     std::function<void(MouseButton button, int x, int y)> OnMouseDown;
+    // A press of any button over the form, before anything else sees it:
+    // false drops it (no OnMouseDown, no click). Unset: every press counts.
+    std::function<bool(int x, int y)> AcceptsPress;
+    // The left button's release, after OnClick.
+    std::function<void(MouseButton button, int x, int y)> OnMouseUp;
+    std::function<void(MouseArea area)> OnMouseMove;
+    // The pointer left the client area. Set, the form asks the system for this
+    // notice at every move over its client area that is not already watched.
+    std::function<void()> OnMouseLeave;
+    // After the form's own handling: the focus is back on its control.
+    std::function<void()> OnActivate;
+    std::function<void()> OnDeactivate;
+    std::function<void()> OnHide;
+    // The window's place, size or place in the stacking order changed.
+    std::function<void()> OnPositionChanged;
+    // The system's settings, the display or the theme changed: metrics read
+    // before may have changed with them.
+    std::function<void()> OnMetricsChanged;
+    // The window is being destroyed while the form still lives (with its owner,
+    // say). A form being torn down runs none of its events.
+    std::function<void()> OnDestroy;
     // Returns true when the system command is refused.
     std::function<bool(WPARAM commandType)> OnSysCommand;
-    // Keys pressed with Alt arrive as system keys. Every one reaches the key-down
-    // handlers as a plain key would. A key this says is the form's own goes no
-    // further (no menu mnemonic, no beep); any other keeps its system meaning
-    // (Alt+F4, Alt+Space). Unset: none is the form's.
+    // True for a system key that is the form's own (step 4 of the key's path,
+    // Window.h). Unset: none is.
     std::function<bool(WORD key)> TakesSystemKey;
 
-    // For the form and its controls: hands a system key to `onKeyDown` as a plain
-    // key and notes whether the character that follows it is to be dropped.
+    // Step 4 for a system key, for the form and its controls.
     void RouteSystemKey(WORD key, const std::function<void(WORD& key)>& onKeyDown);
     // True once for the system character that follows a key the form took.
     bool TakeSystemChar() { return std::exchange(dropSystemChar_, false); }
@@ -133,6 +154,10 @@ private:
     void ChangeDpi(int dpi, const RECT& suggested);
     void FocusFirstControl();
     bool HandleTimer(UINT_PTR id);
+    LRESULT HandleActivate(WPARAM wParam, LPARAM lParam);
+    void WatchForLeave();
+    // No handler of a derived form runs once the derived object is gone.
+    void DropEvents();
 
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont
     int dpi_ = BaseDpi;
@@ -147,6 +172,7 @@ private:
     bool isMain_ = false;
     bool closing_ = false;
     ClickTracker clicks_;
+    bool leaveWatched_ = false;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
     void DestroyHandle();

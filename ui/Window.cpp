@@ -16,12 +16,6 @@ HINSTANCE Instance()
     return GetModuleHandleA(nullptr);
 }
 
-// Class names are ASCII.
-std::wstring AsciiToWide(const char* text)
-{
-    return std::wstring(text, text + std::char_traits<char>::length(text));
-}
-
 // Every class registered with the one procedure; `base` is the system class's
 // procedure for a superclass, null for a class of our own.
 struct OwnClass {
@@ -74,6 +68,55 @@ LRESULT CallBaseOf(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                           : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// The class functions of one character set: a superclass is registered through
+// the set its windows take their messages in.
+struct AnsiClassApi {
+    using Char = char;
+    using Info = WNDCLASSEXA;
+    static constexpr bool Unicode = false;
+    static BOOL Find(const Char* name, Info* info) { return GetClassInfoExA(nullptr, name, info); }
+    static ATOM Register(const Info* info) { return RegisterClassExA(info); }
+};
+
+struct WideClassApi {
+    using Char = wchar_t;
+    using Info = WNDCLASSEXW;
+    static constexpr bool Unicode = true;
+    static BOOL Find(const Char* name, Info* info) { return GetClassInfoExW(nullptr, name, info); }
+    static ATOM Register(const Info* info) { return RegisterClassExW(info); }
+};
+
+// `systemClass` under the name `className`, with `procedure` in place of the
+// system's and without the styles in `dropStyles`.
+template <typename Api>
+void RegisterSuperclassThrough(const char* systemClass, const char* className, UINT dropStyles, WNDPROC procedure)
+{
+    // Class names are ASCII, so each character widens as it is.
+    const auto named = [](const char* text) {
+        return std::basic_string<typename Api::Char>(text, text + std::char_traits<char>::length(text));
+    };
+    const auto systemName = named(systemClass);
+    const auto ownName = named(className);
+    typename Api::Info wc{};
+    wc.cbSize = sizeof wc;
+    if (!Api::Find(systemName.c_str(), &wc)) {
+        const DWORD error = GetLastError(); // read before anything else can change it
+        ThrowSystemError(error, std::string("Cannot find the window class ") + systemClass);
+    }
+    wc.cbSize = sizeof wc;
+    wc.style &= ~dropStyles;
+    wc.hInstance = Instance();
+    wc.lpszClassName = ownName.c_str();
+    const WNDPROC base = wc.lpfnWndProc;
+    wc.lpfnWndProc = procedure;
+    const ATOM atom = Api::Register(&wc);
+    if (atom == 0) {
+        const DWORD error = GetLastError();
+        ThrowSystemError(error, std::string("Cannot register the window class ") + className);
+    }
+    OwnClasses().push_back({className, atom, base, Api::Unicode});
+}
+
 // The procedure and the user data of a Unicode window are read through the W
 // function: the A one hands back a converting stand-in for its procedure.
 LONG_PTR WindowLong(HWND hwnd, int index)
@@ -102,52 +145,14 @@ void Window::RegisterOwnClass(WNDCLASSEXA wc)
     OwnClasses().push_back({wc.lpszClassName, atom, nullptr});
 }
 
-void Window::RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles)
+void Window::RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles, Text text)
 {
     if (ClassNamed(className) != nullptr) return;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExA(nullptr, systemClass, &wc)) {
-        const DWORD error = GetLastError();
-        ThrowSystemError(error, std::string("Cannot find the window class ") + systemClass);
+    if (text == Text::Utf16) {
+        RegisterSuperclassThrough<WideClassApi>(systemClass, className, dropStyles, &Window::Procedure);
+    } else {
+        RegisterSuperclassThrough<AnsiClassApi>(systemClass, className, dropStyles, &Window::Procedure);
     }
-    wc.cbSize = sizeof wc;
-    wc.style &= ~dropStyles;
-    wc.hInstance = Instance();
-    wc.lpszClassName = className;
-    const WNDPROC base = wc.lpfnWndProc;
-    wc.lpfnWndProc = &Window::Procedure;
-    const ATOM atom = RegisterClassExA(&wc);
-    if (atom == 0) {
-        const DWORD error = GetLastError();
-        ThrowSystemError(error, std::string("Cannot register the window class ") + className);
-    }
-    OwnClasses().push_back({className, atom, base, false});
-}
-
-void Window::RegisterUnicodeSuperclass(const char* systemClass, const char* className, UINT dropStyles)
-{
-    if (ClassNamed(className) != nullptr) return;
-    const std::wstring systemName = AsciiToWide(systemClass);
-    const std::wstring ownName = AsciiToWide(className);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExW(nullptr, systemName.c_str(), &wc)) {
-        const DWORD error = GetLastError();
-        ThrowSystemError(error, std::string("Cannot find the window class ") + systemClass);
-    }
-    wc.cbSize = sizeof wc;
-    wc.style &= ~dropStyles;
-    wc.hInstance = Instance();
-    wc.lpszClassName = ownName.c_str();
-    const WNDPROC base = wc.lpfnWndProc;
-    wc.lpfnWndProc = &Window::Procedure;
-    const ATOM atom = RegisterClassExW(&wc);
-    if (atom == 0) {
-        const DWORD error = GetLastError();
-        ThrowSystemError(error, std::string("Cannot register the window class ") + className);
-    }
-    OwnClasses().push_back({className, atom, base, true});
 }
 
 // A window whose object has gone first (a control whose form destroyed it
@@ -179,6 +184,10 @@ HWND Window::Create(const WindowPlan& plan)
 Window* Window::FromHandle(HWND hwnd)
 {
     if (hwnd == nullptr) return nullptr;
+    // Another process's window is never ours, even one of this program whose
+    // procedure sits at the same address: its user data points into that process.
+    DWORD process = 0;
+    if (GetWindowThreadProcessId(hwnd, &process) == 0 || process != GetCurrentProcessId()) return nullptr;
     if (WindowLong(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::Procedure)) return nullptr;
     auto* window = reinterpret_cast<Window*>(WindowLong(hwnd, GWLP_USERDATA));
     return window != nullptr && window->hwnd_ == hwnd ? window : nullptr;
@@ -227,8 +236,7 @@ LRESULT Window::Default(UINT message, WPARAM wParam, LPARAM lParam)
     return CallBase(baseProc_, unicode_, hwnd_, message, wParam, lParam);
 }
 
-// Before the window's own handling, which still sees every key: the space bar
-// presses a button, Alt+F4 closes a form.
+// Step 4 of the key's path (Window.h).
 bool Window::RouteKey(UINT message, WPARAM wParam)
 {
     switch (message) {

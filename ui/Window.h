@@ -1,6 +1,26 @@
 // The base of every window of the program, forms and controls alike: one
 // window procedure for all of them, the tie between a window and its object
 // from WM_NCCREATE to WM_NCDESTROY, the window classes, and the routing of keys.
+//
+// The path of a key, in order (the one description; the code points here):
+// 1. The application's message hook (Application::SetMessageHook) sees every
+//    message taken from the queue first; when it says the message is handled,
+//    the message goes nowhere else.
+// 2. Tab and Shift+Tab on a window of one of our forms move the focus to the
+//    next or previous control in the form's tab order (the order in which the
+//    controls were made) and go no further: no handler and no window sees them.
+// 3. Any other key is translated (a character message follows its key-down)
+//    and dispatched to the window that has the focus: the one procedure.
+// 4. There, before the window's own handling, a key-down goes to the window's
+//    OnKeyDown when it is set, otherwise to its form's: one handler, once. A
+//    system key-down (pressed with Alt, or F10) goes the same way as a plain
+//    key; when the form's TakesSystemKey says the key is the form's own, the
+//    system character that follows it is dropped (no menu mnemonic, no beep),
+//    otherwise the key keeps its system meaning (Alt+F4, Alt+Space).
+// 5. The window's own handling still sees every key afterwards: the system
+//    button presses itself at the space bar, and our button clicks itself at
+//    Enter once the system has had the key-down; an edit field types nothing
+//    for Enter and Escape.
 #pragma once
 
 #include <windows.h>
@@ -36,22 +56,25 @@ public:
     static Window* FromHandle(HWND hwnd);
     [[nodiscard]] HWND Handle() const { return hwnd_; }
 
-    // Keys that reach this window go to this handler when it is set, otherwise
-    // to the handler of the window's form (the form's own for a form). Each key
-    // reaches one handler once. Tab moves the focus and reaches none.
+    // The key-downs that reach this window, when set (step 4 of the key's path).
     KeyHandler OnKeyDown;
 
     // Registers a class of our own whose procedure is the one procedure. Once
     // per name; `wc` brings everything else.
     static void RegisterOwnClass(WNDCLASSEXA wc);
+    // The character set a superclass's windows take their messages in.
+    enum class Text {
+        Ansi,
+        // For a control that takes typed text: a character typed in any script
+        // reaches the system class whole (an 8-bit window gets it as a question
+        // mark). Texts set and read through the A functions are converted by
+        // the system.
+        Utf16,
+    };
     // Registers `className` over the system class `systemClass`, with the one
     // procedure and without the styles in `dropStyles`. Once per name.
-    static void RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles);
-    // The same for a control that takes typed text: its windows take their
-    // messages in UTF-16, so that a character typed in any script reaches the
-    // system class whole (an 8-bit window gets it as a question mark). Texts
-    // set and read through the A functions are converted by the system.
-    static void RegisterUnicodeSuperclass(const char* systemClass, const char* className, UINT dropStyles);
+    static void RegisterSuperclass(const char* systemClass, const char* className, UINT dropStyles,
+                                   Text text = Text::Ansi);
 
 protected:
     // `form` is the window's form (the object itself for a form); a window

@@ -47,7 +47,7 @@ void RemoteRig::AnswerOk(int n)
 void RemoteRig::Start()
 {
     AnswerOk(1);
-    remote.FormCreate();
+    remote.Start();
     ASSERT_TRUE(remote.Paired());
     Forget();
 }

@@ -61,7 +61,8 @@ protected:
     // Creates the window as start-up does, shows it and lets it settle.
     void Open()
     {
-        form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, connector_, keys_, clock_});
+        form_ =
+            std::make_unique<TFormBrisvane>(BrisvaneServices{{registry_, protection_, connector_, keys_, clock_}, {}});
         ASSERT_NE(form_->Handle(), nullptr);
         form_->Show();
         Pump();

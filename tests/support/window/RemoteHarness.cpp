@@ -83,17 +83,12 @@ void StoreProfile(brisvane::test::InMemoryRegistry& registry, int tv, const Stor
 
 ErrorBoxRecorder::ErrorBoxRecorder()
 {
-    ui::Application::Instance().ResetForTests();
-    ui::Application::Instance().SetErrorSink([this](const std::string& caption, const std::string& text) {
+    application_.SetErrorSink([this](const std::string& caption, const std::string& text) {
         seen_.push_back({caption, text});
     });
 }
 
-ErrorBoxRecorder::~ErrorBoxRecorder()
-{
-    ui::Application::Instance().SetErrorSink(nullptr);
-    ui::Application::Instance().ResetForTests();
-}
+ErrorBoxRecorder::~ErrorBoxRecorder() = default;
 
 // ---- Remote ----
 
@@ -134,7 +129,8 @@ void Remote::Restart()
 
 void Remote::CreateForm()
 {
-    form_ = std::make_unique<TFormBrisvane>(BrisvaneServices{registry_, protection_, *connector_, keys_, clock_});
+    form_ = std::make_unique<TFormBrisvane>(
+        BrisvaneServices{{registry_, protection_, *connector_, keys_, clock_}, FindSessions});
     form_->Show();
     ui::Application::Instance().ProcessMessages();
 }

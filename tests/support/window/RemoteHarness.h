@@ -12,6 +12,7 @@
 #include "support/settings/InMemoryRegistry.h"
 #include "support/keypad/FakeSystemKeys.h"
 #include "support/window/WindowHarness.h"
+#include "ui/Application.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,9 @@ struct ErrorBoxSeen {
     std::string Text;
 };
 
-// For its lifetime the error box shows nothing and every error it would have
-// shown is kept here; the program's run state starts afresh on both ends.
+// An application of its own for its lifetime, so the program's run state
+// starts afresh, whose error box shows nothing: every error it would have
+// shown is kept here.
 class ErrorBoxRecorder {
 public:
     ErrorBoxRecorder();
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] const std::vector<ErrorBoxSeen>& Seen() const { return seen_; }
 
 private:
+    ui::Application application_;
     std::vector<ErrorBoxSeen> seen_;
 };
 
@@ -66,6 +69,9 @@ public:
     StoredProfile Tv1;
     StoredProfile Tv2;
     void StoreProfiles();
+    // The searches of the Find window, given to the main window when it is
+    // made (Start, Restart). Unset: the window opens nothing.
+    FindSessionMaker FindSessions;
 
     // Creates and shows the main window (which pairs with TV 1) and waits until the
     // television has seen that pairing hello.

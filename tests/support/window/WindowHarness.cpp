@@ -129,7 +129,6 @@ void DriveModal(GuiThread& gui, const std::function<void()>& modal, const char* 
     // A fallback WM_QUIT must not end the next test's loops.
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    ui::Application::Instance().ResetForTests();
 }
 
 void PostKey(HWND window, UINT message, WPARAM key)

@@ -233,7 +233,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             bool created = false;
             before = tv->Prepare([&] {
                 if (!std::exchange(created, true)) {
-                    remote.FormCreate();
+                    remote.Start();
                 } else {
                     remote.PostCmdToTv({0, CommandKind::Key});
                 }
@@ -241,7 +241,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
             });
             ASSERT_GT(before, 0u) << "never paired";
         } else {
-            remote.FormCreate();
+            remote.Start();
         }
         ASSERT_EQ(remote.Paired(), tv != nullptr);
         view.Colours.clear();

@@ -426,7 +426,7 @@ TEST(FindRemote, OkSavesShowsTheNameAndChoosesThatTvWithTheNewKey)
             << label << ": the window is gone before the new TV is chosen";
         EXPECT_EQ(rig.remote.ActiveTv(), c.Tv) << label;
         EXPECT_TRUE(rig.remote.Paired()) << label;
-        EXPECT_EQ(rig.remote.OpenFindWindow(), nullptr) << label;
+        EXPECT_FALSE(rig.remote.IsFindOpen()) << label;
 
         TvProfiles stored;
         LoadSettings(rig.registry, rig.protection, stored);
@@ -560,7 +560,7 @@ TEST(FindRemote, AtMostOneFindWindowAndNoneOverTheDialogOrThePad)
     int finds = 0;
     rig.view.OnFind = [&](FindHost&) -> std::optional<FoundChoice> {
         ++finds;
-        EXPECT_NE(rig.remote.OpenFindWindow(), nullptr);
+        EXPECT_TRUE(rig.remote.IsFindOpen());
         rig.remote.OpenFind(); // from a nested handler
         return std::nullopt;
     };
@@ -576,7 +576,7 @@ TEST(FindRemote, AtMostOneFindWindowAndNoneOverTheDialogOrThePad)
 
     rig.connector.answers.push_back(AnswersOk()); // the pad's cursor request
     rig.view.OnPadShown = [&](PadHost&) { rig.remote.OpenFind(); };
-    rig.remote.lblMouseAreaClick();
+    rig.remote.OpenPad();
     EXPECT_EQ(finds, 1) << "not over the pad";
 
     rig.remote.OpenFind();
@@ -591,10 +591,10 @@ TEST(FindRemote, KeysStayInTheWindowWhileTheWheelStillSetsTheVolume)
     rig.view.OnFind = [&](FindHost&) -> std::optional<FoundChoice> {
         for (std::uint64_t key : {13u, 27u, 38u}) { // Enter, Escape, Up
             QueuedMessage msg{winmsg::KeyDown, key};
-            handled.push_back(rig.remote.AppMessage(msg, {}));
+            handled.push_back(rig.remote.FilterMessage(msg, {}));
         }
         QueuedMessage wheel{winmsg::MouseWheel, 0x00780000u};
-        handled.push_back(rig.remote.AppMessage(wheel, {}));
+        handled.push_back(rig.remote.FilterMessage(wheel, {}));
         return std::nullopt;
     };
     rig.remote.OpenFind();
@@ -605,7 +605,7 @@ TEST(FindRemote, KeysStayInTheWindowWhileTheWheelStillSetsTheVolume)
     // Once it is closed the hook takes the keys again.
     QueuedMessage enter{winmsg::KeyDown, 13u};
     rig.connector.answers.push_back(AnswersOk());
-    EXPECT_TRUE(rig.remote.AppMessage(enter, {}));
+    EXPECT_TRUE(rig.remote.FilterMessage(enter, {}));
 }
 
 } // namespace

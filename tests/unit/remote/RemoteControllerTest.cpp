@@ -54,7 +54,7 @@ TEST(RemoteStart, LoadsTheProfilesShowsTheNamesAndPairsWithTvOne)
 {
     Rig rig;
     rig.AnswerOk(1);
-    rig.remote.FormCreate();
+    rig.remote.Start();
     EXPECT_EQ(rig.view.Log, (Strings{"names Lounge|Kitchen", "bold TV1", "colour silver"}));
     EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 hello 111"});
     EXPECT_EQ(rig.remote.ActiveTv(), 1);
@@ -65,7 +65,7 @@ TEST(RemoteStart, AStoredValueOfTheWrongTypeStopsStartUpBeforeTheNamesAndThePair
 {
     Rig rig;
     rig.registry.SetValue(SettingsKeyPath, "TV2_IP", {RegistryType::Dword, {1, 0, 0, 0}});
-    EXPECT_THROW(rig.remote.FormCreate(), RegistryError);
+    EXPECT_THROW(rig.remote.Start(), RegistryError);
     EXPECT_TRUE(rig.view.Log.empty());
     EXPECT_TRUE(rig.connector.log.Connects.empty());
     EXPECT_EQ(rig.remote.ActiveTv(), 0);
@@ -100,7 +100,7 @@ TEST(ChoiceOfTv, UnpairsShowsTheBoldCaptionAndPairsWithTheChosenSet)
         bool pairedDuringHello = true;
         rig.connector.answers.front().front().TakesMs = 0;
         rig.clock.OnSleep = [&](std::uint32_t) { pairedDuringHello = rig.remote.Paired(); };
-        rig.remote.btChooseTV(c.Sender);
+        rig.remote.ChooseTv(c.Sender);
         EXPECT_EQ(rig.view.Log, (Strings{c.Bold, "colour silver"})) << c.Name;
         EXPECT_EQ(rig.Sent(), Strings{c.Hello}) << c.Name << ": a hello even though the link was paired";
         EXPECT_FALSE(pairedDuringHello) << c.Name << ": paired only after the rest that follows the hello";
@@ -114,7 +114,7 @@ TEST(ChoiceOfTv, AFailedHelloLeavesTheChosenTvActiveAndRed)
     Rig rig;
     rig.Start();
     rig.connector.answers = {AnswersStatus(401)};
-    rig.remote.btChooseTV(ButtonId::TV2);
+    rig.remote.ChooseTv(ButtonId::TV2);
     EXPECT_EQ(rig.view.Log, (Strings{"bold TV2", "colour red", "pending"}));
     EXPECT_EQ(rig.remote.ActiveTv(), 2);
     EXPECT_FALSE(rig.remote.Paired());
@@ -142,7 +142,7 @@ TEST(Buttons, EachClickSendsItsCodeToTheActiveTv)
         Rig rig;
         rig.Start();
         rig.AnswerOk(1);
-        rig.remote.btClick(c.Button, c.Caption);
+        rig.remote.PressButton(c.Button, c.Caption);
         EXPECT_EQ(rig.Sent(), c.Sent) << c.Caption;
         EXPECT_EQ(rig.view.Closes, 0) << c.Caption;
     }
@@ -159,7 +159,7 @@ TEST(Buttons, PowerSleepsThenClosesThenSends)
         sentAtClose = rig.connector.log.Sent.size();
         sleptAtClose = rig.clock.Sleeps;
     };
-    rig.remote.btClick(ButtonId::Pow, "Pow");
+    rig.remote.PressButton(ButtonId::Pow, "Pow");
     EXPECT_EQ(sleptAtClose, std::vector<std::uint32_t>{800});
     EXPECT_EQ(sentAtClose, 0u);
     EXPECT_EQ(rig.view.Closes, 1);
@@ -188,7 +188,7 @@ TEST(Keys, KeysSendByTheirNumLockState)
         rig.Start();
         rig.keys.Set(c.NumLock);
         rig.AnswerOk(1);
-        rig.remote.btKeyDown(c.Key);
+        rig.remote.PressKey(c.Key);
         EXPECT_EQ(rig.Sent(), c.Sent) << c.Key << " numlock " << c.NumLock;
         EXPECT_EQ(rig.keys.Toggles(), c.Toggles) << c.Key << " numlock " << c.NumLock;
     }
@@ -218,12 +218,12 @@ TEST(Keys, EscapeGoesBackWithinTwoSecondsOfAMenuKeyAndClosesOtherwise)
         rig.clock.Advance(c.After);
         rig.AnswerOk(1);
         rig.connector.log = {};
-        rig.remote.btKeyDown(vkey::Escape);
+        rig.remote.PressKey(vkey::Escape);
         EXPECT_EQ(rig.Sent(), c.Back ? Strings{"127.0.0.1 key 23"} : Strings{}) << c.Name;
         EXPECT_EQ(rig.view.Closes, c.Back ? 0 : 1) << c.Name;
         EXPECT_EQ(rig.remote.LastMenuKeyTick() != 0, c.TickKept) << c.Name;
         if (c.Back) {
-            rig.remote.btKeyDown(vkey::Escape);
+            rig.remote.PressKey(vkey::Escape);
             EXPECT_EQ(rig.view.Closes, 1) << c.Name << ": a second Escape closes";
         }
     }
@@ -239,14 +239,14 @@ TEST(Keys, EscapeBeforeAnyMenuKeyInTheFirstTwoSecondsOfUptimeSendsBack)
         rig.Start();
         rig.clock.Tick = uptime;
         rig.AnswerOk(1);
-        rig.remote.btKeyDown(vkey::Escape);
+        rig.remote.PressKey(vkey::Escape);
         EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 key 23"}) << uptime;
         EXPECT_EQ(rig.view.Closes, 0) << uptime;
     }
     Rig late;
     late.clock.Tick = 2001;
     late.Start();
-    late.remote.btKeyDown(vkey::Escape);
+    late.remote.PressKey(vkey::Escape);
     EXPECT_EQ(late.view.Closes, 1);
 }
 
@@ -299,7 +299,7 @@ TEST(Hook, WheelMiddleButtonAndKeysThroughTheHook)
         rig.keys.Set(c.NumLock);
         rig.AnswerOk(1);
         QueuedMessage msg = Message(c.Message, c.WParam);
-        EXPECT_EQ(rig.remote.AppMessage(msg, {}), c.Handled) << c.Name;
+        EXPECT_EQ(rig.remote.FilterMessage(msg, {}), c.Handled) << c.Name;
         EXPECT_EQ(rig.Sent(), c.Sent) << c.Name;
         EXPECT_EQ(msg.Message, c.Message) << c.Name;
     }
@@ -313,9 +313,9 @@ TEST(Hook, TheSettingsDialogKeepsEnterAndTheArrows)
     std::vector<bool> handled;
     rig.view.OnDialog = [&](SettingsHost&) {
         QueuedMessage enter = Message(winmsg::KeyDown, 13);
-        handled.push_back(rig.remote.AppMessage(enter, {}));
+        handled.push_back(rig.remote.FilterMessage(enter, {}));
         QueuedMessage wheel = Message(Wheel, 0x00780000u);
-        handled.push_back(rig.remote.AppMessage(wheel, {}));
+        handled.push_back(rig.remote.FilterMessage(wheel, {}));
         return false;
     };
     rig.remote.OpenSettings();
@@ -356,7 +356,7 @@ TEST(MiddleButton, AQuickSecondPressBecomesADoubleClickAndMutesNoMore)
         for (const Press& press : c.Presses) {
             rig.AnswerOk(1);
             QueuedMessage msg{Middle, press.WParam, press.Window, press.TimeMs, press.X, 100};
-            rig.remote.AppMessage(msg, limits);
+            rig.remote.FilterMessage(msg, limits);
             messages.push_back(msg.Message);
         }
         EXPECT_EQ(messages, c.Messages) << c.Name;
@@ -374,7 +374,7 @@ TEST(TvMenu, InputMacroSendsItsKeysInOrderAfterTheirWaits)
     rig.AnswerOk(7);
     std::vector<std::size_t> sentBeforeSleep;
     rig.clock.OnSleep = [&](std::uint32_t) { sentBeforeSleep.push_back(rig.connector.log.Sent.size()); };
-    rig.remote.pmInputClick(InputSource::Hdmi1);
+    rig.remote.SwitchInput(InputSource::Hdmi1);
     EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.1 key 412", "127.0.0.1 key 47", "127.0.0.1 key 27", "127.0.0.1 key 47",
                                    "127.0.0.1 key 47", "127.0.0.1 key 47", "127.0.0.1 key 20"}));
     EXPECT_EQ(rig.clock.Sleeps, (std::vector<std::uint32_t>{1200, 2200, 700, 700, 700, 1200}));
@@ -387,7 +387,7 @@ TEST(TvMenu, AFailedKeyDoesNotStopTheMacroAndTheNextKeyPairsAgain)
     rig.Start();
     rig.connector.answers = {AnswersStatus(500), AnswersOk(), AnswersOk(), AnswersOk(),
                              AnswersOk(),        AnswersOk(), AnswersOk()};
-    rig.remote.pmInputClick(InputSource::Tv);
+    rig.remote.SwitchInput(InputSource::Tv);
     EXPECT_EQ(rig.Sent(), (Strings{"127.0.0.1 key 412", "127.0.0.1 hello 111", "127.0.0.1 key 47", "127.0.0.1 key 27",
                                    "127.0.0.1 key 47", "127.0.0.1 key 20"}));
     EXPECT_EQ(rig.clock.Sleeps, (std::vector<std::uint32_t>{100, 1200, 10, 2200, 700, 1200}));
@@ -400,7 +400,7 @@ TEST(TvMenu, GetTvPasswordSendsOnlyTheShowKeyAndLeavesThePairingAlone)
         rig.Start();
         if (!paired) rig.remote.Link().Unpair();
         rig.AnswerOk(1);
-        rig.remote.GetTVpassClick();
+        rig.remote.RequestPairingKey();
         EXPECT_EQ(rig.Sent(), Strings{"127.0.0.1 showKey"}) << paired;
         EXPECT_EQ(rig.remote.Paired(), paired);
         EXPECT_EQ(rig.view.Log, Strings{"colour silver"});
@@ -412,7 +412,7 @@ TEST(Settings, OkTakesTheEditedProfilesShowsTheNamesAndSavesThem)
     Rig rig;
     rig.Start();
     rig.view.OnDialog = [&](SettingsHost& host) {
-        EXPECT_NE(rig.remote.OpenDialog(), nullptr);
+        EXPECT_TRUE(rig.remote.IsSettingsOpen());
         TvProfiles& profiles = host.EditedProfiles();
         profiles[1] = {"Den", "127.0.0.7", "777"};
         profiles[2].Name = "Hall";
@@ -422,7 +422,7 @@ TEST(Settings, OkTakesTheEditedProfilesShowsTheNamesAndSavesThem)
     rig.remote.OpenSettings();
     EXPECT_EQ(rig.view.Log,
               (Strings{"dialog made Lounge|Kitchen", "dialog shown", "names Den|Hall", "dialog ok", "dialog gone"}));
-    EXPECT_EQ(rig.remote.OpenDialog(), nullptr);
+    EXPECT_FALSE(rig.remote.IsSettingsOpen());
     TvProfiles stored;
     LoadSettings(rig.registry, rig.protection, stored);
     EXPECT_EQ(stored[1].Name, "Den");
@@ -485,14 +485,14 @@ TEST(Pad, TheCursorRequestGoesFirstAndThePadTakesTheRemotesColourAfterIt)
             rig.AnswerOk(1); // the hello that a red remote sends first
         }
         rig.connector.answers.push_back(c.CursorSucceeds ? AnswersOk() : AnswersStatus(500));
-        rig.remote.lblMouseAreaClick();
+        rig.remote.OpenPad();
         const std::string colour = c.CursorSucceeds ? "colour silver" : "colour red";
         Strings expected{c.MadeIn, colour};
         if (!c.CursorSucceeds) expected.push_back("pending");
         expected.insert(expected.end(), {c.Takes, "pad shown", "pad gone"});
         EXPECT_EQ(rig.view.Log, expected) << c.Name;
         EXPECT_EQ(rig.Sent().back(), "127.0.0.1 cursor") << c.Name;
-        EXPECT_EQ(rig.remote.OpenPad(), nullptr) << c.Name;
+        EXPECT_FALSE(rig.remote.IsPadOpen()) << c.Name;
     }
 }
 
@@ -501,13 +501,13 @@ TEST(Pad, ItsCommandsGoToTheActiveTvAndAtMostOnePadOpens)
     Rig rig;
     rig.Start();
     rig.AnswerOk(1);
-    rig.remote.btChooseTV(ButtonId::TV2);
+    rig.remote.ChooseTv(ButtonId::TV2);
     rig.Forget();
     rig.AnswerOk(4);
     std::vector<bool> pairedSeen;
     rig.view.OnPadShown = [&](PadHost& pad) {
-        EXPECT_NE(rig.remote.OpenPad(), nullptr);
-        rig.remote.lblMouseAreaClick(); // nested: no second pad
+        EXPECT_TRUE(rig.remote.IsPadOpen());
+        rig.remote.OpenPad(); // nested: no second pad
         pairedSeen.push_back(pad.PadPaired());
         pad.PostPadCommand({0, CommandKind::Move, -3, 4});
         pad.PostPadCommand({0, CommandKind::Click});
@@ -515,7 +515,7 @@ TEST(Pad, ItsCommandsGoToTheActiveTvAndAtMostOnePadOpens)
         rig.remote.Link().Unpair();
         pairedSeen.push_back(pad.PadPaired());
     };
-    rig.remote.lblMouseAreaClick();
+    rig.remote.OpenPad();
     EXPECT_EQ(rig.view.Lines("pad made").size(), 1u);
     EXPECT_EQ(rig.Sent(),
               (Strings{"127.0.0.2 cursor", "127.0.0.2 move -3,4", "127.0.0.2 click", "127.0.0.2 drag true"}));
@@ -598,7 +598,7 @@ TEST(FailurePath, NothingEscapesFromAThrowingWindow)
     test::FakeSystemKeys keys;
     RemoteController remote(view, {registry, protection, connector, keys, clock});
     connector.answers = {AnswersOk()};
-    remote.FormCreate(); // the hello succeeds, then silver throws
+    remote.Start(); // the hello succeeds, then silver throws
     EXPECT_EQ(view.Calls, 3) << "silver, then red and pending messages, each despite the others";
     EXPECT_EQ(clock.Sleeps, (std::vector<std::uint32_t>{10, 100}));
     EXPECT_FALSE(remote.Paired());
@@ -609,7 +609,7 @@ TEST(Close, NumLockIsLeftOn)
     for (const bool before : {true, false}) {
         Rig rig;
         rig.keys.Set(before);
-        rig.remote.FormClose();
+        rig.remote.Close();
         EXPECT_TRUE(rig.keys.On());
         EXPECT_EQ(rig.keys.Toggles(), before ? 0 : 1);
     }

@@ -4,6 +4,7 @@
 // that its code runs here with the same UTF-8 code page as in Brisvane.exe.
 // What the windows show is read as UTF-16 through the W functions.
 #include "support/window/MainWindowFixture.h"
+#include "support/window/OpenForms.h"
 
 #include "settings/Win32Settings.h"
 
@@ -125,8 +126,8 @@ protected:
     // The main window as start-up makes it, over the real registry.
     void OpenOverRegistry()
     {
-        form_ =
-            std::make_unique<TFormBrisvane>(BrisvaneServices{realRegistry_, protection_, connector_, keys_, clock_});
+        form_ = std::make_unique<TFormBrisvane>(
+            BrisvaneServices{{realRegistry_, protection_, connector_, keys_, clock_}, {}});
         ASSERT_NE(form_->Handle(), nullptr);
         form_->Show();
         Pump();
@@ -147,11 +148,11 @@ protected:
         DriveModal(
             gui_, [this] { ui::Application::Instance().Guard([this] { form_->OpenSettings(); }); }, "TFormSettings",
             [&](HWND) {
-                TFormSettings* dialog = OnGui([this] { return form_->FormSettings(); });
+                TFormSettings* dialog = OnGui([] { return FindOpenForm<TFormSettings>(); });
                 ASSERT_NE(dialog, nullptr);
                 script(*dialog);
             });
-        EXPECT_EQ(form_->FormSettings(), nullptr);
+        EXPECT_EQ(FindOpenForm<TFormSettings>(), nullptr);
     }
 
     // Presses Ok as the system does, by the button's own click message; the

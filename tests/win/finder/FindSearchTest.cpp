@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "support/window/OpenForms.h"
 #include "support/window/RemoteHarness.h"
 
 #include "discovery/FindSession.h"
@@ -88,13 +89,13 @@ private:
 
 TEST(FindSearchWindow, TheWindowGivenTwoInterfacesSendsASearchFromEach)
 {
+    TwoInterfaces interfaces;
+    Win32Clock clock;
     Remote remote("127.0.63.1");
+    remote.FindSessions = [&] { return MakeFindSession(interfaces, clock); };
     remote.Start();
     GroupListener listener;
     ASSERT_TRUE(listener.Joined()) << "cannot join the SSDP group on loopback: " << WSAGetLastError();
-    TwoInterfaces interfaces;
-    Win32Clock clock;
-    remote.Form().FindSessions = [&] { return MakeFindSession(interfaces, clock); };
     std::set<std::string> seen;
     remote.DriveModal([&] { ui::Application::Instance().Guard([&] { remote.Form().OpenFind(); }); }, "TFormFind",
                       [&](HWND window) {
@@ -102,7 +103,7 @@ TEST(FindSearchWindow, TheWindowGivenTwoInterfacesSendsASearchFromEach)
                           PostKeyPress(window, VK_ESCAPE);
                       });
     EXPECT_EQ(seen, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));
-    EXPECT_EQ(remote.Form().FormFind(), nullptr);
+    EXPECT_EQ(FindOpenForm<TFormFind>(), nullptr);
 }
 
 } // namespace

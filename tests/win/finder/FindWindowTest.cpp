@@ -2,6 +2,7 @@
 // last item, the list and the status over a scripted search, a line too wide
 // for the list, when Ok may be pressed, and what "Use as TV 1/2", Ok (a failed
 // save included), Cancel and Escape do to the sets, the window and the registry.
+#include "support/window/OpenForms.h"
 #include "support/window/RemoteHarness.h"
 
 #include "finder/FindForm.h"
@@ -40,15 +41,15 @@ protected:
     void Begin(const char* address)
     {
         remote_ = std::make_unique<Remote>(address);
-        remote_->Start();
         WireSessions();
+        remote_->Start();
         before_ = remote_->RequestCount();
         writesBefore_ = remote_->Registry().Writes().size();
     }
 
     void WireSessions()
     {
-        remote_->Form().FindSessions = [this] {
+        remote_->FindSessions = [this] {
             auto session = std::make_unique<FakeFindSession>();
             session_ = session.get();
             session->OnStart = [this] {
@@ -75,7 +76,7 @@ protected:
         return result.value_or(decltype(f()){});
     }
 
-    [[nodiscard]] TFormFind* Window() const { return remote_->Form().FormFind(); }
+    [[nodiscard]] static TFormFind* Window() { return FindOpenForm<TFormFind>(); }
     Strings ListedOnGui()
     {
         return OnGui([this] { return Window() != nullptr ? Window()->lbSets->Items() : Strings{}; });
@@ -107,7 +108,6 @@ protected:
         remote_->StoreProfiles();
         const std::size_t requests = remote_->RequestCount();
         remote_->Restart();
-        WireSessions();
         ASSERT_TRUE(remote_->Tv().WaitForRequests(requests + 1));
         before_ = remote_->RequestCount();
         writesBefore_ = remote_->Registry().Writes().size();
@@ -257,7 +257,6 @@ TEST_F(FindWindowTest, UseAsTv2ThenOkSavesTheSetAndChoosesIt)
     remote_->Tv2.Name = "TV2-27"; // TV 2 still has its default name
     remote_->StoreProfiles();
     remote_->Restart();
-    WireSessions();
     ASSERT_TRUE(remote_->Tv().WaitForRequests(2));
     before_ = remote_->RequestCount();
     writesBefore_ = remote_->Registry().Writes().size();

@@ -1,5 +1,6 @@
 // The touch pad under Wine against a fake television: opening, look, pointer
 // tracking with edge wrap, clicks, double clicks and the ways it closes.
+#include "support/window/OpenForms.h"
 #include "support/window/RemoteHarness.h"
 
 #include "mousearea/MouseAreaForm.h"
@@ -116,7 +117,7 @@ protected:
     }
 
     // The pad while the main window has it open, empty otherwise.
-    [[nodiscard]] TFormMouseArea* Pad() const { return remote_->Form().FormMouseArea(); }
+    [[nodiscard]] static TFormMouseArea* Pad() { return FindOpenForm<TFormMouseArea>(); }
 
     std::string Cursor(const char* address) const { return ExpectedWire(address, "/udap/api/event", CursorBody()); }
 

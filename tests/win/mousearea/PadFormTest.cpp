@@ -36,11 +36,7 @@ public:
 
 class PadFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ui::Application::Instance().ResetForTests();
-        host_.Paired = true;
-    }
+    void SetUp() override { host_.Paired = true; }
 
     // Makes a pad of `colour`, puts it at a known place and runs it modally while
     // `script` drives it.
@@ -75,6 +71,7 @@ protected:
     }
 
     static constexpr RECT Place{200, 150, 600, 550};
+    ui::Application application_; // made first, gone last: it outlives the window
     GuiThread gui_;
     FakePadHost host_;
     std::unique_ptr<TFormMouseArea> pad_;

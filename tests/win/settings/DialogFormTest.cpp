@@ -27,7 +27,6 @@ class DialogFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::Application::Instance().ResetForTests();
         host_.Profiles[1] = {"Lounge", "127.0.0.1", "4711"};
         host_.Profiles[2] = {"Kitchen", "127.0.0.2", "808"};
     }
@@ -40,6 +39,7 @@ protected:
             gui_, [this] { result_ = dialog_->ShowModal(); }, "TFormSettings", script);
     }
 
+    ui::Application application_; // made first, gone last: it outlives the window
     GuiThread gui_;
     FakeSettingsHost host_;
     std::unique_ptr<TFormSettings> dialog_;
@@ -93,6 +93,7 @@ TEST_F(DialogFormTest, CancelAndEscapeLeaveTheHostsProfilesAlone)
 // and a control outlives its window without touching a dead handle.
 TEST(FormLifetime, AWindowThatCannotBeMadeThrowsWithTheSystemsReason)
 {
+    ui::Application application;
     ui::FormOptions options;
     options.className = "BrisvaneTestBrokenOwner";
     options.caption = "Broken";
@@ -111,6 +112,7 @@ TEST(FormLifetime, AWindowThatCannotBeMadeThrowsWithTheSystemsReason)
 
 TEST(FormLifetime, ControlsSeeTheirWindowGoWithTheForm)
 {
+    ui::Application application;
     ui::FormOptions options;
     options.className = "BrisvaneTestLifetime";
     options.style = WS_POPUP;

@@ -1,5 +1,6 @@
 // The TV menu's input macro and show-key command, and the settings dialog,
 // under Wine against a fake television and an in-memory registry.
+#include "support/window/OpenForms.h"
 #include "support/window/RemoteHarness.h"
 
 #include "settings/SettingsForm.h"
@@ -48,7 +49,7 @@ protected:
     }
 
     // The dialog while the main window has it open, empty otherwise.
-    [[nodiscard]] TFormSettings* Dialog() const { return remote_->Form().FormSettings(); }
+    [[nodiscard]] static TFormSettings* Dialog() { return FindOpenForm<TFormSettings>(); }
 
     std::size_t NewWrites() const { return remote_->Registry().Writes().size() - writesBefore_; }
     Strings Sent() const { return Describe(remote_->RequestsFrom(before_)); }

@@ -80,7 +80,6 @@ class WindowLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::Application::Instance().ResetForTests();
         form_ = std::make_unique<LayerForm>();
         form_->Show();
         Pump();
@@ -123,6 +122,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return sentinels() > before; })) << "the keys did not arrive";
     }
 
+    ui::Application application_; // made first, gone last: it outlives the window
     std::unique_ptr<LayerForm> form_;
 };
 
@@ -361,6 +361,80 @@ TEST_F(WindowLayerTest, ARealDoubleClickOnTheLabelIsOneClickAndOneDoubleClick)
     EXPECT_EQ(doubleClicks, 1);
 }
 
+// Puts the pointer on a client point of `form` and waits until the system
+// reports it there, over `expected`, a few times in a row.
+bool RestPointerOn(HWND form, POINT client, HWND expected)
+{
+    POINT screen = client;
+    ClientToScreen(form, &screen);
+    int steady = 0;
+    for (int i = 0; i < 300 && steady < 3; ++i) {
+        SetCursorPos(screen.x, screen.y);
+        Pump();
+        POINT now{};
+        GetCursorPos(&now);
+        steady = (now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected) ? steady + 1 : 0;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return steady == 3;
+}
+
+// Real presses on the free area of the form: the filter refuses those on its
+// right half, which then reach neither the press handler nor a click.
+TEST_F(WindowLayerTest, APressTheFormsFilterRefusesIsNoPressAndNoClick)
+{
+    ui::Form& form = *form_;
+    const SIZE size = ClientSize(form.Handle());
+    int presses = 0;
+    int clicks = 0;
+    int releases = 0;
+    form.AcceptsPress = [&size](int x, int) { return x < size.cx / 2; };
+    form.OnMouseDown = [&presses](ui::MouseButton, int, int) { ++presses; };
+    form.OnClick = [&clicks] { ++clicks; };
+    form.OnMouseUp = [&releases](ui::MouseButton, int, int) { ++releases; };
+    SetForegroundWindow(form.Handle());
+    const std::vector<INPUT> click{MouseEvent(MOUSEEVENTF_LEFTDOWN), MouseEvent(MOUSEEVENTF_LEFTUP)};
+
+    ASSERT_TRUE(RestPointerOn(form.Handle(), {size.cx - 10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(Inject(click));
+    ASSERT_TRUE(PumpUntil([&] { return releases == 1 && GetCapture() == nullptr; }));
+    EXPECT_EQ(presses, 0) << "a refused press";
+    EXPECT_EQ(clicks, 0) << "a refused press";
+
+    ASSERT_TRUE(RestPointerOn(form.Handle(), {10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(Inject(click));
+    ASSERT_TRUE(PumpUntil([&] { return releases == 2 && GetCapture() == nullptr; }));
+    EXPECT_EQ(presses, 1) << "an accepted press";
+    EXPECT_EQ(clicks, 1) << "an accepted press";
+}
+
+// A form's events capture the derived form that set them; while the form is
+// torn down, the derived form is gone, so none may run. A window destroyed under a
+// living form still tells it.
+TEST_F(WindowLayerTest, AFormBeingTornDownRunsNoneOfItsEvents)
+{
+    std::vector<std::string> ran;
+    auto watch = [&ran](ui::Form& form) {
+        form.OnDestroy = [&ran] { ran.push_back("destroy"); };
+        form.OnHide = [&ran] { ran.push_back("hide"); };
+        form.OnDeactivate = [&ran] { ran.push_back("deactivate"); };
+        form.OnPositionChanged = [&ran] { ran.push_back("position"); };
+    };
+    SetForegroundWindow(form_->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }));
+    watch(*form_);
+    form_.reset();
+    Pump();
+    EXPECT_EQ(ran, std::vector<std::string>{}) << "events ran on a form being torn down";
+
+    form_ = std::make_unique<LayerForm>();
+    form_->Show();
+    Pump();
+    watch(*form_);
+    DestroyWindow(form_->Handle());
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "destroy"), 1) << "the window went while its form lives";
+}
+
 // ---- which windows are ours ----
 
 LRESULT CALLBACK ForeignProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -470,6 +544,42 @@ TEST_F(WindowLayerTest, AControlLetsGoOfItsWindowAtItsLastMessage)
     FocusOn(f.edit->Handle());
     Type({'E'}, f.formKeys);
     EXPECT_EQ(f.formKeys, Keys({'E', Sentinel}));
+}
+
+// ---- the application's run state ----
+
+// A test that closes the main window terminates its application; the next
+// test's application must start afresh, and the one it replaced come back.
+TEST(Application, EachHasItsOwnRunStateAndTheOneItReplacedComesBack)
+{
+    ui::Application outer;
+    ASSERT_EQ(&ui::Application::Instance(), &outer);
+    {
+        ui::Application inner;
+        EXPECT_EQ(&ui::Application::Instance(), &inner);
+        EXPECT_FALSE(inner.Terminated());
+        inner.Terminate();
+        EXPECT_TRUE(ui::Application::Instance().Terminated());
+    }
+    EXPECT_EQ(&ui::Application::Instance(), &outer);
+    EXPECT_FALSE(outer.Terminated());
+    MSG quit{};
+    EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "Terminate wakes a waiting loop";
+    ui::Application fresh;
+    EXPECT_FALSE(fresh.Terminated());
+}
+
+// A test may make its next application before the last one goes (a harness
+// replaced in a loop): the one made last that still lives is the application.
+TEST(Application, TheOneMadeLastThatStillLivesIsTheApplicationWhateverGoesFirst)
+{
+    ui::Application outer;
+    auto first = std::make_unique<ui::Application>();
+    auto second = std::make_unique<ui::Application>();
+    first.reset();
+    EXPECT_EQ(&ui::Application::Instance(), second.get());
+    second.reset();
+    EXPECT_EQ(&ui::Application::Instance(), &outer);
 }
 
 } // namespace
