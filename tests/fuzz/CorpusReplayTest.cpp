@@ -3,9 +3,11 @@
 // ordinary test run holds on to every case the fuzzers found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,58 +26,64 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Returns how many inputs were checked; each broken one is reported by name.
-std::size_t ReplayCorpus(const char* target, Check check)
+// Each corpus folder (named after its fuzz target) and the check its inputs go through.
+struct Corpus {
+    const char* Folder;
+    Check Run;
+};
+
+// A failing row names its folder.
+void PrintTo(const Corpus& corpus, std::ostream* out)
 {
-    const fs::path dir = fs::path(BRISVANE_FUZZ_CORPUS) / target;
+    *out << corpus.Folder;
+}
+
+constexpr Corpus Corpora[] = {
+    {"answer_reader", &CheckAnswerReader},
+    {"answer_reader_body", &CheckAnswerReaderBody},
+    {"find_session", &CheckFindSession},
+    {"settings_load", &CheckSettingsLoad},
+    {"ssdp_answer", &CheckSsdpAnswer},
+    {"device_description", &CheckDeviceDescription},
+    {"tvsim_request_reader", &CheckRequestReader},
+    {"tvsim_envelope", &CheckEnvelope},
+};
+
+// Every seed folder holds at least this many inputs: an empty or misnamed
+// folder must not pass for a replayed one.
+constexpr std::size_t MinInputsPerCorpus = 5;
+
+class CorpusReplay : public testing::TestWithParam<Corpus> {};
+
+TEST_P(CorpusReplay, EveryInputKeepsTheTargetsRules)
+{
+    const Corpus& corpus = GetParam();
+    const fs::path dir = fs::path(BRISVANE_FUZZ_CORPUS) / corpus.Folder;
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
     std::size_t count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         if (!entry.is_regular_file()) continue;
         const std::vector<std::uint8_t> bytes = ReadFile(entry.path());
         ++count;
-        EXPECT_EQ(check(bytes.data(), bytes.size()), "") << entry.path().filename().string();
+        // Each broken input is reported by name.
+        EXPECT_EQ(corpus.Run(bytes.data(), bytes.size()), "") << entry.path().filename().string();
     }
-    return count;
+    EXPECT_GE(count, MinInputsPerCorpus);
 }
 
-TEST(FuzzCorpusReplay, AnswerReaderKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("answer_reader", &CheckAnswerReader), 5u);
-}
+INSTANTIATE_TEST_SUITE_P(Corpora, CorpusReplay, testing::ValuesIn(Corpora),
+                         [](const testing::TestParamInfo<Corpus>& info) { return std::string(info.param.Folder); });
 
-TEST(FuzzCorpusReplay, AnswerReaderBodyKeepsItsRulesOnEveryCorpusInput)
+// A corpus folder without a row would never be replayed.
+TEST(FuzzCorpusReplay, EveryCorpusFolderHasACheck)
 {
-    EXPECT_GE(ReplayCorpus("answer_reader_body", &CheckAnswerReaderBody), 5u);
-}
-
-TEST(FuzzCorpusReplay, FindSessionKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("find_session", &CheckFindSession), 5u);
-}
-
-TEST(FuzzCorpusReplay, SettingsLoadKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("settings_load", &CheckSettingsLoad), 5u);
-}
-
-TEST(FuzzCorpusReplay, SsdpAnswerKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("ssdp_answer", &CheckSsdpAnswer), 5u);
-}
-
-TEST(FuzzCorpusReplay, DeviceDescriptionKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("device_description", &CheckDeviceDescription), 5u);
-}
-
-TEST(FuzzCorpusReplay, TvsimRequestReaderKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("tvsim_request_reader", &CheckRequestReader), 5u);
-}
-
-TEST(FuzzCorpusReplay, TvsimEnvelopeKeepsItsRulesOnEveryCorpusInput)
-{
-    EXPECT_GE(ReplayCorpus("tvsim_envelope", &CheckEnvelope), 5u);
+    for (const fs::directory_entry& entry : fs::directory_iterator(BRISVANE_FUZZ_CORPUS)) {
+        if (!entry.is_directory()) continue;
+        const std::string folder = entry.path().filename().string();
+        const bool listed = std::any_of(std::begin(Corpora), std::end(Corpora),
+                                        [&](const Corpus& corpus) { return folder == corpus.Folder; });
+        EXPECT_TRUE(listed) << folder << " has no check in the replay";
+    }
 }
 
 // Ordinary inputs pass the checks: a sized answer cut in pieces, and a key

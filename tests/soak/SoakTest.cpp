@@ -2,8 +2,12 @@
 // random (refused, reset, silent, 401, slow), driven through the command client
 // and the real socket transport. Every command must end as its fault says, and
 // after a warm-up the process's memory and handle count (sockets included) must
-// stay flat. BRISVANE_SOAK_COMMANDS sets the length (default 300),
-// BRISVANE_SOAK_SEED the random sequence.
+// stay flat: memory is read every 100 commands and the least-squares slope of
+// those readings is bounded in bytes per command. BRISVANE_SOAK_COMMANDS sets
+// the length (default 1000), BRISVANE_SOAK_SEED the random sequence.
+// BRISVANE_SOAK_LEAK_BYTES makes the soak itself keep that many bytes per
+// command, a planted leak that the memory check must catch;
+// BRISVANE_SOAK_NETWORK moves its televisions to 127.0.N.x (default 91).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <forward_list>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "FaultTv.h"
+#include "MemorySlope.h"
 #include "ProcessFigures.h"
 #include "net/SocketConnector.h"
 #include "udap/TvLink.h"
@@ -25,8 +33,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* TvAddresses[] = {"127.0.91.1", "127.0.91.2"};
-constexpr const char* Nowhere = "127.0.91.99"; // nothing listens there: the connect is refused
+// Where the soak's televisions listen: 127.0.N.1 and 127.0.N.2, and nothing
+// at 127.0.N.99 (a connect there is refused). N is 91 unless
+// BRISVANE_SOAK_NETWORK says otherwise, so that two soaks can run at once.
+struct SoakNetwork {
+    explicit SoakNetwork(std::uint64_t n) : Tv{Address(n, 1), Address(n, 2)}, Nowhere(Address(n, 99)) {}
+    static std::string Address(std::uint64_t n, int host)
+    {
+        return "127.0." + std::to_string(n) + "." + std::to_string(host);
+    }
+    std::array<std::string, 2> Tv;
+    std::string Nowhere;
+};
 // How long the televisions may lag behind the client on a loaded machine.
 constexpr std::chrono::milliseconds CatchUpBound{30000};
 
@@ -127,12 +145,14 @@ struct Attempt {
 // and hide the growth the soak is there to find.
 class TallyConnector final : public Connector {
 public:
+    explicit TallyConnector(const SoakNetwork& network) : network_(network) {}
+
     std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
         ++connects_;
         Attempt attempt;
         for (int tv = 1; tv <= 2; ++tv) {
-            if (host == TvAddresses[tv - 1]) attempt.Tv = tv;
+            if (host == network_.Tv[static_cast<std::size_t>(tv - 1)]) attempt.Tv = tv;
         }
         if (attempt.Tv != 0) attempt.Index = byTv_[static_cast<std::size_t>(attempt.Tv)]++;
         attempt.Start = Clock::now();
@@ -153,6 +173,7 @@ public:
     std::array<Attempt, 2> CommandLog{};
 
 private:
+    const SoakNetwork& network_;
     std::unique_ptr<Connector> real_ = MakeSocketConnector();
     std::uint64_t connects_ = 0;
     std::array<std::uint64_t, 3> byTv_{};
@@ -169,10 +190,10 @@ struct Command {
 
 class Soak {
 public:
-    explicit Soak(std::uint32_t seed) : rng_(seed)
+    Soak(std::uint32_t seed, const SoakNetwork& network) : network_(network), rng_(seed)
     {
-        targets_[1] = {TvAddresses[0], "111111"};
-        targets_[2] = {TvAddresses[1], "222222"};
+        targets_[1] = {network_.Tv[0], "111111"};
+        targets_[2] = {network_.Tv[1], "222222"};
     }
 
     bool Ready() const { return tv1_.Listening() && tv2_.Listening(); }
@@ -188,7 +209,7 @@ public:
         tv2_.SetFault(ServedAs(fault));
         std::string& address = targets_[static_cast<std::size_t>(command.Tv)].IpAddress;
         const std::string kept = address;
-        if (fault == Injected::Refused) address = Nowhere;
+        if (fault == Injected::Refused) address = network_.Nowhere;
 
         const std::uint64_t connectsBefore = connector_.Connects();
         connector_.StartCommand();
@@ -327,13 +348,14 @@ private:
         return want;
     }
 
+    const SoakNetwork& network_;
     std::mt19937 rng_;
-    FaultTv tv1_{TvAddresses[0]};
-    FaultTv tv2_{TvAddresses[1]};
+    FaultTv tv1_{network_.Tv[0]};
+    FaultTv tv2_{network_.Tv[1]};
     int activeTv_ = 1;
     std::array<TvTarget, 3> targets_{}; // by TV number
     NoWaitClock clock_;
-    TallyConnector connector_;
+    TallyConnector connector_{network_};
     TvLink link_{connector_, clock_, LinkLimits{}};
 };
 
@@ -342,49 +364,73 @@ double Mb(std::uint64_t bytes)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-// Where the soak reads the process's figures, besides the start, the end of the
-// warm-up and the end.
+// Memory is read this often after the warm-up; every reading goes into the fit.
+constexpr std::uint64_t ReadingEvery = 100;
+// The bound on the least-squares slope of memory from the warm-up to the end.
+// Without a leak a run's readings stay within a few pages (0 to 8 bytes per
+// command over 1,000 commands, natively and under Wine); 256 bytes kept by
+// every command read as 320 to 370. Growth of h bytes once, halfway through
+// a stretch of L commands, counts as about 1.5 h / L: a run of 1,000 commands
+// still passes one of 30 KB.
+constexpr double LeakLimitBytesPerCommand = 64.0;
+// Shorter runs end their warm-up while memory still settles (the 32-bit
+// build under Wine gained 90 bytes per command from the 60th to the 300th).
+constexpr std::uint64_t MinCommands = 1000;
+// Where the soak prints the process's figures on its way.
 constexpr std::array<std::uint64_t, 3> Checkpoints{5000, 20000, 100000};
-// Past this command the growth must have levelled off: from here to the end the
-// soak allows at most SlopeLimitBytes per 10,000 commands, once the stretch is
-// long enough to measure one (SlopeMinCommands).
-constexpr std::uint64_t SlopeFrom = 20000;
-constexpr std::uint64_t SlopeMinCommands = 10000;
-constexpr double SlopeLimitBytes = 32.0 * 1024;
+// Long runs also judge their tail alone: past this command the growth must
+// have levelled off to at most LevelLimitBytesPerCommand (32 KiB per 10,000
+// commands), once that stretch is long enough to measure (LevelMinCommands).
+constexpr std::uint64_t LevelFrom = 20000;
+constexpr std::uint64_t LevelMinCommands = 10000;
+constexpr double LevelLimitBytesPerCommand = 32.0 * 1024 / 10000;
 
-// Private bytes gained per 10,000 commands between two readings.
-double SlopePer10000(const ProcessFigures& from, std::uint64_t fromCommand, const ProcessFigures& to,
-                     std::uint64_t toCommand)
+bool IsCheckpoint(std::uint64_t commands)
 {
-    const double gained = static_cast<double>(to.PrivateBytes) - static_cast<double>(from.PrivateBytes);
-    return gained * 10000.0 / static_cast<double>(toCommand - fromCommand);
+    return std::find(Checkpoints.begin(), Checkpoints.end(), commands) != Checkpoints.end();
 }
 
 TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
 {
-    const std::uint64_t commands = FromEnvironment("BRISVANE_SOAK_COMMANDS", 300);
+    const std::uint64_t commands = FromEnvironment("BRISVANE_SOAK_COMMANDS", 1000);
     const auto seed = static_cast<std::uint32_t>(FromEnvironment("BRISVANE_SOAK_SEED", 9));
-    ASSERT_GE(commands, 100u) << "too short to say anything";
+    const std::uint64_t plantedLeakBytes = FromEnvironment("BRISVANE_SOAK_LEAK_BYTES", 0);
+    const std::uint64_t networkNumber = FromEnvironment("BRISVANE_SOAK_NETWORK", 91);
+    ASSERT_GE(commands, MinCommands) << "too short to tell a leak from the warm-up";
+    ASSERT_TRUE(networkNumber >= 1 && networkNumber <= 254) << "BRISVANE_SOAK_NETWORK is the N of 127.0.N.1";
+    const SoakNetwork network(networkNumber);
     const std::uint64_t warmUp = std::min<std::uint64_t>(500, commands / 5);
 
     const Clock::time_point began = Clock::now();
     const ProcessFigures atStart = MeasureProcess();
-    Soak soak(seed);
+    Soak soak(seed, network);
     ASSERT_TRUE(soak.Ready()) << "the fault televisions cannot listen";
 
-    for (std::uint64_t i = 0; i < warmUp; ++i) soak.RunOne();
+    // The planted leak: what a program that forgot to free a block per command would keep.
+    std::forward_list<std::string> planted;
+    auto runOne = [&] {
+        soak.RunOne();
+        if (plantedLeakBytes > 0) planted.emplace_front(plantedLeakBytes, 'k');
+    };
+
+    // Room for every reading first, so that the record does not grow during the run it measures.
+    std::vector<MemoryReading> readings;
+    readings.reserve((commands - warmUp) / ReadingEvery + 2);
+    for (std::uint64_t i = 0; i < warmUp; ++i) runOne();
     const ProcessFigures afterWarmUp = MeasureProcess();
-    std::optional<ProcessFigures> atSlopeStart;
-    for (const std::uint64_t checkpoint : Checkpoints) {
-        if (checkpoint >= commands) break;
-        while (soak.Commands < checkpoint) soak.RunOne();
+    readings.push_back({soak.Commands, afterWarmUp.PrivateBytes});
+    while (soak.Commands < commands) {
+        runOne();
+        if (soak.Commands % ReadingEvery != 0 && soak.Commands != commands) continue;
         const ProcessFigures figures = MeasureProcess();
-        if (checkpoint == SlopeFrom) atSlopeStart = figures;
-        std::printf("soak: private bytes %.2f MB, handles %llu after %llu commands\n", Mb(figures.PrivateBytes),
-                    static_cast<unsigned long long>(figures.Handles), static_cast<unsigned long long>(checkpoint));
-        std::fflush(stdout);
+        readings.push_back({soak.Commands, figures.PrivateBytes});
+        if (IsCheckpoint(soak.Commands)) {
+            std::printf("soak: private bytes %.2f MB, handles %llu after %llu commands\n", Mb(figures.PrivateBytes),
+                        static_cast<unsigned long long>(figures.Handles),
+                        static_cast<unsigned long long>(soak.Commands));
+            std::fflush(stdout);
+        }
     }
-    while (soak.Commands < commands) soak.RunOne();
     const ProcessFigures atEnd = MeasureProcess();
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
 
@@ -402,11 +448,23 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     std::printf("soak: handles %llu at start, %llu after warm-up, %llu at end; %.1f s\n",
                 static_cast<unsigned long long>(atStart.Handles), static_cast<unsigned long long>(afterWarmUp.Handles),
                 static_cast<unsigned long long>(atEnd.Handles), seconds);
-    const bool slopeMeasured = atSlopeStart && commands - SlopeFrom >= SlopeMinCommands;
-    const double slope = slopeMeasured ? SlopePer10000(*atSlopeStart, SlopeFrom, atEnd, commands) : 0.0;
-    if (slopeMeasured) {
-        std::printf("soak: %.1f KB per 10,000 commands from command %llu to the end (limit %.0f KB)\n", slope / 1024.0,
-                    static_cast<unsigned long long>(SlopeFrom), SlopeLimitBytes / 1024.0);
+    if (plantedLeakBytes > 0) {
+        std::printf("soak: a planted leak kept %llu bytes per command\n",
+                    static_cast<unsigned long long>(plantedLeakBytes));
+    }
+    const std::optional<double> slope = LeastSquaresSlope(readings);
+    std::printf("soak: %.2f bytes per command after the warm-up, least squares over %zu readings (limit %.0f)\n",
+                slope.value_or(0.0), readings.size(), LeakLimitBytesPerCommand);
+    const auto tail = std::find_if(readings.begin(), readings.end(),
+                                   [](const MemoryReading& reading) { return reading.Commands >= LevelFrom; });
+    const bool tailMeasured =
+        tail != readings.end() && tail->Commands == LevelFrom && commands - LevelFrom >= LevelMinCommands;
+    const std::optional<double> tailSlope =
+        tailMeasured ? LeastSquaresSlope(std::span<const MemoryReading>(tail, readings.end())) : std::nullopt;
+    if (tailSlope) {
+        std::printf("soak: %.1f KB per 10,000 commands from command %llu to the end (limit %.0f KB)\n",
+                    *tailSlope * 10000 / 1024, static_cast<unsigned long long>(LevelFrom),
+                    LevelLimitBytesPerCommand * 10000 / 1024);
     }
     std::fflush(stdout);
 
@@ -419,8 +477,11 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     ASSERT_GT(atEnd.Handles, 0u) << "handles cannot be counted here";
     EXPECT_LE(atEnd.Handles, afterWarmUp.Handles + 5);
     EXPECT_LE(atEnd.PrivateBytes, afterWarmUp.PrivateBytes + 2u * 1024 * 1024);
-    if (slopeMeasured) {
-        EXPECT_LE(slope, SlopeLimitBytes) << "memory still climbs after " << SlopeFrom << " commands";
+    ASSERT_TRUE(slope.has_value());
+    EXPECT_LE(*slope, LeakLimitBytesPerCommand)
+        << "memory grows by " << *slope << " bytes per command after the warm-up";
+    if (tailSlope) {
+        EXPECT_LE(*tailSlope, LevelLimitBytesPerCommand) << "memory still climbs after " << LevelFrom << " commands";
     }
 }
 

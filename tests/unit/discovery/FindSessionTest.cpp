@@ -378,71 +378,78 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
     const struct {
         const char* Name;
         Way How;
-        std::uint32_t FailsAfterMs; // after the set answered
+        bool Connects;              // the connection is made and the request sent before the fault shows
+        std::uint32_t FailsAfterMs; // how far the clock moves after the fault before the set fails
     } cases[] = {
-        {"refused at once", Way::RefusedAtOnce, 0},
-        {"refused", Way::RefusedLater, 0},
-        {"no connection within half a second", Way::NeverConnects, 500},
-        {"reset while answering", Way::Reset, 0},
-        {"closed before the end", Way::ClosedEarly, 0},
-        {"an answer that fails", Way::Rejected, 0},
-        {"a body that is no description", Way::NotADescription, 0},
-        {"a description longer than the limit", Way::TooLong, 0},
+        {"refused at once", Way::RefusedAtOnce, false, 0},
+        {"refused", Way::RefusedLater, false, 0},
+        {"no connection within half a second", Way::NeverConnects, false, 500},
+        {"reset while answering", Way::Reset, true, 0},
+        {"closed before the end", Way::ClosedEarly, true, 0},
+        {"an answer that fails", Way::Rejected, true, 0},
+        {"a body that is no description", Way::NotADescription, true, 0},
+        {"a description longer than the limit", Way::TooLong, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         SetUp();
         if (c.How == Way::RefusedAtOnce) network->FailAtOnce = {"127.0.0.9:1990"};
         session->Start();
-        const milliseconds answeredAt = clock.Now();
         const std::shared_ptr<FakeConnection> connection = AnsweredSet("127.0.0.9");
-        if (connection) {
-            switch (c.How) {
-            case Way::RefusedLater:
-                connection->ConnectState = NetStatus::Failed;
-                break;
-            case Way::NeverConnects:
-            case Way::RefusedAtOnce:
-                break;
-            case Way::Reset:
-                connection->ConnectState = NetStatus::Ok;
-                connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
-                connection->Reset = true;
-                break;
-            case Way::ClosedEarly:
-                connection->ConnectState = NetStatus::Ok;
-                connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
-                connection->PeerClosed = true;
-                break;
-            case Way::Rejected:
-                connection->ConnectState = NetStatus::Ok;
-                connection->Arrived = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-                break;
-            case Way::NotADescription:
-                connection->ConnectState = NetStatus::Ok;
-                connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
-                break;
-            case Way::TooLong:
-                connection->ConnectState = NetStatus::Ok;
-                connection->Arrived =
-                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(MaxDescriptionBytes + 1) + "\r\n\r\n<root>";
-                break;
-            }
+        ASSERT_EQ(session->Sets().size(), 1u);
+        if (c.How == Way::RefusedAtOnce) {
+            // No connection to wait for: the set fails as it is listed.
+            EXPECT_EQ(connection, nullptr);
+            EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Failed);
+            continue;
+        }
+        ASSERT_NE(connection, nullptr);
+        if (c.Connects) {
+            connection->ConnectState = NetStatus::Ok;
+            session->Poll();
+            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
+        }
+        // Nothing is decided before the fault shows.
+        EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<root>";
+        switch (c.How) {
+        case Way::RefusedLater:
+            connection->ConnectState = NetStatus::Failed;
+            break;
+        case Way::Reset:
+            connection->Arrived = head;
+            connection->Reset = true;
+            break;
+        case Way::ClosedEarly:
+            connection->Arrived = head;
+            connection->PeerClosed = true;
+            break;
+        case Way::Rejected:
+            connection->Arrived = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+            break;
+        case Way::NotADescription:
+            connection->Arrived = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+            break;
+        case Way::TooLong:
+            connection->Arrived =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(MaxDescriptionBytes + 1) + "\r\n\r\n<root>";
+            break;
+        case Way::RefusedAtOnce:
+        case Way::NeverConnects:
+            break;
         }
         if (c.FailsAfterMs > 0) {
             clock.Advance(c.FailsAfterMs - 1);
             session->Poll();
-            EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
+            EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << "gave up before the limit";
             clock.Advance(1);
         }
         session->Poll();
-        EXPECT_EQ(Since(answeredAt), milliseconds(c.FailsAfterMs));
         ASSERT_EQ(session->Sets().size(), 1u);
         EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Failed);
         EXPECT_EQ(session->Sets()[0].Address, "127.0.0.9");
-        if (connection) {
-            EXPECT_FALSE(connection->Open);
-        }
+        EXPECT_FALSE(connection->Open);
     }
 }
 

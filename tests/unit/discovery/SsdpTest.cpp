@@ -139,10 +139,22 @@ struct Refused {
     std::string Datagram;
 };
 
+// The usual answer (which is accepted) with `bytes` put inside the value of
+// its header `name`, after the value's first `keep` characters: only those
+// bytes can be what refuses it.
+std::string UsualWith(const std::string& name, std::size_t keep, const std::string& bytes)
+{
+    std::string datagram = Answer(Usual);
+    const std::size_t value = datagram.find("\r\n" + name + ": ") + 4 + name.size();
+    return datagram.insert(value + keep, bytes);
+}
+
 std::vector<Refused> RefusedCases()
 {
     const std::string st = "ST: urn:schemas-udap:service:netrcu:1\r\n";
     auto located = [&](const std::string& location) { return Answer(st + "LOCATION: " + location + "\r\n"); };
+    // ST names no UDAP service here: the answer stands or falls by its SERVER.
+    const std::string byServer = "ST: upnp:rootdevice\r\nLOCATION: http://127.0.0.7:1990/d\r\n";
     return {
         // Status lines.
         {"404", Answer(Usual, "HTTP/1.1 404 Not Found")},
@@ -195,11 +207,32 @@ std::vector<Refused> RefusedCases()
         {"different duplicate LOCATION, other case", Answer(st + "LOCATION: http://127.0.0.7:1990/d\r\n"
                                                                  "location: http://127.0.0.7:1991/d\r\n")},
         {"different duplicate ST", Answer(st + "ST: upnp:rootdevice\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"different duplicate SERVER", Answer(Usual + "SERVER: Linux/2.6 UDAP/2.0 Set/2\r\n")},
+        {"different duplicate SERVER, one not naming the set", Answer(byServer + "SERVER: Linux UDAP/2.0\r\n"
+                                                                                 "server: Linux UPnP/1.0\r\n")},
+        {"different duplicate USN", Answer(Usual + "USN: uuid:0a1b-2c3e::urn:schemas-udap:service:netrcu:1\r\n")},
+        {"different duplicate NT", Answer(st + "NT: urn:schemas-udap:a\r\nNT: urn:schemas-udap:b\r\n"
+                                               "LOCATION: http://127.0.0.7:1990/d\r\n")},
         // Bytes that no honest answer carries.
         {"NUL in a value", Answer(st + std::string("LOCATION: http://127.0.0.7:1990/d\0x\r\n", 37))},
         {"lone CR inside a header", Answer(st + "LOCATION: http://127.0.0.7:1990/d\rX: y\r\n")},
         {"escape byte", Answer(st + "LOCATION: http://127.0.0.7:1990/d\x1b[2J\r\n")},
         {"DEL byte", Answer(st + "LOCATION: http://127.0.0.7:1990/d\x7f\r\n")},
+        {"NUL in SERVER", UsualWith("SERVER", 6, std::string(1, '\0'))},
+        {"escape sequence in SERVER", UsualWith("SERVER", 0, "\x1b[2J")},
+        {"DEL at the end of SERVER", UsualWith("SERVER", 24, "\x7f")},
+        {"lone CR inside SERVER", UsualWith("SERVER", 9, "\r")},
+        {"backspace in a SERVER that alone names the set", Answer(byServer + "SERVER: Linux UDAP/2.0\b\r\n")},
+        {"control byte in a folded SERVER line", Answer(byServer + "SERVER: Linux/2.6\r\n\tUDAP/2.0\x01\r\n")},
+        {"NUL in USN", UsualWith("USN", 9, std::string(1, '\0'))},
+        {"bell in the uuid of USN", UsualWith("USN", 5, "\a")},
+        {"escape byte in the type of USN", UsualWith("USN", 20, "\x1b")},
+        {"DEL in USN", UsualWith("USN", 0, "\x7f")},
+        {"NUL in ST", UsualWith("ST", 17, std::string(1, '\0'))},
+        {"unit separator in ST", UsualWith("ST", 0, "\x1f")},
+        {"vertical tab in ST", UsualWith("ST", 33, "\v")},
+        {"form feed in NT", Answer("NT: urn:schemas-udap:\fservice:netrcu:1\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
+        {"control byte in a header nobody reads", Answer(Usual + "X-Note: a\x02-b\r\n")},
         // Header block shape.
         {"line without a colon", Answer(st + "garbage\r\nLOCATION: http://127.0.0.7:1990/d\r\n")},
         {"blank before the colon", Answer(st + "LOCATION : http://127.0.0.7:1990/d\r\n")},
