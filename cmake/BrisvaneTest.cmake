@@ -8,6 +8,10 @@
 #   win       real windows: a Wine session (Windows builds only)
 # The whole-program journeys and the fuzz targets have labels of their own
 # (e2e, fuzz), set where they are added.
+#
+# BRISVANE_TEST_NAME tells the executable its test's name, which names the report
+# of its test cases (tests/support/test_main.cpp); a test that runs one of these
+# executables under a name of its own sets it too.
 function(brisvane_add_test name)
   cmake_parse_arguments(T "" "NEEDS" "SOURCES;LIBS" ${ARGN})
   if(NOT T_NEEDS MATCHES "^(core|loopback|win)$")
@@ -21,5 +25,6 @@ function(brisvane_add_test name)
     set(prefix "native")
   endif()
   add_test(NAME ${prefix}.${T_NEEDS}.${name} COMMAND ${name})
-  set_tests_properties(${prefix}.${T_NEEDS}.${name} PROPERTIES LABELS "${T_NEEDS}" TIMEOUT 600)
+  set_tests_properties(${prefix}.${T_NEEDS}.${name} PROPERTIES LABELS "${T_NEEDS}" TIMEOUT 600
+                       ENVIRONMENT "BRISVANE_TEST_NAME=${prefix}.${T_NEEDS}.${name}")
 endfunction()
