@@ -283,6 +283,7 @@ public:
     // Junk datagrams to send around the sets' answers to the next search.
     std::atomic<int> FloodJunk{0};
     std::atomic<int> FloodSent{0};
+    std::atomic<bool> FloodOver{false}; // its thread has sent all it was going to
 
     std::vector<Datagram> Searches() const
     {
@@ -315,6 +316,7 @@ private:
                         Flood(datagram, flood / 2);
                         AnswerAll(datagram);
                         Flood(datagram, flood - flood / 2);
+                        FloodOver = true;
                     });
                 }
                 AnswerAll(datagram);
@@ -647,12 +649,17 @@ TEST_F(FindSessionLoopback, ASetIsListedWithinTheSearchThroughAFloodOfTwentyThou
         }
         return !session->Busy();
     });
+    // On a slow machine (Wine) the flood's thread may still be sending when the
+    // search is over: the count is read once it has finished.
+    const auto floodDeadline = steady_clock::now() + std::chrono::seconds(60);
+    while (!sets->FloodOver && steady_clock::now() < floodDeadline) std::this_thread::sleep_for(milliseconds(10));
     const auto ms = [](auto duration) { return std::chrono::duration_cast<milliseconds>(duration).count(); };
     std::cout << "flood: " << sets->FloodSent << " junk datagrams sent, " << read
               << " datagrams read by the session, receive buffer granted " << GrantedReceiveBuffer()
               << " bytes, set listed " << (listedAt == steady_clock::time_point{} ? -1 : ms(listedAt - start))
               << " ms after Start" << std::endl;
     ASSERT_TRUE(listed) << "the session stayed busy";
+    ASSERT_TRUE(sets->FloodOver) << "the flood was still being sent a minute after the search";
     EXPECT_GE(sets->FloodSent, Junk / 2) << "the flood was not sent";
     ASSERT_NE(listedAt, steady_clock::time_point{}) << "the set was never listed";
     EXPECT_LT(listedAt - start, milliseconds(FindTimes::SearchMs));
