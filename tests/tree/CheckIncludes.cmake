@@ -6,9 +6,12 @@
 #
 # Exits with an error naming every edge that is not allowed.
 
-set(Folders base net udap discovery keypad mousearea settings finder remote ui app)
+# The program's folders (the layers) and the tree's others come from the one list.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ProgramFolders.cmake)
+set(Folders ${BRISVANE_PROGRAM_FOLDERS})
 
-# Allowed edges, folder -> the folders it may include.
+# Allowed edges, folder -> the folders it may include. Every program folder has
+# its row, an empty one too: a folder new to the list fails until it has one.
 set(Allowed_base "")
 set(Allowed_net base)
 set(Allowed_udap base net)
@@ -21,11 +24,17 @@ set(Allowed_finder base udap discovery settings ui)
 set(Allowed_remote base net udap discovery keypad mousearea settings finder)
 set(Allowed_app base net udap discovery keypad mousearea settings finder remote ui)
 # Folders of the repository that the program never includes.
-set(Forbidden tests tools bench scripts)
+set(Forbidden ${BRISVANE_OTHER_CODE_FOLDERS} scripts)
 
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
+foreach(folder IN LISTS Folders)
+  if(NOT DEFINED Allowed_${folder})
+    message(FATAL_ERROR "${folder} is a program folder (cmake/ProgramFolders.cmake) without a row of "
+                        "allowed includes in ${CMAKE_CURRENT_LIST_FILE}")
+  endif()
+endforeach()
 
 set(bad "")
 set(edges 0)

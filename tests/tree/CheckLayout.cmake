@@ -5,21 +5,45 @@
 #
 # Each file takes the .clang-format above it, the repository's. Exits with an error that names the files to reformat.
 
+cmake_minimum_required(VERSION 3.25) # the policies of the build, if(IN_LIST) among them
+
 if(NOT ROOT OR NOT CLANG_FORMAT)
   message(FATAL_ERROR "ROOT and CLANG_FORMAT must be set")
 endif()
 
-# The folders that hold C++ code; build trees and anything else are not read.
-set(Folders app base net udap discovery finder keypad mousearea remote settings ui tools tests bench)
-set(sources "")
-foreach(folder IN LISTS Folders)
+# Every folder under ROOT that holds C++ is read, unless the one list of the
+# tree's folders (cmake/ProgramFolders.cmake) names it as unread; a folder
+# with C++ that is in none of its lists fails the check, so that new code
+# cannot sit outside the build's and the include check's view.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ProgramFolders.cmake)
+set(listed ${BRISVANE_PROGRAM_FOLDERS} ${BRISVANE_OTHER_CODE_FOLDERS})
+file(GLOB sources LIST_DIRECTORIES false "${ROOT}/*.h" "${ROOT}/*.cpp")
+set(unlisted "")
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
+foreach(folder IN LISTS entries)
+  if(NOT IS_DIRECTORY "${ROOT}/${folder}" OR folder IN_LIST BRISVANE_UNREAD_FOLDERS)
+    continue()
+  endif()
   file(GLOB_RECURSE found LIST_DIRECTORIES false "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  if(found AND NOT folder IN_LIST listed)
+    list(APPEND unlisted "${folder}/")
+  endif()
   list(APPEND sources ${found})
 endforeach()
+if(unlisted)
+  list(JOIN unlisted "\n  " shown)
+  message(FATAL_ERROR "folders with C++ that are in no list of cmake/ProgramFolders.cmake:\n  ${shown}")
+endif()
 # Files planted for the checks' own tests are bad on purpose.
-list(FILTER sources EXCLUDE REGEX "/tests/tree/(planted|misformatted)/")
-if(ROOT MATCHES "/tests/tree/misformatted$")
-  file(GLOB sources "${ROOT}/*.cpp")
+set(planted "")
+foreach(source IN LISTS sources)
+  file(RELATIVE_PATH shown "${ROOT}" "${source}")
+  if(shown MATCHES "^tests/tree/(planted[^/]*|misformatted)/")
+    list(APPEND planted "${source}")
+  endif()
+endforeach()
+if(planted)
+  list(REMOVE_ITEM sources ${planted})
 endif()
 list(LENGTH sources count)
 if(count EQUAL 0)

@@ -180,16 +180,53 @@ std::string DescriptionAnswer()
            body;
 }
 
-// The address a datagram from `socket` really leaves from. It is the bound one
-// natively; Wine sends every loopback datagram from 127.0.0.1 whatever the
-// socket is bound to, and a set's LOCATION must name where its answer comes from.
-std::string EffectiveSource(const Socket& socket)
+// The socket a set answers from, bound to the set's address. Wine binds a UDP
+// socket asked for any loopback address but 127.0.0.1 to every address instead,
+// so its datagrams leave from 127.0.0.1 and two sets would share one address;
+// a raw socket it binds as asked. So under Wine a set answers through a raw
+// UDP socket (the namespace's root may open one) and writes the UDP header
+// itself (SendAnswer).
+Socket AnswererSocket(const std::string& address)
+{
+#ifdef _WIN32
+    const NativeSocket raw = ::socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
+    if (raw == INVALID_SOCKET) return Socket{};
+    Socket socket(static_cast<std::uintptr_t>(raw));
+    sockaddr_in local{};
+    if (!ToAddress(address, 0, local) ||
+        ::bind(net::Native(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        return Socket{};
+    }
+    return socket;
+#else
+    return BoundUdp(address);
+#endif
+}
+
+// Sends one answer from a set's socket (AnswererSocket).
+bool SendAnswer(const Socket& answerer, const std::string& bytes, const std::string& address, std::uint16_t port)
+{
+#ifdef _WIN32
+    // The UDP header: from the SSDP port, as a set's answers come; no checksum (0).
+    const std::uint16_t length = static_cast<std::uint16_t>(8 + bytes.size());
+    const std::uint16_t fields[4] = {htons(SsdpPort), htons(port), htons(length), 0};
+    std::string datagram(reinterpret_cast<const char*>(fields), sizeof fields);
+    datagram += bytes;
+    return SendDatagram(answerer, datagram, address, port);
+#else
+    return SendDatagram(answerer, bytes, address, port);
+#endif
+}
+
+// The address an answer from `answerer` really leaves from, which a set's
+// LOCATION must name: the set's own, or the sets cannot be told apart.
+std::string EffectiveSource(const Socket& answerer)
 {
     const Socket receiver = BoundUdp("127.0.0.1");
     sockaddr_in local{};
     socklen_t size = sizeof local;
     if (!receiver.Valid() || ::getsockname(net::Native(receiver), reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
-        !SendDatagram(socket, "where from", "127.0.0.1", ntohs(local.sin_port))) {
+        !SendAnswer(answerer, "where from", "127.0.0.1", ntohs(local.sin_port))) {
         return "";
     }
     Datagram datagram;
@@ -221,7 +258,7 @@ public:
         for (const SetSpec& spec : specs) {
             LoopbackSet set;
             set.Serves = spec.Serves;
-            set.Answerer = BoundUdp(spec.Bind);
+            set.Answerer = AnswererSocket(spec.Bind);
             set.Address = set.Answerer.Valid() ? EffectiveSource(set.Answerer) : "";
             set.Port = port++;
             set.Server = net::Listen(set.Address, set.Port);
@@ -246,6 +283,7 @@ public:
     // Junk datagrams to send around the sets' answers to the next search.
     std::atomic<int> FloodJunk{0};
     std::atomic<int> FloodSent{0};
+    std::atomic<bool> FloodOver{false}; // its thread has sent all it was going to
 
     std::vector<Datagram> Searches() const
     {
@@ -278,6 +316,7 @@ private:
                         Flood(datagram, flood / 2);
                         AnswerAll(datagram);
                         Flood(datagram, flood - flood / 2);
+                        FloodOver = true;
                     });
                 }
                 AnswerAll(datagram);
@@ -291,7 +330,7 @@ private:
 
     void AnswerAll(const Datagram& search)
     {
-        for (const LoopbackSet& set : sets_) SendDatagram(set.Answerer, set.Answer, search.Sender, search.SenderPort);
+        for (const LoopbackSet& set : sets_) SendAnswer(set.Answerer, set.Answer, search.Sender, search.SenderPort);
     }
 
     // Datagrams that look a little like answers, from another loopback host.
@@ -513,10 +552,7 @@ TEST_F(FindSessionLoopback, ASilentSetHoldsUpOnlyItsOwnLine)
 {
     StartSets({{"127.0.42.5", true}, {"127.0.42.6", false}});
     if (IsSkipped()) return;
-    if (sets->Set(0).Address == sets->Set(1).Address) {
-        GTEST_SKIP() << "both sets' answers leave from " << sets->Set(0).Address
-                     << " here (Wine's loopback UDP): two sets need two addresses";
-    }
+    ASSERT_NE(sets->Set(0).Address, sets->Set(1).Address) << "two sets need two addresses";
     const auto start = steady_clock::now();
     session->Start();
     steady_clock::time_point describedAt;
@@ -613,12 +649,17 @@ TEST_F(FindSessionLoopback, ASetIsListedWithinTheSearchThroughAFloodOfTwentyThou
         }
         return !session->Busy();
     });
+    // On a slow machine (Wine) the flood's thread may still be sending when the
+    // search is over: the count is read once it has finished.
+    const auto floodDeadline = steady_clock::now() + std::chrono::seconds(60);
+    while (!sets->FloodOver && steady_clock::now() < floodDeadline) std::this_thread::sleep_for(milliseconds(10));
     const auto ms = [](auto duration) { return std::chrono::duration_cast<milliseconds>(duration).count(); };
     std::cout << "flood: " << sets->FloodSent << " junk datagrams sent, " << read
               << " datagrams read by the session, receive buffer granted " << GrantedReceiveBuffer()
               << " bytes, set listed " << (listedAt == steady_clock::time_point{} ? -1 : ms(listedAt - start))
               << " ms after Start" << std::endl;
     ASSERT_TRUE(listed) << "the session stayed busy";
+    ASSERT_TRUE(sets->FloodOver) << "the flood was still being sent a minute after the search";
     EXPECT_GE(sets->FloodSent, Junk / 2) << "the flood was not sent";
     ASSERT_NE(listedAt, steady_clock::time_point{}) << "the set was never listed";
     EXPECT_LT(listedAt - start, milliseconds(FindTimes::SearchMs));

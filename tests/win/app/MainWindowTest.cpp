@@ -601,10 +601,11 @@ TEST(ErrorBoxCaption, IsTheFileNameCutAtItsFirstDotWithEveryCharacterAfterTheFir
 namespace brisvane::test {
 namespace {
 
-// The monitor rule needs desktops of other heights: CTest runs these once more in
-// sessions of their own (see CMakeLists.txt), which name their height in
-// BRISVANE_DESKTOP_HEIGHT. There a desktop of another height is a failure of the
-// session; elsewhere (and for the other session's height) they are skipped.
+// The monitor rule needs desktops of other heights: CTest runs each height's
+// tests (MonitorOf<height>Pixels) in a session of its own (see CMakeLists.txt),
+// which names its height in BRISVANE_DESKTOP_HEIGHT, and leaves them out of the
+// other runs. There a desktop of another height is a failure of the session;
+// run by hand outside such a session, they are skipped.
 class SmallMonitorTest : public MainWindowTest {
 protected:
     // False when the test is to be skipped; fails the test in a session made
@@ -642,17 +643,20 @@ protected:
     }
 };
 
-TEST_F(SmallMonitorTest, At800PixelsHighTheWindowOpensAtTop8)
+class MonitorOf800Pixels : public SmallMonitorTest {};
+class MonitorOf801Pixels : public SmallMonitorTest {};
+
+TEST_F(MonitorOf800Pixels, TheWindowOpensAtTop8)
 {
     OpenAndExpectTop(800, 8);
 }
 
-TEST_F(SmallMonitorTest, At801PixelsHighTheWindowKeepsTop87)
+TEST_F(MonitorOf801Pixels, TheWindowKeepsTop87)
 {
     OpenAndExpectTop(801, 87);
 }
 
-TEST_F(SmallMonitorTest, WithAWrongStoredTypeTheDesignedTopIsKeptEvenAt800)
+TEST_F(MonitorOf800Pixels, WithAWrongStoredTypeTheDesignedTopIsKept)
 {
     if (!OnDesktopOfHeight(800)) {
         if (!HasFailure()) GTEST_SKIP() << "needs a session with a desktop 800 pixels high";
