@@ -30,15 +30,6 @@ RemoteRig::RemoteRig() : connector(clock), remote(view, {registry, protection, c
 {
 }
 
-void RemoteRig::Store(int tv, const std::string& name, const std::string& ip, const std::string& key)
-{
-    const std::string n = "TV" + std::to_string(tv) + "_";
-    registry.SetString(SettingsKeyPath, n + "NAME", name);
-    registry.SetString(SettingsKeyPath, n + "IP", ip);
-    registry.SetValue(SettingsKeyPath, n + "PASS",
-                      {RegistryType::Binary, brisvane::test::FakeDataProtection::Sealed(key)});
-}
-
 void RemoteRig::AnswerOk(int n)
 {
     for (int i = 0; i < n; ++i) connector.answers.push_back(AnswersOk());

@@ -6,6 +6,7 @@
 #include "remote/RemoteController.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
+#include "support/settings/StoredProfile.h"
 #include "support/udap/ManualClock.h"
 #include "support/udap/ScriptedConnector.h"
 #include "support/remote/FakeRemoteView.h"
@@ -25,8 +26,6 @@ std::string DescribeRequest(const std::string& raw);
 struct RemoteRig {
     RemoteRig();
 
-    // TV `tv`'s name, address and key (sealed as the fake protection seals it) in the registry.
-    void Store(int tv, const std::string& name, const std::string& ip, const std::string& key);
     // Answers the next `n` connections with success.
     void AnswerOk(int n);
     // Start-up as the window runs it; the pairing with TV 1 succeeds. What it

@@ -50,11 +50,6 @@ protected:
         EXPECT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr);
     }
 
-    void StoreProfile(int tv, const std::string& name, const std::string& ip, const std::string& key)
-    {
-        test::StoreProfile(registry_, tv, {name, ip, key});
-    }
-
     // What the error box would have shown, in order.
     [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 

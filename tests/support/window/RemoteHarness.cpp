@@ -70,15 +70,6 @@ std::optional<std::string> ShortLine(const RecordedRequest& request)
 
 } // namespace
 
-void StoreProfile(brisvane::test::InMemoryRegistry& registry, int tv, const StoredProfile& profile)
-{
-    const std::string prefix = "TV" + std::to_string(tv) + "_";
-    registry.SetString(SettingsKeyPath, prefix + "NAME", profile.Name);
-    registry.SetString(SettingsKeyPath, prefix + "IP", profile.Address);
-    registry.SetValue(SettingsKeyPath, prefix + "PASS",
-                      {RegistryType::Binary, brisvane::test::FakeDataProtection::Sealed(profile.Key)});
-}
-
 // ---- ErrorBoxRecorder ----
 
 ErrorBoxRecorder::ErrorBoxRecorder()

@@ -10,6 +10,7 @@
 #include "support/faketv/FakeTv.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
+#include "support/settings/StoredProfile.h"
 #include "support/keypad/FakeSystemKeys.h"
 #include "support/window/WindowHarness.h"
 #include "ui/Application.h"
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace brisvane::test {
-
-struct StoredProfile {
-    std::string Name;
-    std::string Address;
-    std::string Key;
-};
-
-// Writes the profile of TV `tv` (1 or 2) as the settings dialog stores it, the
-// pairing key sealed by the fake data protection.
-void StoreProfile(brisvane::test::InMemoryRegistry& registry, int tv, const StoredProfile& profile);
 
 struct ErrorBoxSeen {
     std::string Caption;

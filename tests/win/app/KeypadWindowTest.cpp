@@ -18,7 +18,7 @@ protected:
     {
         tv_.emplace(address);
         ASSERT_TRUE(tv_->Listening());
-        StoreProfile(1, "Lounge", address, PairingKey1);
+        StoreProfile(registry_, 1, {"Lounge", address, PairingKey1});
         Open();
         ASSERT_TRUE(tv_->WaitForRequests(1));
         ASSERT_TRUE(form_->Controller().Paired());
@@ -305,7 +305,7 @@ TEST_F(KeypadWindowTest, PowerWaitsClosesThenSendsItsCodeAndTheProgramEnds)
 
 TEST_F(KeypadWindowTest, PowerWithNoTelevisionStillEnds)
 {
-    StoreProfile(1, "Lounge", "127.0.61.30", PairingKey1); // nobody listens here
+    StoreProfile(registry_, 1, {"Lounge", "127.0.61.30", PairingKey1}); // nobody listens here
     Open();
     CountCloses();
     const auto start = RealClock::now();
@@ -333,7 +333,7 @@ class ReentryTest : public MainWindowTest, public ::testing::WithParamInterface<
 
 TEST_P(ReentryTest, QueuedInputThatClosesTheWindowEndsTheProgramCleanlyAndClosesOnce)
 {
-    StoreProfile(1, "Lounge", "127.0.61.31", PairingKey1); // nobody listens: every request fails
+    StoreProfile(registry_, 1, {"Lounge", "127.0.61.31", PairingKey1}); // nobody listens: every request fails
     Open();
     ASSERT_EQ(form_->Colour(), RGB(255, 0, 0));
     CountCloses();
