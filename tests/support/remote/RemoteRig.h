@@ -17,11 +17,6 @@
 
 namespace brisvane::test {
 
-// What a request was, from its bytes: "<host> hello <key>", "<host> key <code>",
-// "<host> showKey", "<host> cursor", "<host> move <x>,<y>", "<host> click",
-// "<host> drag <true|false>"; any other request as its bytes.
-std::string DescribeRequest(const std::string& raw);
-
 // Nothing is in the registry and no connection is answered until a test says so.
 struct RemoteRig {
     RemoteRig();
@@ -32,7 +27,8 @@ struct RemoteRig {
     // did is forgotten, so that a test sees only its own steps.
     void Start();
     void Forget();
-    // The requests sent since the last Forget, each as DescribeRequest gives it.
+    // The requests sent since the last Forget, each as "<host> " and the line
+    // Describe gives it ("127.0.0.1 key 24").
     [[nodiscard]] std::vector<std::string> Sent() const;
 
     ManualClock clock;

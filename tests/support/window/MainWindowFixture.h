@@ -1,8 +1,7 @@
 // The main window on the test's own thread, for the tests of the window itself:
 // in-memory settings, a fake NumLock, the real socket connector (counted) and
 // helpers that post real messages, inject real input and read the colours shown.
-// The requests a television receives are read with the Describe of the remote
-// harness.
+// The requests a television receives are read with Describe (support/faketv/Requests.h).
 #pragma once
 
 #include <winsock2.h>
