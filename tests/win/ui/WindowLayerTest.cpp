@@ -105,20 +105,10 @@ protected:
     {
         const auto sentinels = [&handled] { return std::count(handled.begin(), handled.end(), Sentinel); };
         const auto before = sentinels();
-        std::vector<INPUT> inputs;
-        auto stroke = [&inputs](WORD vk) {
-            for (const bool up : {false, true}) {
-                INPUT input{};
-                input.type = INPUT_KEYBOARD;
-                input.ki.wVk = vk;
-                input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-                inputs.push_back(input);
-            }
-        };
-        for (const WORD vk : keys) stroke(vk);
-        stroke(Sentinel);
-        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+        std::vector<INPUT> inputs = Strokes(keys);
+        inputs.push_back(KeyEvent(Sentinel, false));
+        inputs.push_back(KeyEvent(Sentinel, true));
+        ASSERT_TRUE(Inject(inputs));
         ASSERT_TRUE(PumpUntil([&] { return sentinels() > before; })) << "the keys did not arrive";
     }
 
@@ -336,26 +326,10 @@ TEST_F(WindowLayerTest, ARealDoubleClickOnTheLabelIsOneClickAndOneDoubleClick)
     const RECT place = label.Place();
     POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     ClientToScreen(form_->Handle(), &centre);
-    int steady = 0;
-    for (int i = 0; i < 300 && steady < 3; ++i) {
-        SetCursorPos(centre.x, centre.y);
-        Pump();
-        POINT now{};
-        GetCursorPos(&now);
-        steady = (now.x == centre.x && now.y == centre.y && WindowFromPoint(now) == label.Handle()) ? steady + 1 : 0;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    ASSERT_EQ(steady, 3) << "the pointer does not rest on the label";
-    std::vector<INPUT> inputs;
-    for (int i = 0; i < 2; ++i) {
-        for (const DWORD flags : {DWORD{MOUSEEVENTF_LEFTDOWN}, DWORD{MOUSEEVENTF_LEFTUP}}) {
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dwFlags = flags;
-            inputs.push_back(input);
-        }
-    }
-    ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+    ASSERT_TRUE(RestPointerOn(centre, label.Handle())) << "the pointer does not rest on the label";
+    const INPUT down = MouseEvent(MOUSEEVENTF_LEFTDOWN);
+    const INPUT up = MouseEvent(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(Inject({down, up, down, up}));
     ASSERT_TRUE(PumpUntil([&] { return doubleClicks == 1 && GetCapture() == nullptr; }));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(doubleClicks, 1);
