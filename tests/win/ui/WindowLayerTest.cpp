@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -470,25 +471,65 @@ TEST_F(WindowLayerTest, OurWindowsAreKnownByTheirProcedureWhateverTheirClassIsCa
 
 // ---- the tie between object and window ----
 
-// Records, at the window's last messages, whether the object is still its window's.
+// Records, at the window's WM_DESTROY, whether the object is still its window's.
 template <typename Base>
 class Watched : public Base {
 public:
     using Base::Base;
     bool linkedAtDestroy = false;
-    int messagesAfterLastOne = 0;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_DESTROY) linkedAtDestroy = ui::Control::FromHandle(this->Handle()) == this;
-        if (sawNcDestroy_) ++messagesAfterLastOne;
-        if (message == WM_NCDESTROY) sawNcDestroy_ = true;
         return Base::HandleMessage(message, wParam, lParam);
     }
+};
+
+// Reads which object one window leads to just before its WM_NCDESTROY reaches
+// the window procedure and just after it has returned, through hooks of this
+// thread: the tie as the rest of the program sees it, from outside the object.
+class LastMessageWatch {
+public:
+    explicit LastMessageWatch(HWND window)
+        : window_(window), before_(SetWindowsHookExA(WH_CALLWNDPROC, &BeforeProc, nullptr, GetCurrentThreadId())),
+          after_(SetWindowsHookExA(WH_CALLWNDPROCRET, &AfterProc, nullptr, GetCurrentThreadId()))
+    {
+        current = this;
+    }
+    ~LastMessageWatch()
+    {
+        current = nullptr;
+        if (before_ != nullptr) UnhookWindowsHookEx(before_);
+        if (after_ != nullptr) UnhookWindowsHookEx(after_);
+    }
+    LastMessageWatch(const LastMessageWatch&) = delete;
+    LastMessageWatch& operator=(const LastMessageWatch&) = delete;
+
+    [[nodiscard]] bool Hooked() const { return before_ != nullptr && after_ != nullptr; }
+    std::optional<ui::Control*> Before;
+    std::optional<ui::Control*> After;
 
 private:
-    bool sawNcDestroy_ = false;
+    static LRESULT CALLBACK BeforeProc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && current != nullptr && sent->hwnd == current->window_ && sent->message == WM_NCDESTROY)
+            current->Before = ui::Control::FromHandle(sent->hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK AfterProc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && current != nullptr && sent->hwnd == current->window_ && sent->message == WM_NCDESTROY)
+            current->After = ui::Control::FromHandle(sent->hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline LastMessageWatch* current = nullptr;
+    HWND window_;
+    HHOOK before_;
+    HHOOK after_;
 };
 
 template <typename Control>
@@ -497,10 +538,14 @@ void CheckUnlinkedAtItsLastMessage(Control& control, const char* what)
     const HWND window = control.Handle();
     ASSERT_NE(window, nullptr) << what;
     ASSERT_EQ(ui::Control::FromHandle(window), &control) << what << " is tied from its creation on";
+    LastMessageWatch watch(window);
+    ASSERT_TRUE(watch.Hooked());
     DestroyWindow(window);
     EXPECT_TRUE(control.linkedAtDestroy) << what;
+    ASSERT_TRUE(watch.Before.has_value() && watch.After.has_value()) << what << ": no WM_NCDESTROY was seen";
+    EXPECT_EQ(*watch.Before, &control) << what << " is no longer tied when its last message comes";
+    EXPECT_EQ(*watch.After, nullptr) << what << " is still tied after its last message";
     EXPECT_EQ(control.Handle(), nullptr) << what << " let go of its window";
-    EXPECT_EQ(control.messagesAfterLastOne, 0) << what;
     EXPECT_FALSE(IsWindow(window)) << what;
 }
 
