@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
+#include <ostream>
 #include <thread>
 
 namespace brisvane::test {
@@ -294,35 +294,55 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     EXPECT_FALSE(remote_->Form().Controller().Paired());
 }
 
-TEST_F(MouseAreaTest, ASilverRemoteWhoseCursorRequestFailsOpensARedPad)
+// The pad takes the colour its opening's cursor request leaves, whatever the
+// remote showed before. A remote made red by a failed Mute is unpaired, so its
+// opening pairs again before the cursor request.
+struct ColourCase {
+    const char* Name;
+    const char* Address;
+    bool RedBefore;   // a failed Mute before the pad opens
+    bool CursorFails; // the answer to the opening's cursor request
+};
+
+std::ostream& operator<<(std::ostream& out, const ColourCase& c)
 {
-    Begin("127.0.41.13");
-    ASSERT_EQ(remote_->Form().Colour(), ui::ColourSilver);
-    remote_->Tv().QueueAnswer(Answer::Status(404)); // the cursor request of the opening
-    EXPECT_EQ(OpenPadAndReadItsColour(ui::ColourRed), ui::ColourRed);
-    ExpectOpeningSent({Cursor("127.0.41.13")});
-    EXPECT_EQ(SentNames(), Strings{});
-    EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
-    EXPECT_FALSE(remote_->Form().Controller().Paired());
+    return out << c.Name;
 }
 
-TEST_F(MouseAreaTest, ARedRemoteWhoseCursorRequestSucceedsOpensASilverPad)
+class PadColourTest : public MouseAreaTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(PadColourTest, ThePadShowsWhatItsCursorRequestLeft)
 {
-    Begin("127.0.41.14");
-    remote_->Tv().QueueAnswer(Answer::Status(404)); // the Mute below fails
-    SendMessageA(remote_->Form().Button(ButtonId::Mute).Handle(), BM_CLICK, 0, 0);
-    ASSERT_TRUE(remote_->Tv().WaitForRequests(before_ + 1));
-    ASSERT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"key 26"}));
-    ASSERT_EQ(remote_->Form().Colour(), ui::ColourRed);
-    before_ = remote_->RequestCount();
-    EXPECT_EQ(OpenPadAndReadItsColour(ui::ColourSilver), ui::ColourSilver);
-    // The failure unpaired the remote: the opening pairs again before the cursor.
-    ExpectOpeningSent(
-        {ExpectedWire("127.0.41.14", "/udap/api/pairing", PairingHelloBody("246810")), Cursor("127.0.41.14")});
+    const ColourCase& c = GetParam();
+    Begin(c.Address);
+    if (c.RedBefore) {
+        remote_->Tv().QueueAnswer(Answer::Status(404)); // the Mute below fails
+        SendMessageA(remote_->Form().Button(ButtonId::Mute).Handle(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(remote_->Tv().WaitForRequests(before_ + 1));
+        ASSERT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"key 26"}));
+        before_ = remote_->RequestCount();
+        remote_->Tv().QueueAnswer(Answer::Ok()); // the opening's pairing hello
+    }
+    ASSERT_EQ(remote_->Form().Colour(), c.RedBefore ? ui::ColourRed : ui::ColourSilver);
+    remote_->Tv().QueueAnswer(c.CursorFails ? Answer::Status(404) : Answer::Ok());
+    const COLORREF expected = c.CursorFails ? ui::ColourRed : ui::ColourSilver;
+
+    EXPECT_EQ(OpenPadAndReadItsColour(expected), expected);
+    std::vector<std::string> opening{Cursor(c.Address)};
+    if (c.RedBefore)
+        opening.insert(opening.begin(), ExpectedWire(c.Address, "/udap/api/pairing", PairingHelloBody("246810")));
+    ExpectOpeningSent(opening);
     EXPECT_EQ(SentNames(), Strings{});
-    EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver);
-    EXPECT_TRUE(remote_->Form().Controller().Paired());
+    EXPECT_EQ(remote_->Form().Colour(), expected);
+    EXPECT_EQ(remote_->Form().Controller().Paired(), !c.CursorFails);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, PadColourTest,
+                         ::testing::Values(ColourCase{"SilverRemoteCursorFails", "127.0.41.13", false, true},
+                                           ColourCase{"RedRemoteCursorSucceeds", "127.0.41.14", true, false},
+                                           ColourCase{"SilverRemoteCursorSucceeds", "127.0.41.17", false, false},
+                                           ColourCase{"RedRemoteCursorFails", "127.0.41.18", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
 {
