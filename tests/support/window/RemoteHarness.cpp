@@ -65,10 +65,9 @@ void Remote::CreateForm()
 
 bool Remote::MovePointer(int x, int y)
 {
-    return gui_->Run([x, y] {
-        SetCursorPos(x, y);
-        ::Sleep(100); // no message is taken meanwhile, so no tick reads the pointer
-    });
+    const bool settled = gui_->Get([x, y] { return SettlePointerAt({x, y}); }).value_or(false);
+    EXPECT_TRUE(settled) << "the pointer does not settle at " << x << "," << y;
+    return settled;
 }
 
 std::vector<RecordedRequest> Remote::RequestsFrom(std::size_t from) const

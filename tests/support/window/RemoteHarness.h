@@ -82,11 +82,11 @@ public:
     [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 
     // Puts the pointer at a screen position from the GUI thread and holds that
-    // thread a little. Under Wine's virtual desktop the X side reports a warp late:
-    // a warp from another thread, or a second warp right after the first (the
-    // pad's wrap), can be overwritten by the report of the earlier position. No
-    // tick runs while the GUI thread waits, so the pad sees only settled positions.
-    // On Windows the pointer moves at once and the wait changes nothing.
+    // thread until the position has settled (SettlePointerAt). Under Wine's
+    // virtual desktop a warp from another thread, or a second warp right after
+    // the first (the pad's wrap), can be overwritten by the late report of the
+    // earlier position. No tick runs while the GUI thread waits, so the pad sees
+    // only settled positions. A pointer that does not settle fails the test.
     bool MovePointer(int x, int y);
 
     // Requests the television has finished with, from index `from` on.

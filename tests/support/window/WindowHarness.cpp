@@ -208,6 +208,27 @@ bool Inject(std::vector<INPUT> inputs)
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+bool SettlePointerAt(POINT screen, std::chrono::milliseconds bound)
+{
+    constexpr int Readings = 4;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    SetCursorPos(screen.x, screen.y);
+    int steady = 0;
+    while (steady < Readings) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == screen.x && now.y == screen.y) {
+            ++steady;
+        } else {
+            steady = 0;
+            SetCursorPos(screen.x, screen.y);
+        }
+    }
+    return true;
+}
+
 bool RestPointerOn(POINT screen, HWND expected, std::chrono::milliseconds bound)
 {
     constexpr int Readings = 3;

@@ -101,6 +101,15 @@ std::vector<INPUT> Typing(const std::wstring& text);
 bool Inject(std::vector<INPUT> inputs);
 
 // On the thread that owns the windows: puts the pointer on a screen point and
+// waits, taking no message meanwhile (so no timer of the program reads the
+// pointer on the way), until the system reports it there a few readings in a
+// row. Under Wine's virtual desktop the X side reports a warp late, and can
+// report an earlier position after a later warp: such a report shows up in the
+// readings, and the pointer is put back. False when it does not stay there
+// within `bound`; keep it below GuiThread::Run's bound when run through it.
+bool SettlePointerAt(POINT screen, std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
+
+// On the thread that owns the windows: puts the pointer on a screen point and
 // pumps until the system reports it there over `expected`, a few readings in
 // a row (under Wine, motion the X server reports late can move it back).
 // False when it does not rest there within `bound`.

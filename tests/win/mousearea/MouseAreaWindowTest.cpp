@@ -550,8 +550,7 @@ TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDr
             const auto at = std::chrono::steady_clock::now();
             const POINT p = CursorNow();
             pendingWhenMoved = Pad()->ClickTimer().Enabled();
-            SetCursorPos(p.x + 9, p.y + 4);
-            ::Sleep(100);
+            EXPECT_TRUE(SettlePointerAt({p.x + 9, p.y + 4}));
             return at;
         });
         EXPECT_TRUE(WaitForSent(1));
