@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ostream>
-#include <thread>
 
 namespace brisvane::test {
 namespace {
@@ -51,6 +52,46 @@ bool SamePoint(POINT a, POINT b)
 {
     return a.x == b.x && a.y == b.y;
 }
+
+// Counts the ticks of one timer of a window as the GUI thread takes them off
+// its queue, through a message hook of that thread: a wait for ticks that have
+// happened, not for time that ought to be enough for them.
+class TimerTicks {
+public:
+    TimerTicks(GuiThread& gui, HWND window, UINT_PTR id) : gui_(gui)
+    {
+        watchedWindow = window;
+        watchedId = id;
+        ticks = 0;
+        hook_ = gui_.Get([] { return SetWindowsHookExA(WH_GETMESSAGE, &Taken, nullptr, GetCurrentThreadId()); })
+                    .value_or(nullptr);
+    }
+    ~TimerTicks()
+    {
+        if (hook_ != nullptr) gui_.Run([hook = hook_] { UnhookWindowsHookEx(hook); });
+    }
+    TimerTicks(const TimerTicks&) = delete;
+    TimerTicks& operator=(const TimerTicks&) = delete;
+
+    [[nodiscard]] bool Hooked() const { return hook_ != nullptr; }
+    [[nodiscard]] int Count() const { return ticks; }
+
+private:
+    static LRESULT CALLBACK Taken(int code, WPARAM removed, LPARAM lParam)
+    {
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && removed == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == watchedWindow &&
+            msg->wParam == watchedId)
+            ++ticks;
+        return CallNextHookEx(nullptr, code, removed, lParam);
+    }
+
+    static inline std::atomic<HWND> watchedWindow{nullptr};
+    static inline std::atomic<UINT_PTR> watchedId{0};
+    static inline std::atomic<int> ticks{0};
+    GuiThread& gui_;
+    HHOOK hook_ = nullptr;
+};
 
 // The limits the pad wraps at, worked out here from the main window's bounds.
 struct Limits {
@@ -351,6 +392,7 @@ TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
         int Dx, Dy;
     };
     constexpr Step steps[] = {{10, -3}, {-7, 12}, {1, 0}, {0, -1}, {-25, -30}};
+    constexpr int RestTicks = 3;
     Strings expected;
     OpenPad([&](HWND window) {
         POINT at = CursorNow();
@@ -361,10 +403,27 @@ TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
             EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1)) << "no move for " << step.Dx << "," << step.Dy;
             expected.push_back("move " + std::to_string(step.Dx) + "," + std::to_string(step.Dy));
         }
-        // At rest: tick after tick, nothing.
+        // At rest: tick after tick, nothing. After a few ticks of the pad's
+        // tracking timer a one-pixel step is the marker: requests go out in
+        // order, so once its move has arrived, whatever a tick at rest sent has
+        // arrived before it.
         const std::size_t count = remote_->RequestCount();
-        std::this_thread::sleep_for(milliseconds(300));
-        EXPECT_EQ(remote_->RequestCount(), count) << "requests while the pointer rested";
+        {
+            const UINT_PTR timer = remote_->Gui().Get([this] { return Pad()->TrackingTimer().Id(); }).value_or(0);
+            TimerTicks ticks(remote_->Gui(), window, timer);
+            ASSERT_TRUE(ticks.Hooked());
+            EXPECT_TRUE(WaitUntil([&] { return ticks.Count() >= RestTicks; }, milliseconds(10000)))
+                << "the pad's tracking timer ticked " << ticks.Count() << " times";
+        }
+        at = {at.x + 1, at.y};
+        remote_->MovePointer(at.x, at.y);
+        const auto markerArrived = [&] {
+            const Strings since = Describe(remote_->RequestsFrom(count));
+            return std::find(since.begin(), since.end(), "move 1,0") != since.end();
+        };
+        EXPECT_TRUE(WaitUntil(markerArrived)) << "no move for the marker step";
+        EXPECT_EQ(Describe(remote_->RequestsFrom(count)), Strings{"move 1,0"}) << "requests while the pointer rested";
+        expected.push_back("move 1,0");
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
     const auto sent = Sent();
