@@ -336,22 +336,11 @@ TEST_F(WindowLayerTest, ARealDoubleClickOnTheLabelIsOneClickAndOneDoubleClick)
     EXPECT_EQ(doubleClicks, 1);
 }
 
-// Puts the pointer on a client point of `form` and waits until the system
-// reports it there, over `expected`, a few times in a row.
-bool RestPointerOn(HWND form, POINT client, HWND expected)
+// A client point of `window` on the screen.
+POINT OnScreen(HWND window, POINT client)
 {
-    POINT screen = client;
-    ClientToScreen(form, &screen);
-    int steady = 0;
-    for (int i = 0; i < 300 && steady < 3; ++i) {
-        SetCursorPos(screen.x, screen.y);
-        Pump();
-        POINT now{};
-        GetCursorPos(&now);
-        steady = (now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected) ? steady + 1 : 0;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return steady == 3;
+    ClientToScreen(window, &client);
+    return client;
 }
 
 // Real presses on the free area of the form: the filter refuses those on its
@@ -370,13 +359,13 @@ TEST_F(WindowLayerTest, APressTheFormsFilterRefusesIsNoPressAndNoClick)
     SetForegroundWindow(form.Handle());
     const std::vector<INPUT> click{MouseEvent(MOUSEEVENTF_LEFTDOWN), MouseEvent(MOUSEEVENTF_LEFTUP)};
 
-    ASSERT_TRUE(RestPointerOn(form.Handle(), {size.cx - 10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(RestPointerOn(OnScreen(form.Handle(), {size.cx - 10, size.cy - 10}), form.Handle()));
     ASSERT_TRUE(Inject(click));
     ASSERT_TRUE(PumpUntil([&] { return releases == 1 && GetCapture() == nullptr; }));
     EXPECT_EQ(presses, 0) << "a refused press";
     EXPECT_EQ(clicks, 0) << "a refused press";
 
-    ASSERT_TRUE(RestPointerOn(form.Handle(), {10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(RestPointerOn(OnScreen(form.Handle(), {10, size.cy - 10}), form.Handle()));
     ASSERT_TRUE(Inject(click));
     ASSERT_TRUE(PumpUntil([&] { return releases == 2 && GetCapture() == nullptr; }));
     EXPECT_EQ(presses, 1) << "an accepted press";
