@@ -63,6 +63,14 @@ bool ParseRequest(RecordedRequest& record)
 
 } // namespace
 
+RecordedRequest RecordOf(std::string raw)
+{
+    RecordedRequest record;
+    record.Raw = std::move(raw);
+    record.Complete = ParseRequest(record);
+    return record;
+}
+
 // ---- Answer ----
 
 Answer Answer::Ok()

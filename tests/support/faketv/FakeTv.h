@@ -70,6 +70,10 @@ struct RecordedRequest {
     RealClock::time_point AnswerEnd{}; // the script ended / the connection was closed
 };
 
+// The fields of a request read from its bytes, as the television records them:
+// for requests a test caught elsewhere than at a television.
+RecordedRequest RecordOf(std::string raw);
+
 class FakeTv {
 public:
     static constexpr std::uint16_t DefaultPort = 8080;

@@ -1,42 +1,13 @@
 #include "support/remote/RemoteRig.h"
 
-#include "settings/SettingsStore.h"
+#include "support/faketv/Requests.h"
 
 #include <gtest/gtest.h>
 
 namespace brisvane::test {
 
-std::string DescribeRequest(const std::string& raw)
-{
-    const auto between = [&raw](const std::string& from, const std::string& to) {
-        const auto at = raw.find(from);
-        if (at == std::string::npos) return std::string("?");
-        const auto start = at + from.size();
-        return raw.substr(start, raw.find(to, start) - start);
-    };
-    const std::string host = between("Host: ", ":8080");
-    const std::string name = between("<name>", "</name>");
-    if (name == "hello") return host + " hello " + between("<value>", "</value>");
-    if (name == "HandleKeyInput") return host + " key " + between("<value>", "</value>");
-    if (name == "showKey") return host + " showKey";
-    if (name == "CursorVisible") return host + " cursor";
-    if (name == "HandleTouchMove") return host + " move " + between("<x>", "</x>") + "," + between("<y>", "</y>");
-    if (name == "HandleTouchClick") return host + " click";
-    if (name == "DragMode") return host + " drag " + between("<value>", "</value>");
-    return raw;
-}
-
 RemoteRig::RemoteRig() : connector(clock), remote(view, {registry, protection, connector, keys, clock})
 {
-}
-
-void RemoteRig::Store(int tv, const std::string& name, const std::string& ip, const std::string& key)
-{
-    const std::string n = "TV" + std::to_string(tv) + "_";
-    registry.SetString(SettingsKeyPath, n + "NAME", name);
-    registry.SetString(SettingsKeyPath, n + "IP", ip);
-    registry.SetValue(SettingsKeyPath, n + "PASS",
-                      {RegistryType::Binary, brisvane::test::FakeDataProtection::Sealed(key)});
 }
 
 void RemoteRig::AnswerOk(int n)
@@ -65,7 +36,10 @@ void RemoteRig::Forget()
 std::vector<std::string> RemoteRig::Sent() const
 {
     std::vector<std::string> sent;
-    for (const std::string& raw : connector.log.Sent) sent.push_back(DescribeRequest(raw));
+    for (const std::string& raw : connector.log.Sent) {
+        const RecordedRequest request = RecordOf(raw);
+        sent.push_back(HostOf(request) + " " + Describe(request));
+    }
     return sent;
 }
 

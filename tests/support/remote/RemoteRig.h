@@ -6,6 +6,7 @@
 #include "remote/RemoteController.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
+#include "support/settings/StoredProfile.h"
 #include "support/udap/ManualClock.h"
 #include "support/udap/ScriptedConnector.h"
 #include "support/remote/FakeRemoteView.h"
@@ -16,24 +17,18 @@
 
 namespace brisvane::test {
 
-// What a request was, from its bytes: "<host> hello <key>", "<host> key <code>",
-// "<host> showKey", "<host> cursor", "<host> move <x>,<y>", "<host> click",
-// "<host> drag <true|false>"; any other request as its bytes.
-std::string DescribeRequest(const std::string& raw);
-
 // Nothing is in the registry and no connection is answered until a test says so.
 struct RemoteRig {
     RemoteRig();
 
-    // TV `tv`'s name, address and key (sealed as the fake protection seals it) in the registry.
-    void Store(int tv, const std::string& name, const std::string& ip, const std::string& key);
     // Answers the next `n` connections with success.
     void AnswerOk(int n);
     // Start-up as the window runs it; the pairing with TV 1 succeeds. What it
     // did is forgotten, so that a test sees only its own steps.
     void Start();
     void Forget();
-    // The requests sent since the last Forget, each as DescribeRequest gives it.
+    // The requests sent since the last Forget, each as "<host> " and the line
+    // Describe gives it ("127.0.0.1 key 24").
     [[nodiscard]] std::vector<std::string> Sent() const;
 
     ManualClock clock;

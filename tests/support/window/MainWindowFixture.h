@@ -1,8 +1,8 @@
 // The main window on the test's own thread, for the tests of the window itself:
 // in-memory settings, a fake NumLock, the real socket connector (counted) and
-// helpers that post real messages, inject real input and read the colours shown.
-// The requests a television receives are read with the Describe of the remote
-// harness.
+// helpers that post real messages, aim real input at the window and read the
+// colours shown.
+// The requests a television receives are read with Describe (support/faketv/Requests.h).
 #pragma once
 
 #include <winsock2.h>
@@ -19,8 +19,6 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <initializer_list>
-#include <iterator>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -48,11 +46,6 @@ protected:
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
         EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
         EXPECT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr);
-    }
-
-    void StoreProfile(int tv, const std::string& name, const std::string& ip, const std::string& key)
-    {
-        test::StoreProfile(registry_, tv, {name, ip, key});
     }
 
     // What the error box would have shown, in order.
@@ -134,68 +127,23 @@ protected:
         return out;
     }
 
-    // ---- real input, as the system's input queue delivers it ----
+    // ---- real input (see WindowHarness), at client points of the main window ----
 
-    static INPUT KeyInput(WORD vk, bool up)
+    [[nodiscard]] POINT OnScreen(POINT client) const
     {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        return input;
+        ClientToScreen(form_->Handle(), &client);
+        return client;
     }
-    static INPUT MouseInput(DWORD flags)
-    {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = flags;
-        return input;
-    }
-    static void Inject(std::vector<INPUT> inputs)
-    {
-        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
-    }
-    // The keys pressed in order, then released in the reverse order (Alt+1: VK_MENU, '1').
-    static void Chord(std::initializer_list<WORD> keys)
-    {
-        std::vector<INPUT> inputs;
-        for (const WORD vk : keys) inputs.push_back(KeyInput(vk, false));
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) inputs.push_back(KeyInput(*it, true));
-        Inject(inputs);
-    }
-    // A move of the pointer onto a client point of the main window, in the input
-    // stream itself, so that the presses after it land there.
-    [[nodiscard]] INPUT MoveTo(POINT client) const
-    {
-        POINT screen = client;
-        ClientToScreen(form_->Handle(), &screen);
-        const LONG width = GetSystemMetrics(SM_CXSCREEN);
-        const LONG height = GetSystemMetrics(SM_CYSCREEN);
-        INPUT input = MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
-        input.mi.dx = (screen.x * 65536 + width - 1) / width; // normalised to 0..65535
-        input.mi.dy = (screen.y * 65536 + height - 1) / height;
-        return input;
-    }
-    // Puts the pointer on a client point and waits until the system reports it
-    // there over the window that shows that point, a few times in a row: under
-    // Wine, motion the X server reports late can otherwise move it back.
+    // A move of the pointer onto a client point, in the input stream itself, so
+    // that the presses after it land there.
+    [[nodiscard]] INPUT MoveTo(POINT client) const { return PointerTo(OnScreen(client)); }
+    // The pointer at rest on a client point, over the window that shows it.
     void RestPointerOn(POINT client) const
     {
-        POINT screen = client;
-        ClientToScreen(form_->Handle(), &screen);
         HWND expected = ChildWindowFromPointEx(form_->Handle(), client, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
         if (expected == nullptr) expected = form_->Handle();
-        int steady = 0;
-        for (int i = 0; i < 300 && steady < 3; ++i) {
-            SetCursorPos(screen.x, screen.y);
-            Pump();
-            Sleep(10);
-            POINT now{};
-            GetCursorPos(&now);
-            steady = (now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected) ? steady + 1 : 0;
-        }
-        ASSERT_EQ(steady, 3) << "the pointer does not rest on (" << client.x << "," << client.y << ")";
+        ASSERT_TRUE(test::RestPointerOn(OnScreen(client), expected))
+            << "the pointer does not rest on (" << client.x << "," << client.y << ")";
     }
     [[nodiscard]] POINT CentreOf(ButtonId id) const
     {

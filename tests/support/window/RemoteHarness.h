@@ -8,8 +8,10 @@
 #include "app/BrisvaneForm.h"
 #include "app/SystemKeys.h"
 #include "support/faketv/FakeTv.h"
+#include "support/faketv/Requests.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
+#include "support/settings/StoredProfile.h"
 #include "support/keypad/FakeSystemKeys.h"
 #include "support/window/WindowHarness.h"
 #include "ui/Application.h"
@@ -21,16 +23,6 @@
 #include <vector>
 
 namespace brisvane::test {
-
-struct StoredProfile {
-    std::string Name;
-    std::string Address;
-    std::string Key;
-};
-
-// Writes the profile of TV `tv` (1 or 2) as the settings dialog stores it, the
-// pairing key sealed by the fake data protection.
-void StoreProfile(brisvane::test::InMemoryRegistry& registry, int tv, const StoredProfile& profile);
 
 struct ErrorBoxSeen {
     std::string Caption;
@@ -90,11 +82,11 @@ public:
     [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 
     // Puts the pointer at a screen position from the GUI thread and holds that
-    // thread a little. Under Wine's virtual desktop the X side reports a warp late:
-    // a warp from another thread, or a second warp right after the first (the
-    // pad's wrap), can be overwritten by the report of the earlier position. No
-    // tick runs while the GUI thread waits, so the pad sees only settled positions.
-    // On Windows the pointer moves at once and the wait changes nothing.
+    // thread until the position has settled (SettlePointerAt). Under Wine's
+    // virtual desktop a warp from another thread, or a second warp right after
+    // the first (the pad's wrap), can be overwritten by the late report of the
+    // earlier position. No tick runs while the GUI thread waits, so the pad sees
+    // only settled positions. A pointer that does not settle fails the test.
     bool MovePointer(int x, int y);
 
     // Requests the television has finished with, from index `from` on.
@@ -119,33 +111,5 @@ private:
     std::unique_ptr<GuiThread> gui_;
     std::unique_ptr<TFormBrisvane> form_;
 };
-
-// ---- the requests as the television must see them, written out in full ----
-
-// The whole request: request line, the six header lines in their order, the
-// empty line and the body.
-std::string ExpectedWire(const std::string& host, const std::string& path, const std::string& body);
-
-inline const std::string XmlHead = R"(<?xml version="1.0" encoding="utf-8"?>)";
-std::string PairingHelloBody(const std::string& key);
-std::string ShowKeyBody();
-std::string KeyInputBody(int code);
-std::string CursorBody();
-std::string DragModeBody(bool on);
-std::string TouchMoveBody(int x, int y);
-std::string TouchClickBody();
-
-// One line per request: "hello 246810", "showKey", "key 20", "cursor",
-// "drag true", "move 10,-3" or "click" when the path and the whole body are
-// exactly the ones above; otherwise "other <path> <body>", so that a mismatch
-// shows in full.
-std::string Describe(const RecordedRequest& request);
-std::vector<std::string> Describe(const std::vector<RecordedRequest>& requests);
-
-// The line Describe gives for the key `code`.
-inline std::string Key(int code)
-{
-    return "key " + std::to_string(code);
-}
 
 } // namespace brisvane::test

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -159,9 +160,91 @@ INPUT PointerTo(POINT screen)
     return input;
 }
 
+INPUT KeyEvent(WORD vk, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+std::vector<INPUT> Chord(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> inputs;
+    for (const WORD vk : keys) inputs.push_back(KeyEvent(vk, false));
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) inputs.push_back(KeyEvent(*it, true));
+    return inputs;
+}
+
+std::vector<INPUT> Strokes(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> inputs;
+    for (const WORD vk : keys) {
+        inputs.push_back(KeyEvent(vk, false));
+        inputs.push_back(KeyEvent(vk, true));
+    }
+    return inputs;
+}
+
+std::vector<INPUT> Typing(const std::wstring& text)
+{
+    std::vector<INPUT> inputs;
+    for (const wchar_t unit : text) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = unit;
+        input.ki.dwFlags = KEYEVENTF_UNICODE;
+        inputs.push_back(input);
+        input.ki.dwFlags |= KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    return inputs;
+}
+
 bool Inject(std::vector<INPUT> inputs)
 {
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool SettlePointerAt(POINT screen, std::chrono::milliseconds bound)
+{
+    constexpr int Readings = 4;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    SetCursorPos(screen.x, screen.y);
+    int steady = 0;
+    while (steady < Readings) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == screen.x && now.y == screen.y) {
+            ++steady;
+        } else {
+            steady = 0;
+            SetCursorPos(screen.x, screen.y);
+        }
+    }
+    return true;
+}
+
+bool RestPointerOn(POINT screen, HWND expected, std::chrono::milliseconds bound)
+{
+    constexpr int Readings = 3;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int steady = 0;
+    while (steady < Readings) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        SetCursorPos(screen.x, screen.y);
+        ui::Application::Instance().ProcessMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        POINT now{};
+        GetCursorPos(&now);
+        const bool there = now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected;
+        steady = there ? steady + 1 : 0;
+    }
+    return true;
 }
 
 } // namespace brisvane::test

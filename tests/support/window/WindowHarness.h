@@ -1,6 +1,7 @@
 // Shared set-up of every Win32 window test: a way to run code on the GUI thread
-// from a helper thread, waits with a deadline, a driver for modal windows and
-// keys posted as the keyboard would queue them. Nothing here knows the
+// from a helper thread, waits with a deadline, a driver for modal windows, keys
+// posted as the keyboard would queue them, and real input through the system's
+// input queue with the pointer put where it must be. Nothing here knows the
 // program's windows.
 #pragma once
 
@@ -8,7 +9,9 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brisvane::test {
@@ -80,11 +83,36 @@ inline void PostKeyPress(HWND window, WPARAM key)
     PostKey(window, WM_KEYUP, key);
 }
 
-// Real mouse input through the system's input queue, from any thread: a move
-// of the pointer onto a screen pixel, and button events where it is.
+// ---- real input through the system's input queue, from any thread ----
+
+// A move of the pointer onto a screen pixel, and button events where it is.
 INPUT PointerTo(POINT screen);
 INPUT MouseEvent(DWORD flags);
+// A press or release of a virtual key, with its scan code.
+INPUT KeyEvent(WORD vk, bool up);
+// The keys pressed in order, then released in the reverse order (Alt+1: VK_MENU, '1').
+std::vector<INPUT> Chord(std::initializer_list<WORD> keys);
+// A press and release of each key in turn.
+std::vector<INPUT> Strokes(std::initializer_list<WORD> keys);
+// Each UTF-16 unit of `text` pressed and released as a character of its own,
+// whatever the keyboard layout.
+std::vector<INPUT> Typing(const std::wstring& text);
 // True when the system took every event.
 bool Inject(std::vector<INPUT> inputs);
+
+// On the thread that owns the windows: puts the pointer on a screen point and
+// waits, taking no message meanwhile (so no timer of the program reads the
+// pointer on the way), until the system reports it there a few readings in a
+// row. Under Wine's virtual desktop the X side reports a warp late, and can
+// report an earlier position after a later warp: such a report shows up in the
+// readings, and the pointer is put back. False when it does not stay there
+// within `bound`; keep it below GuiThread::Run's bound when run through it.
+bool SettlePointerAt(POINT screen, std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
+
+// On the thread that owns the windows: puts the pointer on a screen point and
+// pumps until the system reports it there over `expected`, a few readings in
+// a row (under Wine, motion the X server reports late can move it back).
+// False when it does not rest there within `bound`.
+bool RestPointerOn(POINT screen, HWND expected, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
 
 } // namespace brisvane::test

@@ -36,7 +36,7 @@ FoundSet PendingSet(const std::string& address)
 struct Rig : test::RemoteRig {
     Rig()
     {
-        Store(1, "Lounge", "127.0.0.1", "111");
+        StoreProfile(registry, 1, {"Lounge", "127.0.0.1", "111"});
         Start();
         session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
                          DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
@@ -447,8 +447,8 @@ TEST(FindRemote, OkSavesShowsTheNameAndChoosesThatTvWithTheNewKey)
 struct ConfiguredRig : test::RemoteRig {
     ConfiguredRig()
     {
-        Store(1, "Lounge", "127.0.0.21", "111");
-        Store(2, "Den", "127.0.0.22", "222");
+        StoreProfile(registry, 1, {"Lounge", "127.0.0.21", "111"});
+        StoreProfile(registry, 2, {"Den", "127.0.0.22", "222"});
         Start();
         session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
                          DescribedSet("127.0.0.22", "Bedroom", "BX-32")};

@@ -38,8 +38,8 @@ constexpr std::uint32_t MiddleDouble = winmsg::MiddleButtonDoubleClick;
 struct Rig : test::RemoteRig {
     Rig()
     {
-        Store(1, "Lounge", "127.0.0.1", "111");
-        Store(2, "Kitchen", "127.0.0.2", "222");
+        StoreProfile(registry, 1, {"Lounge", "127.0.0.1", "111"});
+        StoreProfile(registry, 2, {"Kitchen", "127.0.0.2", "222"});
     }
 };
 

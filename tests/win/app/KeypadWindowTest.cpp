@@ -18,7 +18,7 @@ protected:
     {
         tv_.emplace(address);
         ASSERT_TRUE(tv_->Listening());
-        StoreProfile(1, "Lounge", address, PairingKey1);
+        StoreProfile(registry_, 1, {"Lounge", address, PairingKey1});
         Open();
         ASSERT_TRUE(tv_->WaitForRequests(1));
         ASSERT_TRUE(form_->Controller().Paired());
@@ -133,23 +133,23 @@ TEST_F(KeypadWindowTest, AQuickDoubleMiddlePressMutesOnceOverAButtonToo)
 {
     OpenOn("127.0.61.42");
     BringToFront(ButtonId::Hlp);
-    const INPUT middleDown = MouseInput(MOUSEEVENTF_MIDDLEDOWN);
-    const INPUT middleUp = MouseInput(MOUSEEVENTF_MIDDLEUP);
-    const INPUT leftDown = MouseInput(MOUSEEVENTF_LEFTDOWN);
-    const INPUT leftUp = MouseInput(MOUSEEVENTF_LEFTUP);
+    const INPUT middleDown = MouseEvent(MOUSEEVENTF_MIDDLEDOWN);
+    const INPUT middleUp = MouseEvent(MOUSEEVENTF_MIDDLEUP);
+    const INPUT leftDown = MouseEvent(MOUSEEVENTF_LEFTDOWN);
+    const INPUT leftUp = MouseEvent(MOUSEEVENTF_LEFTUP);
 
     // Each pair of presses once the pointer rests where they are meant to land,
     // and once what came before has been handled.
     const auto pressesAt = [&](POINT client, const INPUT& down, const INPUT& up, std::size_t requestsAfter) {
         RestPointerOn(client);
-        Inject({MoveTo(client), down, up, down, up});
+        ASSERT_TRUE(Inject({MoveTo(client), down, up, down, up}));
         WaitForRequests(requestsAfter);
     };
     pressesAt(CentreOf(ButtonId::VolUp), middleDown, middleUp, 2);
     pressesAt({2, 338}, middleDown, middleUp, 3); // the free area
     pressesAt(CentreOf(ButtonId::VolDown), leftDown, leftUp, 5);
     // Input is handled in order: once "1" arrives, everything before it has been.
-    Chord({'1'});
+    ASSERT_TRUE(Inject(Chord({'1'})));
     WaitForRequests(6);
     EXPECT_EQ(SentAfterHello(), (std::vector<std::string>{Key(26), Key(26), Key(25), Key(25), Key(3)}));
 }
@@ -162,19 +162,19 @@ TEST_F(KeypadWindowTest, ModifiersNeverChangeWhatAKeySends)
     keys_.Set(false);
     BringToFront(ButtonId::VolUp);
     CountCloses();
-    Chord({VK_MENU, '1'});
-    Chord({VK_MENU, VK_DELETE});
-    Chord({VK_CONTROL, '2'});
-    Chord({VK_SHIFT, '3'});
-    Chord({VK_MENU, VK_UP});
-    Chord({VK_MENU, VK_RETURN});
-    Chord({VK_MENU, VK_SHIFT, VK_BACK});
-    Chord({VK_MENU, VK_END});
+    ASSERT_TRUE(Inject(Chord({VK_MENU, '1'})));
+    ASSERT_TRUE(Inject(Chord({VK_MENU, VK_DELETE})));
+    ASSERT_TRUE(Inject(Chord({VK_CONTROL, '2'})));
+    ASSERT_TRUE(Inject(Chord({VK_SHIFT, '3'})));
+    ASSERT_TRUE(Inject(Chord({VK_MENU, VK_UP})));
+    ASSERT_TRUE(Inject(Chord({VK_MENU, VK_RETURN})));
+    ASSERT_TRUE(Inject(Chord({VK_MENU, VK_SHIFT, VK_BACK})));
+    ASSERT_TRUE(Inject(Chord({VK_MENU, VK_END})));
     WaitForRequests(9);
     EXPECT_EQ(closes_, 0);
     EXPECT_EQ(GetFocus(), ButtonHandle(ButtonId::VolUp)) << "Alt and an arrow moved the focus";
 
-    Chord({VK_MENU, VK_F4});
+    ASSERT_TRUE(Inject(Chord({VK_MENU, VK_F4})));
     for (int i = 0; i < 500 && !Terminated(); ++i) {
         Pump();
         Sleep(10);
@@ -305,7 +305,7 @@ TEST_F(KeypadWindowTest, PowerWaitsClosesThenSendsItsCodeAndTheProgramEnds)
 
 TEST_F(KeypadWindowTest, PowerWithNoTelevisionStillEnds)
 {
-    StoreProfile(1, "Lounge", "127.0.61.30", PairingKey1); // nobody listens here
+    StoreProfile(registry_, 1, {"Lounge", "127.0.61.30", PairingKey1}); // nobody listens here
     Open();
     CountCloses();
     const auto start = RealClock::now();
@@ -333,7 +333,7 @@ class ReentryTest : public MainWindowTest, public ::testing::WithParamInterface<
 
 TEST_P(ReentryTest, QueuedInputThatClosesTheWindowEndsTheProgramCleanlyAndClosesOnce)
 {
-    StoreProfile(1, "Lounge", "127.0.61.31", PairingKey1); // nobody listens: every request fails
+    StoreProfile(registry_, 1, {"Lounge", "127.0.61.31", PairingKey1}); // nobody listens: every request fails
     Open();
     ASSERT_EQ(form_->Colour(), RGB(255, 0, 0));
     CountCloses();

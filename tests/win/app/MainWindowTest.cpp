@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheLayoutPutsItWithItsCaptionFontA
 {
     FakeTv tv("127.0.61.1");
     ASSERT_TRUE(tv.Listening());
-    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
-    StoreProfile(2, "Den", "127.0.61.250", PairingKey2);
+    StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
+    StoreProfile(registry_, 2, {"Den", "127.0.61.250", PairingKey2});
     Open();
 
     std::array<HWND, 53> byTab{};
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, OnAMonitorOfAnotherScaleEveryPlaceAndFontFollowsAndComesB
 {
     FakeTv tv("127.0.61.11");
     ASSERT_TRUE(tv.Listening());
-    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
     Open();
     ASSERT_EQ(form_->Dpi(), 96) << "run at 96 DPI";
     const HWND hwnd = form_->Handle();
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, TheWindowHasItsSizePlaceCaptionAndFixedFrame)
     ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024) << "run under scripts/with-wine (1280x1024 desktop)";
     FakeTv tv("127.0.61.2");
     ASSERT_TRUE(tv.Listening());
-    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
     Open();
 
     const HWND hwnd = form_->Handle();
@@ -315,8 +315,8 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
     FakeTv tv2("127.0.61.4");
     ASSERT_TRUE(tv1.Listening());
     ASSERT_TRUE(tv2.Listening());
-    StoreProfile(1, "Lounge", tv1.Address(), PairingKey1);
-    StoreProfile(2, "Den", tv2.Address(), PairingKey2);
+    StoreProfile(registry_, 1, {"Lounge", tv1.Address(), PairingKey1});
+    StoreProfile(registry_, 2, {"Den", tv2.Address(), PairingKey2});
     Open();
 
     const auto requests = tv1.Finish();
@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, CreationSendsExactlyThePairingHelloToTv1AndPaintsSilver)
 
 TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
 {
-    StoreProfile(1, "Lounge", "127.0.61.5", PairingKey1); // nobody listens here
+    StoreProfile(registry_, 1, {"Lounge", "127.0.61.5", PairingKey1}); // nobody listens here
     Open();
 
     EXPECT_EQ(form_->Colour(), Red);
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, CreationWithNoTelevisionListeningPaintsRed)
 TEST_F(MainWindowTest, TheWholeWindowShowsTheLinkStateBothWays)
 {
     const std::string address = "127.0.61.40";
-    StoreProfile(1, "Lounge", address, PairingKey1);
+    StoreProfile(registry_, 1, {"Lounge", address, PairingKey1});
     Open(); // nobody listens yet
     ASSERT_EQ(form_->Colour(), Red);
     EXPECT_EQ(ShownColour(), Red) << DescribeShownColours();
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, CaptionsAreDrawnInTheSystemsWindowTextColour)
 {
     FakeTv tv("127.0.61.41");
     ASSERT_TRUE(tv.Listening());
-    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+    StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
     Open();
 
     // Whether a colour shows somewhere inside a button's face, clear of its frame.
@@ -423,8 +423,8 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_TRUE(tv1_.Listening());
         ASSERT_TRUE(tv2_.Listening());
-        StoreProfile(1, "Lounge", tv1_.Address(), PairingKey1);
-        StoreProfile(2, "Den", tv2_.Address(), PairingKey2);
+        StoreProfile(registry_, 1, {"Lounge", tv1_.Address(), PairingKey1});
+        StoreProfile(registry_, 2, {"Den", tv2_.Address(), PairingKey2});
         Open();
         ASSERT_TRUE(tv1_.WaitForRequests(1));
     }
@@ -521,8 +521,8 @@ TEST_F(MainWindowTest, AStoredValueOfAWrongTypeShowsTheErrorAndTheWindowComesUpA
 {
     FakeTv tv("127.0.61.8");
     ASSERT_TRUE(tv.Listening());
-    StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
-    StoreProfile(2, "Den", tv.Address(), PairingKey2);
+    StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
+    StoreProfile(registry_, 2, {"Den", tv.Address(), PairingKey2});
     registry_.SetValue(SettingsKeyPath, "TV1_IP", {RegistryType::Dword, {0x7F, 0, 0, 1}});
     Open();
 
@@ -631,7 +631,7 @@ protected:
         }
         FakeTv tv("127.0.61.9");
         ASSERT_TRUE(tv.Listening());
-        StoreProfile(1, "Lounge", tv.Address(), PairingKey1);
+        StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
         Open();
         RECT window{};
         GetWindowRect(form_->Handle(), &window);

@@ -221,17 +221,7 @@ TEST_F(NamesInAnyScriptTest, NameTypedInTheDialogIsSavedAsTyped)
                 SendMessageW(field, EM_SETSEL, 0, -1); // what is typed replaces the old name
             }));
             ASSERT_TRUE(WaitUntil([&] { return OnGui([] { return GetFocus(); }) == field; }));
-            std::vector<INPUT> keys;
-            for (const wchar_t c16 : Utf16(c.Typed)) {
-                INPUT key{};
-                key.type = INPUT_KEYBOARD;
-                key.ki.wScan = c16;
-                key.ki.dwFlags = KEYEVENTF_UNICODE;
-                keys.push_back(key);
-                key.ki.dwFlags |= KEYEVENTF_KEYUP;
-                keys.push_back(key);
-            }
-            Inject(keys);
+            EXPECT_TRUE(Inject(Typing(Utf16(c.Typed))));
             EXPECT_TRUE(WaitUntil([&] { return ShownText(field) == Utf16(c.Typed); }, std::chrono::milliseconds(10000)))
                 << "the field shows " << ShownText(field).size() << " characters";
             EXPECT_EQ(OnGui([&] { return dialog.edTV1NAME->Text(); }), c.Typed);

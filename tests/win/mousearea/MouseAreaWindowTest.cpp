@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-
-#include <thread>
+#include <ostream>
 
 namespace brisvane::test {
 namespace {
@@ -51,6 +52,46 @@ bool SamePoint(POINT a, POINT b)
 {
     return a.x == b.x && a.y == b.y;
 }
+
+// Counts the ticks of one timer of a window as the GUI thread takes them off
+// its queue, through a message hook of that thread: a wait for ticks that have
+// happened, not for time that ought to be enough for them.
+class TimerTicks {
+public:
+    TimerTicks(GuiThread& gui, HWND window, UINT_PTR id) : gui_(gui)
+    {
+        watchedWindow = window;
+        watchedId = id;
+        ticks = 0;
+        hook_ = gui_.Get([] { return SetWindowsHookExA(WH_GETMESSAGE, &Taken, nullptr, GetCurrentThreadId()); })
+                    .value_or(nullptr);
+    }
+    ~TimerTicks()
+    {
+        if (hook_ != nullptr) gui_.Run([hook = hook_] { UnhookWindowsHookEx(hook); });
+    }
+    TimerTicks(const TimerTicks&) = delete;
+    TimerTicks& operator=(const TimerTicks&) = delete;
+
+    [[nodiscard]] bool Hooked() const { return hook_ != nullptr; }
+    [[nodiscard]] int Count() const { return ticks; }
+
+private:
+    static LRESULT CALLBACK Taken(int code, WPARAM removed, LPARAM lParam)
+    {
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && removed == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == watchedWindow &&
+            msg->wParam == watchedId)
+            ++ticks;
+        return CallNextHookEx(nullptr, code, removed, lParam);
+    }
+
+    static inline std::atomic<HWND> watchedWindow{nullptr};
+    static inline std::atomic<UINT_PTR> watchedId{0};
+    static inline std::atomic<int> ticks{0};
+    GuiThread& gui_;
+    HHOOK hook_ = nullptr;
+};
 
 // The limits the pad wraps at, worked out here from the main window's bounds.
 struct Limits {
@@ -294,35 +335,55 @@ TEST_F(MouseAreaTest, WithoutATelevisionThePadOpensRedAndMovingSendsNothing)
     EXPECT_FALSE(remote_->Form().Controller().Paired());
 }
 
-TEST_F(MouseAreaTest, ASilverRemoteWhoseCursorRequestFailsOpensARedPad)
+// The pad takes the colour its opening's cursor request leaves, whatever the
+// remote showed before. A remote made red by a failed Mute is unpaired, so its
+// opening pairs again before the cursor request.
+struct ColourCase {
+    const char* Name;
+    const char* Address;
+    bool RedBefore;   // a failed Mute before the pad opens
+    bool CursorFails; // the answer to the opening's cursor request
+};
+
+std::ostream& operator<<(std::ostream& out, const ColourCase& c)
 {
-    Begin("127.0.41.13");
-    ASSERT_EQ(remote_->Form().Colour(), ui::ColourSilver);
-    remote_->Tv().QueueAnswer(Answer::Status(404)); // the cursor request of the opening
-    EXPECT_EQ(OpenPadAndReadItsColour(ui::ColourRed), ui::ColourRed);
-    ExpectOpeningSent({Cursor("127.0.41.13")});
-    EXPECT_EQ(SentNames(), Strings{});
-    EXPECT_EQ(remote_->Form().Colour(), ui::ColourRed);
-    EXPECT_FALSE(remote_->Form().Controller().Paired());
+    return out << c.Name;
 }
 
-TEST_F(MouseAreaTest, ARedRemoteWhoseCursorRequestSucceedsOpensASilverPad)
+class PadColourTest : public MouseAreaTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(PadColourTest, ThePadShowsWhatItsCursorRequestLeft)
 {
-    Begin("127.0.41.14");
-    remote_->Tv().QueueAnswer(Answer::Status(404)); // the Mute below fails
-    SendMessageA(remote_->Form().Button(ButtonId::Mute).Handle(), BM_CLICK, 0, 0);
-    ASSERT_TRUE(remote_->Tv().WaitForRequests(before_ + 1));
-    ASSERT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"key 26"}));
-    ASSERT_EQ(remote_->Form().Colour(), ui::ColourRed);
-    before_ = remote_->RequestCount();
-    EXPECT_EQ(OpenPadAndReadItsColour(ui::ColourSilver), ui::ColourSilver);
-    // The failure unpaired the remote: the opening pairs again before the cursor.
-    ExpectOpeningSent(
-        {ExpectedWire("127.0.41.14", "/udap/api/pairing", PairingHelloBody("246810")), Cursor("127.0.41.14")});
+    const ColourCase& c = GetParam();
+    Begin(c.Address);
+    if (c.RedBefore) {
+        remote_->Tv().QueueAnswer(Answer::Status(404)); // the Mute below fails
+        SendMessageA(remote_->Form().Button(ButtonId::Mute).Handle(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(remote_->Tv().WaitForRequests(before_ + 1));
+        ASSERT_EQ(Describe(remote_->RequestsFrom(before_)), Strings({"key 26"}));
+        before_ = remote_->RequestCount();
+        remote_->Tv().QueueAnswer(Answer::Ok()); // the opening's pairing hello
+    }
+    ASSERT_EQ(remote_->Form().Colour(), c.RedBefore ? ui::ColourRed : ui::ColourSilver);
+    remote_->Tv().QueueAnswer(c.CursorFails ? Answer::Status(404) : Answer::Ok());
+    const COLORREF expected = c.CursorFails ? ui::ColourRed : ui::ColourSilver;
+
+    EXPECT_EQ(OpenPadAndReadItsColour(expected), expected);
+    std::vector<std::string> opening{Cursor(c.Address)};
+    if (c.RedBefore)
+        opening.insert(opening.begin(), ExpectedWire(c.Address, "/udap/api/pairing", PairingHelloBody("246810")));
+    ExpectOpeningSent(opening);
     EXPECT_EQ(SentNames(), Strings{});
-    EXPECT_EQ(remote_->Form().Colour(), ui::ColourSilver);
-    EXPECT_TRUE(remote_->Form().Controller().Paired());
+    EXPECT_EQ(remote_->Form().Colour(), expected);
+    EXPECT_EQ(remote_->Form().Controller().Paired(), !c.CursorFails);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, PadColourTest,
+                         ::testing::Values(ColourCase{"SilverRemoteCursorFails", "127.0.41.13", false, true},
+                                           ColourCase{"RedRemoteCursorSucceeds", "127.0.41.14", true, false},
+                                           ColourCase{"SilverRemoteCursorSucceeds", "127.0.41.17", false, false},
+                                           ColourCase{"RedRemoteCursorFails", "127.0.41.18", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
 {
@@ -331,6 +392,7 @@ TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
         int Dx, Dy;
     };
     constexpr Step steps[] = {{10, -3}, {-7, 12}, {1, 0}, {0, -1}, {-25, -30}};
+    constexpr int RestTicks = 3;
     Strings expected;
     OpenPad([&](HWND window) {
         POINT at = CursorNow();
@@ -341,10 +403,27 @@ TEST_F(MouseAreaTest, PointerMovesArriveAsTouchMovesAndRestSendsNothing)
             EXPECT_TRUE(remote_->Tv().WaitForRequests(count + 1)) << "no move for " << step.Dx << "," << step.Dy;
             expected.push_back("move " + std::to_string(step.Dx) + "," + std::to_string(step.Dy));
         }
-        // At rest: tick after tick, nothing.
+        // At rest: tick after tick, nothing. After a few ticks of the pad's
+        // tracking timer a one-pixel step is the marker: requests go out in
+        // order, so once its move has arrived, whatever a tick at rest sent has
+        // arrived before it.
         const std::size_t count = remote_->RequestCount();
-        std::this_thread::sleep_for(milliseconds(300));
-        EXPECT_EQ(remote_->RequestCount(), count) << "requests while the pointer rested";
+        {
+            const UINT_PTR timer = remote_->Gui().Get([this] { return Pad()->TrackingTimer().Id(); }).value_or(0);
+            TimerTicks ticks(remote_->Gui(), window, timer);
+            ASSERT_TRUE(ticks.Hooked());
+            EXPECT_TRUE(WaitUntil([&] { return ticks.Count() >= RestTicks; }, milliseconds(10000)))
+                << "the pad's tracking timer ticked " << ticks.Count() << " times";
+        }
+        at = {at.x + 1, at.y};
+        remote_->MovePointer(at.x, at.y);
+        const auto markerArrived = [&] {
+            const Strings since = Describe(remote_->RequestsFrom(count));
+            return std::find(since.begin(), since.end(), "move 1,0") != since.end();
+        };
+        EXPECT_TRUE(WaitUntil(markerArrived)) << "no move for the marker step";
+        EXPECT_EQ(Describe(remote_->RequestsFrom(count)), Strings{"move 1,0"}) << "requests while the pointer rested";
+        expected.push_back("move 1,0");
         PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, At(FreeArea));
     });
     const auto sent = Sent();
@@ -530,8 +609,7 @@ TEST_F(MouseAreaTest, AClickSendsTheTouchClick200MsLaterAndMovementMeanwhileIsDr
             const auto at = std::chrono::steady_clock::now();
             const POINT p = CursorNow();
             pendingWhenMoved = Pad()->ClickTimer().Enabled();
-            SetCursorPos(p.x + 9, p.y + 4);
-            ::Sleep(100);
+            EXPECT_TRUE(SettlePointerAt({p.x + 9, p.y + 4}));
             return at;
         });
         EXPECT_TRUE(WaitForSent(1));

@@ -57,10 +57,7 @@ protected:
     // warp has settled (see Remote::MovePointer).
     bool MovePointer(int x, int y)
     {
-        return gui_.Run([x, y] {
-            SetCursorPos(x, y);
-            ::Sleep(100);
-        });
+        return gui_.Get([x, y] { return SettlePointerAt({x, y}); }).value_or(false);
     }
 
     // Moves the pointer; true once the pad has read it there.
@@ -137,7 +134,7 @@ TEST_F(PadFormTest, ClicksAndDoubleClicksReachTheHostAsCommands)
 TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired)
 {
     const POINT centre{(Place.left + Place.right) / 2, (Place.top + Place.bottom) / 2};
-    MovePointer(centre.x, centre.y);
+    ASSERT_TRUE(MovePointer(centre.x, centre.y));
     std::optional<ScreenPoint> atShow;
     Strings pairedMoves;
     Strings unpairedMoves;

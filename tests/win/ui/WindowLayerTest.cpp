@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,20 +106,10 @@ protected:
     {
         const auto sentinels = [&handled] { return std::count(handled.begin(), handled.end(), Sentinel); };
         const auto before = sentinels();
-        std::vector<INPUT> inputs;
-        auto stroke = [&inputs](WORD vk) {
-            for (const bool up : {false, true}) {
-                INPUT input{};
-                input.type = INPUT_KEYBOARD;
-                input.ki.wVk = vk;
-                input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-                inputs.push_back(input);
-            }
-        };
-        for (const WORD vk : keys) stroke(vk);
-        stroke(Sentinel);
-        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+        std::vector<INPUT> inputs = Strokes(keys);
+        inputs.push_back(KeyEvent(Sentinel, false));
+        inputs.push_back(KeyEvent(Sentinel, true));
+        ASSERT_TRUE(Inject(inputs));
         ASSERT_TRUE(PumpUntil([&] { return sentinels() > before; })) << "the keys did not arrive";
     }
 
@@ -336,47 +327,20 @@ TEST_F(WindowLayerTest, ARealDoubleClickOnTheLabelIsOneClickAndOneDoubleClick)
     const RECT place = label.Place();
     POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
     ClientToScreen(form_->Handle(), &centre);
-    int steady = 0;
-    for (int i = 0; i < 300 && steady < 3; ++i) {
-        SetCursorPos(centre.x, centre.y);
-        Pump();
-        POINT now{};
-        GetCursorPos(&now);
-        steady = (now.x == centre.x && now.y == centre.y && WindowFromPoint(now) == label.Handle()) ? steady + 1 : 0;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    ASSERT_EQ(steady, 3) << "the pointer does not rest on the label";
-    std::vector<INPUT> inputs;
-    for (int i = 0; i < 2; ++i) {
-        for (const DWORD flags : {DWORD{MOUSEEVENTF_LEFTDOWN}, DWORD{MOUSEEVENTF_LEFTUP}}) {
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dwFlags = flags;
-            inputs.push_back(input);
-        }
-    }
-    ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+    ASSERT_TRUE(RestPointerOn(centre, label.Handle())) << "the pointer does not rest on the label";
+    const INPUT down = MouseEvent(MOUSEEVENTF_LEFTDOWN);
+    const INPUT up = MouseEvent(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(Inject({down, up, down, up}));
     ASSERT_TRUE(PumpUntil([&] { return doubleClicks == 1 && GetCapture() == nullptr; }));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(doubleClicks, 1);
 }
 
-// Puts the pointer on a client point of `form` and waits until the system
-// reports it there, over `expected`, a few times in a row.
-bool RestPointerOn(HWND form, POINT client, HWND expected)
+// A client point of `window` on the screen.
+POINT OnScreen(HWND window, POINT client)
 {
-    POINT screen = client;
-    ClientToScreen(form, &screen);
-    int steady = 0;
-    for (int i = 0; i < 300 && steady < 3; ++i) {
-        SetCursorPos(screen.x, screen.y);
-        Pump();
-        POINT now{};
-        GetCursorPos(&now);
-        steady = (now.x == screen.x && now.y == screen.y && WindowFromPoint(now) == expected) ? steady + 1 : 0;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return steady == 3;
+    ClientToScreen(window, &client);
+    return client;
 }
 
 // Real presses on the free area of the form: the filter refuses those on its
@@ -395,13 +359,13 @@ TEST_F(WindowLayerTest, APressTheFormsFilterRefusesIsNoPressAndNoClick)
     SetForegroundWindow(form.Handle());
     const std::vector<INPUT> click{MouseEvent(MOUSEEVENTF_LEFTDOWN), MouseEvent(MOUSEEVENTF_LEFTUP)};
 
-    ASSERT_TRUE(RestPointerOn(form.Handle(), {size.cx - 10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(RestPointerOn(OnScreen(form.Handle(), {size.cx - 10, size.cy - 10}), form.Handle()));
     ASSERT_TRUE(Inject(click));
     ASSERT_TRUE(PumpUntil([&] { return releases == 1 && GetCapture() == nullptr; }));
     EXPECT_EQ(presses, 0) << "a refused press";
     EXPECT_EQ(clicks, 0) << "a refused press";
 
-    ASSERT_TRUE(RestPointerOn(form.Handle(), {10, size.cy - 10}, form.Handle()));
+    ASSERT_TRUE(RestPointerOn(OnScreen(form.Handle(), {10, size.cy - 10}), form.Handle()));
     ASSERT_TRUE(Inject(click));
     ASSERT_TRUE(PumpUntil([&] { return releases == 2 && GetCapture() == nullptr; }));
     EXPECT_EQ(presses, 1) << "an accepted press";
@@ -496,25 +460,65 @@ TEST_F(WindowLayerTest, OurWindowsAreKnownByTheirProcedureWhateverTheirClassIsCa
 
 // ---- the tie between object and window ----
 
-// Records, at the window's last messages, whether the object is still its window's.
+// Records, at the window's WM_DESTROY, whether the object is still its window's.
 template <typename Base>
 class Watched : public Base {
 public:
     using Base::Base;
     bool linkedAtDestroy = false;
-    int messagesAfterLastOne = 0;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_DESTROY) linkedAtDestroy = ui::Control::FromHandle(this->Handle()) == this;
-        if (sawNcDestroy_) ++messagesAfterLastOne;
-        if (message == WM_NCDESTROY) sawNcDestroy_ = true;
         return Base::HandleMessage(message, wParam, lParam);
     }
+};
+
+// Reads which object one window leads to just before its WM_NCDESTROY reaches
+// the window procedure and just after it has returned, through hooks of this
+// thread: the tie as the rest of the program sees it, from outside the object.
+class LastMessageWatch {
+public:
+    explicit LastMessageWatch(HWND window)
+        : window_(window), before_(SetWindowsHookExA(WH_CALLWNDPROC, &BeforeProc, nullptr, GetCurrentThreadId())),
+          after_(SetWindowsHookExA(WH_CALLWNDPROCRET, &AfterProc, nullptr, GetCurrentThreadId()))
+    {
+        current = this;
+    }
+    ~LastMessageWatch()
+    {
+        current = nullptr;
+        if (before_ != nullptr) UnhookWindowsHookEx(before_);
+        if (after_ != nullptr) UnhookWindowsHookEx(after_);
+    }
+    LastMessageWatch(const LastMessageWatch&) = delete;
+    LastMessageWatch& operator=(const LastMessageWatch&) = delete;
+
+    [[nodiscard]] bool Hooked() const { return before_ != nullptr && after_ != nullptr; }
+    std::optional<ui::Control*> Before;
+    std::optional<ui::Control*> After;
 
 private:
-    bool sawNcDestroy_ = false;
+    static LRESULT CALLBACK BeforeProc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && current != nullptr && sent->hwnd == current->window_ && sent->message == WM_NCDESTROY)
+            current->Before = ui::Control::FromHandle(sent->hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK AfterProc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && current != nullptr && sent->hwnd == current->window_ && sent->message == WM_NCDESTROY)
+            current->After = ui::Control::FromHandle(sent->hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline LastMessageWatch* current = nullptr;
+    HWND window_;
+    HHOOK before_;
+    HHOOK after_;
 };
 
 template <typename Control>
@@ -523,10 +527,14 @@ void CheckUnlinkedAtItsLastMessage(Control& control, const char* what)
     const HWND window = control.Handle();
     ASSERT_NE(window, nullptr) << what;
     ASSERT_EQ(ui::Control::FromHandle(window), &control) << what << " is tied from its creation on";
+    LastMessageWatch watch(window);
+    ASSERT_TRUE(watch.Hooked());
     DestroyWindow(window);
     EXPECT_TRUE(control.linkedAtDestroy) << what;
+    ASSERT_TRUE(watch.Before.has_value() && watch.After.has_value()) << what << ": no WM_NCDESTROY was seen";
+    EXPECT_EQ(*watch.Before, &control) << what << " is no longer tied when its last message comes";
+    EXPECT_EQ(*watch.After, nullptr) << what << " is still tied after its last message";
     EXPECT_EQ(control.Handle(), nullptr) << what << " let go of its window";
-    EXPECT_EQ(control.messagesAfterLastOne, 0) << what;
     EXPECT_FALSE(IsWindow(window)) << what;
 }
 
