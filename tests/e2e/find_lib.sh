@@ -13,11 +13,9 @@ hostile_start() {
 # winepath_of PATH: the Windows path of a Unix file, for reg export.
 winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
 
-# open_find BUTTON: right click on BUTTON, then the menu's last item by keys.
-menu_open() { have_window '#32768'; }
+# open_find BUTTON: the TV menu of BUTTON, then its last item by keys.
 open_find() {
-  click "$1" 3
-  wait_until 15 "the TV menu" menu_open
+  open_tv_menu "$1"
   keys Down Down Down Down Down Down Down Return   # the seven items before it, separators skipped
   wait_until 15 "the Find window" have_window "Find televisions"
   locate "Find televisions"

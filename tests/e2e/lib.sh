@@ -153,6 +153,19 @@ remote_wait_exit() {
 hover() { xdotool mousemove $(point "$1"); }
 keys() { xdotool key --delay 60 "$@"; }
 
+# ---- menus, dialogs, markers ---------------------------------------------------
+
+menu_open() { have_window '#32768'; }
+menu_closed() { no_window '#32768'; }
+
+# open_tv_menu BUTTON: right click on BUTTON (Pow or a TV button) and wait for
+# the TV menu. A TV button pairs with its set first and the menu opens once
+# the pairing has answered; keys sent before it is up would go to the remote.
+open_tv_menu() {
+  click "$1" 3
+  wait_until 15 "the TV menu" menu_open
+}
+
 # ---- the screen --------------------------------------------------------------
 
 SILVER=C0C0C0

@@ -45,8 +45,7 @@ shows TFormBrisvane "$NAME2" || fail "no button shows $NAME2: $(probe wtexts TFo
 
 step "the settings dialog shows them; Ok writes the same bytes back"
 open_settings() {
-  click TV2 3
-  sleep 0.5   # the menu is drawn by the program once the pairing has answered
+  open_tv_menu TV2
   keys Down Down Down Down Down Down Return
   wait_until 15 "the settings dialog" have_window Settings
   locate Settings
