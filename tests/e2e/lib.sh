@@ -166,6 +166,61 @@ open_tv_menu() {
   wait_until 15 "the TV menu" menu_open
 }
 
+# control_place WINDOW TEXT: "left top width height" of WINDOW's child control
+# that shows TEXT, as the probe reports it, in WINDOW's client coordinates.
+control_place() {
+  probe controls "$1" | awk -F'|' -v c="$2" '$2 == c { gsub(",", " ", $3); print $3; exit }'
+}
+
+# field_beside WINDOW LABEL: "left top width height" of the edit field on the
+# same row as the label LABEL (the fields themselves have no caption).
+field_beside() {
+  probe controls "$1" | awk -F'|' -v label="$2" '
+    { split($3, r, ","); cls[NR] = $1; left[NR] = r[1]; top[NR] = r[2]; width[NR] = r[3]; height[NR] = r[4] }
+    $1 ~ /Label/ && $2 == label { middle = r[2] + r[4] / 2; found = 1 }
+    END {
+      if (!found) exit
+      for (i = 1; i <= NR; i++)
+        if (cls[i] ~ /Edit/ && top[i] <= middle && middle < top[i] + height[i]) { print left[i], top[i], width[i], height[i]; exit }
+    }'
+}
+
+# click_place WINDOW WHAT LEFT TOP WIDTH HEIGHT: clicks the centre of a place in
+# WINDOW's client area; WHAT names it for the failure.
+click_place() {
+  local window=$1 what=$2
+  [ -n "${3:-}" ] || fail "no $what in the window $window"
+  locate_window "$window" || fail "no window $window"
+  xdotool mousemove $(( CLIENT_X + $3 + $5 / 2 )) $(( CLIENT_Y + $4 + $6 / 2 )) click 1
+}
+# click_control WINDOW TEXT: clicks WINDOW's control that shows TEXT.
+click_control() { click_place "$1" "control '$2'" $(control_place "$1" "$2"); }
+
+# open_settings BUTTON: the settings dialog from BUTTON's TV menu, by keys.
+open_settings() {
+  open_tv_menu "$1"
+  keys Down Down Down Down Down Down Return   # the six items before it, separators skipped
+  wait_until 15 "the settings dialog" have_window Settings
+  locate Settings
+}
+# settings_field LABEL: clicks into the dialog's field beside LABEL ("TV2 Name",
+# "TV2 IP"...) and clears it.
+settings_field() {
+  click_place Settings "field beside '$1'" $(field_beside Settings "$1")
+  keys End shift+Home BackSpace
+}
+# settings_type LABEL TEXT: replaces the text of the field beside LABEL.
+settings_type() {
+  settings_field "$1"
+  xdotool type --delay 40 "$2"
+}
+# settings_ok: presses the dialog's Ok and waits for the dialog to close.
+settings_ok() {
+  click_control Settings Ok
+  wait_until 15 "the settings dialog to close" no_window Settings
+  locate TFormBrisvane
+}
+
 # ---- the screen --------------------------------------------------------------
 
 SILVER=C0C0C0

@@ -14,26 +14,13 @@ remote_start
 expect_since tv1 0 "hello 111000"
 
 step "right click on TV 2 pairs with it and opens the menu; Settings by keys"
-click TV2 3
+open_settings TV2
 expect_since tv2 0 "hello 222000"
-# The menu opens once the pairing has answered; keys sent before it is up would
-# go to the remote (and on to the set), so the menu must be there first.
-wait_until 15 "TV 2's menu" have_window '#32768'
-keys Down Down Down Down Down Down Return
-wait_until 15 "the settings dialog" have_window Settings
-locate Settings
 
 step "type TV 2's new name and address, confirm with Ok"
-replace_field() {  # replace_field LEFT TOP TEXT: an edit field at that client place
-  xdotool mousemove $(( CLIENT_X + $1 + 60 )) $(( CLIENT_Y + $2 + 10 )) click 1
-  keys End shift+Home BackSpace
-  xdotool type --delay 40 "$3"
-}
-replace_field 72 32 "Den"
-replace_field 72 88 "$TV2_NEW"
-xdotool mousemove $(( CLIENT_X + 16 + 37 )) $(( CLIENT_Y + 184 + 12 )) click 1
-wait_until 15 "the settings dialog to close" no_window Settings
-locate TFormBrisvane
+settings_type "TV2 Name" "Den"
+settings_type "TV2 IP" "$TV2_NEW"
+settings_ok
 
 step "the new values are in the registry at once, the key now protected"
 [ "$(registry_get TV2_IP)" = "$TV2_NEW" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
