@@ -58,10 +58,7 @@ expect_since bedroom "$n_bedroom" "showKey" "hello $BEDROOM_KEY"
 [ "$(registry_get TV2_IP)" = "$BEDROOM" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
 [ "$(registry_get TV2_NAME)" = "Bedroom" ] || fail "TV2_NAME is '$(registry_get TV2_NAME)'"
 [ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
-pass=$("$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | tr -d '\r')
-grep -q REG_BINARY <<<"$pass" || fail "TV2_PASS is not binary: $pass"
-key_hex=$(printf '%s' "$BEDROOM_KEY" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
-! grep -qi -e "$BEDROOM_KEY" -e "$key_hex" <<<"$pass" || fail "the key stands in the registry in clear"
+expect_key_protected TV2_PASS "$BEDROOM_KEY"
 probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Bedroom' || fail "the TV 2 button does not show Bedroom"
 [ "$(tv_count living)" = 0 ] || fail "the living-room set got requests: $(tv_received living | tr '\n' ';')"
 [ "$(tv_count tv1)" = 1 ] || fail "TV 1 got requests after its hello: $(tv_received tv1 | tr '\n' ';')"

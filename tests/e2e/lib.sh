@@ -221,6 +221,24 @@ settings_ok() {
   locate TFormBrisvane
 }
 
+# ---- stored keys ----------------------------------------------------------------
+
+# spaced_bytes: standard input as upper-case hex bytes, " 32 00 31 00 ", spaced.
+spaced_bytes() { echo " $(xxd -p -u | tr -d '\n' | fold -w2 | tr '\n' ' ')"; }
+# expect_key_protected NAME KEY: the value NAME of the remote's key holds binary
+# data, and KEY's digits appear in it neither as text nor as UTF-16.
+expect_key_protected() {
+  local query data bytes form
+  query=$("$WINE64" reg query "$REMOTE_KEY" /v "$1" 2>/dev/null | tr -d '\r')
+  grep -q "^ *$1 *REG_BINARY" <<<"$query" || fail "$1 is not stored as binary data: $query"
+  data=$(awk -v v="$1" '$1 == v { print $3 }' <<<"$query")
+  [ -n "$data" ] || fail "$1 holds no data"
+  bytes=$(xxd -r -p <<<"$data" | spaced_bytes)
+  for form in "$(printf '%s' "$2" | spaced_bytes)" "$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | spaced_bytes)"; do
+    [[ "$bytes" != *"$form"* ]] || fail "$1 holds the key in clear:$form"
+  done
+}
+
 # ---- the screen --------------------------------------------------------------
 
 SILVER=C0C0C0

@@ -26,14 +26,7 @@ step "the new values are in the registry at once, the key now protected"
 [ "$(registry_get TV2_IP)" = "$TV2_NEW" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
 [ "$(registry_get TV2_NAME)" = "Den" ] || fail "TV2_NAME is '$(registry_get TV2_NAME)'"
 [ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
-"$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | grep -q REG_BINARY || fail "TV2_PASS not stored protected"
-# The key's digits appear in the stored bytes neither as text nor as UTF-16.
-stored=$("$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | tr -d '\r' | awk '$1 == "TV2_PASS" { print $3 }')
-[ -n "$stored" ] || fail "TV2_PASS holds no data"
-bytes=" $(fold -w2 <<<"${stored^^}" | tr '\n' ' ')"   # " 01 00 D0 ... ", byte by byte
-for pattern in "32 32 32 30 30 30" "32 00 32 00 32 00 30 00 30 00 30 00"; do
-  [[ "$bytes" != *" $pattern "* ]] || fail "TV2_PASS holds the key as plain bytes ($pattern)"
-done
+expect_key_protected TV2_PASS 222000
 probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Den' || fail "the TV 2 button does not show the new name"
 
 step "the next command goes to the new address (the link stays paired, so no hello first)"
