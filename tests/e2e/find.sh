@@ -41,7 +41,7 @@ step "pick the bedroom set, Use as TV 2: it shows its key"
 pick_line "$BEDROOM, Bedroom, BX-32"
 n_bedroom=$(tv_count bedroom || true)   # none yet: the description GET has no envelope
 find_click "Use as TV 2"
-expect_since bedroom "$n_bedroom" "showKey"
+expect_next bedroom "$n_bedroom" "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 
 step "type the key into \"Key shown on the set\" (it has the focus) and press Ok"
@@ -73,7 +73,7 @@ wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 tel
 pick_line "$(find_items | grep -F "$BEDROOM")"
 n_bedroom=$(tv_count bedroom)
 find_click "Use as TV 2"
-expect_since bedroom "$n_bedroom" "showKey"
+expect_next bedroom "$n_bedroom" "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 find_click Ok
 wait_until 15 "the Find window to close" no_window "Find televisions"
@@ -87,7 +87,7 @@ open_find TV1   # the right click chooses TV 1 too
 wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 televisions found."
 pick_line "$(find_items | grep -F "$LIVING")"
 find_click "Use as TV 1"
-expect_since living 0 "showKey"
+expect_next living 0 "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 find_click Ok       # disabled without a key
 find_click Cancel   # an Ok that had worked would have closed the window before this

@@ -105,13 +105,31 @@ settle() {
   fail "$1 keeps receiving requests"
 }
 
-# expect_since NAME N EXPECTED...: the requests after the first N are exactly these.
-expect_since() {
+# expect_next NAME N EXPECTED...: the requests after the first N begin with
+# these. What may follow them is left to a later check: for a while a menu, a
+# dialog or the touch pad has the input, and the remote cannot take a marker.
+expect_next() {
   local name=$1 n=$2; shift 2
   local want; want=$(printf '%s\n' "$@")
   wait_count "$name" $(( n + $# ))
-  sleep 0.3   # a request more than expected would arrive now
   local got; got=$(tv_since "$name" "$n")
+  got=$(head -n $# <<<"$got")   # read whole first: head ending early would fail the pipe
+  [ "$got" = "$want" ] || fail "$name received [$(echo $got)], expected [$(echo $want)]"
+}
+
+# expect_since NAME N EXPECTED...: the requests after the first N are exactly
+# these. Nothing more has come once the remote has handled a marker sent after
+# the input (remote_marker), or once it has ended: it sends each request and
+# waits for the answer before it takes its next input.
+expect_since() {
+  local name=$1 n=$2; shift 2
+  expect_next "$name" "$n" "$@"
+  if have_window TFormBrisvane; then
+    remote_marker
+  elif [ -n "$REMOTE_PID" ] && ! remote_gone; then
+    fail "the remote runs without its window: nothing can mark its input"
+  fi
+  local want got; want=$(printf '%s\n' "$@"); got=$(tv_since "$name" "$n")
   [ "$got" = "$want" ] || fail "$name received [$(echo $got)], expected [$(echo $want)]"
 }
 
@@ -164,6 +182,18 @@ menu_closed() { no_window '#32768'; }
 open_tv_menu() {
   click "$1" 3
   wait_until 15 "the TV menu" menu_open
+}
+
+# remote_marker: proves that the remote has handled every input sent before
+# it. A right click on Pow opens the TV menu and sends nothing; the remote takes
+# its input in order and makes each request before it takes the next, so once
+# the menu is up every earlier input has been handled and every request it
+# caused has reached its simulator. Escape then closes the menu.
+remote_marker() {
+  menu_closed || fail "a menu is open before the marker"
+  open_tv_menu Pow
+  keys Escape
+  wait_until 15 "the marker's menu to close" menu_closed
 }
 
 # control_place WINDOW TEXT: "left top width height" of WINDOW's child control

@@ -15,7 +15,7 @@ expect_since tv1 0 "hello 111000"
 
 step "right click on TV 2 pairs with it and opens the menu; Settings by keys"
 open_settings TV2
-expect_since tv2 0 "hello 222000"
+expect_next tv2 0 "hello 222000"   # that nothing more came is checked once the dialog is closed
 
 step "type TV 2's new name and address, confirm with Ok"
 settings_type "TV2 Name" "Den"
