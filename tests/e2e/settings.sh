@@ -50,12 +50,15 @@ timeout 30 "$WINE64" "$E2E_EXE" || second_rc=$?
 wait_colour $SILVER   # the remote is in front of notepad again
 probe foreground | grep -q '^TFormBrisvane|' || fail "the remote is not the foreground window"
 [ "$(probe list | grep -c '^TFormBrisvane|')" = 1 ] || fail "more than one remote window"
-sleep 0.5
+# Under Wine the keyboard stays with notepad until the remote is clicked (Help
+# sends nothing). The second start has ended, and what it asked of the running
+# remote comes before the marker in the remote's queue: anything sent for it
+# has arrived once the marker is handled.
+click Help
+remote_marker
 [ "$counts" = "$(tv_count tv1) $(tv_count tv2) $(tv_count tv2new)" ] || fail "the second start sent requests"
 
 step "after a restart TV 2 is the new set"
-# Under Wine the keyboard stays with notepad until the remote is clicked.
-click Help
 keys Escape
 remote_wait_exit 15
 [ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"
