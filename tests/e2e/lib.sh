@@ -191,7 +191,8 @@ open_tv_menu() {
 # caused has reached its simulator. Escape then closes the menu.
 remote_marker() {
   menu_closed || fail "a menu is open before the marker"
-  open_tv_menu Pow
+  click Pow 3
+  wait_until 15 "the marker's TV menu (has a dialog, a menu or the pad the input?)" menu_open
   keys Escape
   wait_until 15 "the marker's menu to close" menu_closed
 }
