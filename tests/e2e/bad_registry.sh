@@ -31,7 +31,7 @@ grep -qx 'TV2-27' <<<"$captions" || fail "no TV2-27 button"
 grep -qx 'Alpha' <<<"$captions" && fail "the name read before the error reached the button"
 [ "$OUTER_Y" = 87 ] || fail "the window is not at its designed place (top $OUTER_Y)"
 wait_colour $SILVER
-sleep 0.5
+remote_marker   # the remote has taken input since: whatever start-up would send has come
 [ "$(tv_count tv1)" = 0 ] || fail "requests were sent: $(tv_received tv1 | tr '\n' ' ')"
 
 step "Escape closes it"

@@ -86,7 +86,7 @@ for pair in "Vol+ 24" "5 7" "Mute 26" "Ok 20"; do
   n=$(tv_count tv1)
   xdotool mousemove $(( CLIENT_X + (left + right) / 2 )) $(( CLIENT_Y + (top + bottom) / 2 )) click 1
   wait_until 15 "a command for '$caption'" command_came "$n"
-  sleep 0.3   # a command more than expected would arrive now
+  remote_marker   # the click handled in full: a command more than expected has arrived
   [ "$(commands_since "$n")" = "HandleKeyInput $code" ] ||
     fail "a click on '$caption' sent [$(echo $(commands_since "$n"))], not its code $code"
 done

@@ -41,7 +41,7 @@ step "pick the bedroom set, Use as TV 2: it shows its key"
 pick_line "$BEDROOM, Bedroom, BX-32"
 n_bedroom=$(tv_count bedroom || true)   # none yet: the description GET has no envelope
 find_click "Use as TV 2"
-expect_since bedroom "$n_bedroom" "showKey"
+expect_next bedroom "$n_bedroom" "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 
 step "type the key into \"Key shown on the set\" (it has the focus) and press Ok"
@@ -58,10 +58,7 @@ expect_since bedroom "$n_bedroom" "showKey" "hello $BEDROOM_KEY"
 [ "$(registry_get TV2_IP)" = "$BEDROOM" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
 [ "$(registry_get TV2_NAME)" = "Bedroom" ] || fail "TV2_NAME is '$(registry_get TV2_NAME)'"
 [ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
-pass=$("$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | tr -d '\r')
-grep -q REG_BINARY <<<"$pass" || fail "TV2_PASS is not binary: $pass"
-key_hex=$(printf '%s' "$BEDROOM_KEY" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
-! grep -qi -e "$BEDROOM_KEY" -e "$key_hex" <<<"$pass" || fail "the key stands in the registry in clear"
+expect_key_protected TV2_PASS "$BEDROOM_KEY"
 probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Bedroom' || fail "the TV 2 button does not show Bedroom"
 [ "$(tv_count living)" = 0 ] || fail "the living-room set got requests: $(tv_received living | tr '\n' ';')"
 [ "$(tv_count tv1)" = 1 ] || fail "TV 1 got requests after its hello: $(tv_received tv1 | tr '\n' ';')"
@@ -76,7 +73,7 @@ wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 tel
 pick_line "$(find_items | grep -F "$BEDROOM")"
 n_bedroom=$(tv_count bedroom)
 find_click "Use as TV 2"
-expect_since bedroom "$n_bedroom" "showKey"
+expect_next bedroom "$n_bedroom" "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 find_click Ok
 wait_until 15 "the Find window to close" no_window "Find televisions"
@@ -90,7 +87,7 @@ open_find TV1   # the right click chooses TV 1 too
 wait_until 30 "the search to end (status: $(find_status))" find_status_is "2 televisions found."
 pick_line "$(find_items | grep -F "$LIVING")"
 find_click "Use as TV 1"
-expect_since living 0 "showKey"
+expect_next living 0 "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 find_click Ok       # disabled without a key
 find_click Cancel   # an Ok that had worked would have closed the window before this

@@ -13,11 +13,9 @@ hostile_start() {
 # winepath_of PATH: the Windows path of a Unix file, for reg export.
 winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
 
-# open_find BUTTON: right click on BUTTON, then the menu's last item by keys.
-menu_open() { have_window '#32768'; }
+# open_find BUTTON: the TV menu of BUTTON, then its last item by keys.
 open_find() {
-  click "$1" 3
-  wait_until 15 "the TV menu" menu_open
+  open_tv_menu "$1"
   keys Down Down Down Down Down Down Down Return   # the seven items before it, separators skipped
   wait_until 15 "the Find window" have_window "Find televisions"
   locate "Find televisions"
@@ -29,16 +27,8 @@ find_status() { probe texts "Find televisions" | awk -F'|' '$1 == "BrisvaneLabel
 find_status_is() { [ "$(find_status)" = "$1" ]; }
 find_status_starts() { [[ "$(find_status)" == "$1"* ]]; }
 
-# find_control CAPTION: "left top width height" of a control of the Find window.
-find_control() {
-  probe controls "Find televisions" | awk -F'|' -v c="$1" '$2 == c { gsub(",", " ", $3); print $3; exit }'
-}
-find_click() {
-  local left top width height
-  read -r left top width height <<<"$(find_control "$1")"
-  [ -n "$left" ] || fail "no control '$1' in the Find window"
-  xdotool mousemove $(( CLIENT_X + left + width / 2 )) $(( CLIENT_Y + top + height / 2 )) click 1
-}
+# find_click CAPTION: clicks a control of the Find window.
+find_click() { click_control "Find televisions" "$1"; }
 
 # pick_line TEXT: clicks the list's first line, then moves down to TEXT by keys.
 pick_line() {

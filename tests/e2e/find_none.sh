@@ -29,10 +29,13 @@ keys Escape
 wait_until 15 "the Find window to close" no_window "Find televisions"
 have_window TFormBrisvane || fail "Escape in the Find window closed the remote"
 locate TFormBrisvane
+# Once the remote has handled the marker, it has handled the Escape in full:
+# the remote is still there and any request the Escape made has arrived.
+remote_marker
+! remote_gone || fail "Escape in the Find window closed the remote"
 "$WINE64" reg export "$REMOTE_KEY" "$(winepath_of "$WORK/after.reg")" /y >/dev/null 2>&1 ||
   fail "cannot export the remote's key"
 cmp -s "$WORK/before.reg" "$WORK/after.reg" || fail "the registry changed: $(diff "$WORK/before.reg" "$WORK/after.reg" | head)"
-sleep 0.3   # a request that Escape would have sent arrives now
 [ "$(tv_count tv1)" = 1 ] || fail "TV 1 got more than its hello: $(tv_received tv1 | tr '\n' ';')"
 [ "$(tv_count tv2)" = 0 ] || fail "TV 2 got requests: $(tv_received tv2 | tr '\n' ';')"
 wait_colour $SILVER

@@ -52,7 +52,7 @@ step "pick the broadcast-only set, Use as TV 1: it shows its key"
 pick_line "$BCAST, Kitchen, KX-24"
 n_bcast=$(tv_count bcast || true)
 find_click "Use as TV 1"
-expect_since bcast "$n_bcast" "showKey"
+expect_next bcast "$n_bcast" "showKey"
 wait_until 15 "the status to ask for the key (status: $(find_status))" find_status_is "Type the key shown on the set, then press Ok."
 
 step "type the key and press Ok: TV 1 is the kitchen set, paired, saved"

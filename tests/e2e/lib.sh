@@ -105,13 +105,31 @@ settle() {
   fail "$1 keeps receiving requests"
 }
 
-# expect_since NAME N EXPECTED...: the requests after the first N are exactly these.
-expect_since() {
+# expect_next NAME N EXPECTED...: the requests after the first N begin with
+# these. What may follow them is left to a later check: for a while a menu, a
+# dialog or the touch pad has the input, and the remote cannot take a marker.
+expect_next() {
   local name=$1 n=$2; shift 2
   local want; want=$(printf '%s\n' "$@")
   wait_count "$name" $(( n + $# ))
-  sleep 0.3   # a request more than expected would arrive now
   local got; got=$(tv_since "$name" "$n")
+  got=$(head -n $# <<<"$got")   # read whole first: head ending early would fail the pipe
+  [ "$got" = "$want" ] || fail "$name received [$(echo $got)], expected [$(echo $want)]"
+}
+
+# expect_since NAME N EXPECTED...: the requests after the first N are exactly
+# these. Nothing more has come once the remote has handled a marker sent after
+# the input (remote_marker), or once it has ended: it sends each request and
+# waits for the answer before it takes its next input.
+expect_since() {
+  local name=$1 n=$2; shift 2
+  expect_next "$name" "$n" "$@"
+  if have_window TFormBrisvane; then
+    remote_marker
+  elif [ -n "$REMOTE_PID" ] && ! remote_gone; then
+    fail "the remote runs without its window: nothing can mark its input"
+  fi
+  local want got; want=$(printf '%s\n' "$@"); got=$(tv_since "$name" "$n")
   [ "$got" = "$want" ] || fail "$name received [$(echo $got)], expected [$(echo $want)]"
 }
 
@@ -152,6 +170,105 @@ remote_wait_exit() {
 
 hover() { xdotool mousemove $(point "$1"); }
 keys() { xdotool key --delay 60 "$@"; }
+
+# ---- menus, dialogs, markers ---------------------------------------------------
+
+menu_open() { have_window '#32768'; }
+menu_closed() { no_window '#32768'; }
+
+# open_tv_menu BUTTON: right click on BUTTON (Pow or a TV button) and wait for
+# the TV menu. A TV button pairs with its set first and the menu opens once
+# the pairing has answered; keys sent before it is up would go to the remote.
+open_tv_menu() {
+  click "$1" 3
+  wait_until 15 "the TV menu" menu_open
+}
+
+# remote_marker: proves that the remote has handled every input sent before
+# it. A right click on Pow opens the TV menu and sends nothing; the remote takes
+# its input in order and makes each request before it takes the next, so once
+# the menu is up every earlier input has been handled and every request it
+# caused has reached its simulator. Escape then closes the menu.
+remote_marker() {
+  menu_closed || fail "a menu is open before the marker"
+  click Pow 3
+  wait_until 15 "the marker's TV menu (has a dialog, a menu or the pad the input?)" menu_open
+  keys Escape
+  wait_until 15 "the marker's menu to close" menu_closed
+}
+
+# control_place WINDOW TEXT: "left top width height" of WINDOW's child control
+# that shows TEXT, as the probe reports it, in WINDOW's client coordinates.
+control_place() {
+  probe controls "$1" | awk -F'|' -v c="$2" '$2 == c { gsub(",", " ", $3); print $3; exit }'
+}
+
+# field_beside WINDOW LABEL: "left top width height" of the edit field on the
+# same row as the label LABEL (the fields themselves have no caption).
+field_beside() {
+  probe controls "$1" | awk -F'|' -v label="$2" '
+    { split($3, r, ","); cls[NR] = $1; left[NR] = r[1]; top[NR] = r[2]; width[NR] = r[3]; height[NR] = r[4] }
+    $1 ~ /Label/ && $2 == label { middle = r[2] + r[4] / 2; found = 1 }
+    END {
+      if (!found) exit
+      for (i = 1; i <= NR; i++)
+        if (cls[i] ~ /Edit/ && top[i] <= middle && middle < top[i] + height[i]) { print left[i], top[i], width[i], height[i]; exit }
+    }'
+}
+
+# click_place WINDOW WHAT LEFT TOP WIDTH HEIGHT: clicks the centre of a place in
+# WINDOW's client area; WHAT names it for the failure.
+click_place() {
+  local window=$1 what=$2
+  [ -n "${3:-}" ] || fail "no $what in the window $window"
+  locate_window "$window" || fail "no window $window"
+  xdotool mousemove $(( CLIENT_X + $3 + $5 / 2 )) $(( CLIENT_Y + $4 + $6 / 2 )) click 1
+}
+# click_control WINDOW TEXT: clicks WINDOW's control that shows TEXT.
+click_control() { click_place "$1" "control '$2'" $(control_place "$1" "$2"); }
+
+# open_settings BUTTON: the settings dialog from BUTTON's TV menu, by keys.
+open_settings() {
+  open_tv_menu "$1"
+  keys Down Down Down Down Down Down Return   # the six items before it, separators skipped
+  wait_until 15 "the settings dialog" have_window Settings
+  locate Settings
+}
+# settings_field LABEL: clicks into the dialog's field beside LABEL ("TV2 Name",
+# "TV2 IP"...) and clears it.
+settings_field() {
+  click_place Settings "field beside '$1'" $(field_beside Settings "$1")
+  keys End shift+Home BackSpace
+}
+# settings_type LABEL TEXT: replaces the text of the field beside LABEL.
+settings_type() {
+  settings_field "$1"
+  xdotool type --delay 40 "$2"
+}
+# settings_ok: presses the dialog's Ok and waits for the dialog to close.
+settings_ok() {
+  click_control Settings Ok
+  wait_until 15 "the settings dialog to close" no_window Settings
+  locate TFormBrisvane
+}
+
+# ---- stored keys ----------------------------------------------------------------
+
+# spaced_bytes: standard input as upper-case hex bytes, " 32 00 31 00 ", spaced.
+spaced_bytes() { echo " $(xxd -p -u | tr -d '\n' | fold -w2 | tr '\n' ' ')"; }
+# expect_key_protected NAME KEY: the value NAME of the remote's key holds binary
+# data, and KEY's digits appear in it neither as text nor as UTF-16.
+expect_key_protected() {
+  local query data bytes form
+  query=$("$WINE64" reg query "$REMOTE_KEY" /v "$1" 2>/dev/null | tr -d '\r')
+  grep -q "^ *$1 *REG_BINARY" <<<"$query" || fail "$1 is not stored as binary data: $query"
+  data=$(awk -v v="$1" '$1 == v { print $3 }' <<<"$query")
+  [ -n "$data" ] || fail "$1 holds no data"
+  bytes=$(xxd -r -p <<<"$data" | spaced_bytes)
+  for form in "$(printf '%s' "$2" | spaced_bytes)" "$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | spaced_bytes)"; do
+    [[ "$bytes" != *"$form"* ]] || fail "$1 holds the key in clear:$form"
+  done
+}
 
 # ---- the screen --------------------------------------------------------------
 

@@ -44,36 +44,25 @@ wait_until 10 "the TV 1 button to show $NAME1" shows TFormBrisvane "$NAME1"
 shows TFormBrisvane "$NAME2" || fail "no button shows $NAME2: $(probe wtexts TFormBrisvane | head -n 3 | tr '\n' ' ')"
 
 step "the settings dialog shows them; Ok writes the same bytes back"
-open_settings() {
-  click TV2 3
-  sleep 0.5   # the menu is drawn by the program once the pairing has answered
-  keys Down Down Down Down Down Down Return
-  wait_until 15 "the settings dialog" have_window Settings
-  locate Settings
-}
-open_settings
+open_settings TV2
 shows Settings "$NAME1" || fail "the dialog does not show $NAME1: $(probe wtexts Settings | tr '\n' ' ')"
 shows Settings "$NAME2" || fail "the dialog does not show $NAME2"
 before1=$(stored TV1_NAME) before2=$(stored TV2_NAME)
 registry_set TV1_NAME REG_SZ "changed"   # Ok must write the name again, not leave it
-xdotool mousemove $(( CLIENT_X + 16 + 37 )) $(( CLIENT_Y + 184 + 12 )) click 1
-wait_until 15 "the settings dialog to close" no_window Settings
-locate TFormBrisvane
+settings_ok
 [ "$(stored TV1_NAME)" = "$before1" ] || fail "TV1_NAME is now '$(stored TV1_NAME)', was '$before1'"
 [ "$(stored TV2_NAME)" = "$before2" ] || fail "TV2_NAME is now '$(stored TV2_NAME)', was '$before2'"
 shows TFormBrisvane "$NAME1" && shows TFormBrisvane "$NAME2" || fail "the buttons lost the names after Ok"
 
 step "a Cyrillic name typed into TV 2's name field is saved as typed"
-open_settings
-xdotool mousemove $(( CLIENT_X + 72 + 60 )) $(( CLIENT_Y + 32 + 10 )) click 1
-keys End shift+Home BackSpace
+open_settings TV2
+settings_field "TV2 Name"
 # xdotool type maps a Cyrillic key in on the fly, which Wine does not see;
 # the probe types the characters as Unicode key input, as an input method does.
 probe type "$(hex "$TYPED")" || fail "the probe could not type"
 wait_until 10 "the name field to show $TYPED (shows: $(probe wtexts Settings | cut -d'|' -f2 | tr '\n' ' '))" \
   shows Settings "$TYPED"
-xdotool mousemove $(( CLIENT_X + 16 + 37 )) $(( CLIENT_Y + 184 + 12 )) click 1
-wait_until 15 "the settings dialog to close" no_window Settings
+settings_ok
 [ "$(stored TV2_NAME)" = "$(stored_as "$TYPED")" ] || fail "TV2_NAME stored as '$(stored TV2_NAME)'"
 [ "$(stored TV1_NAME)" = "$before1" ] || fail "TV1_NAME changed to '$(stored TV1_NAME)'"
 wait_until 10 "the TV 2 button to show $TYPED" shows TFormBrisvane "$TYPED"

@@ -14,39 +14,19 @@ remote_start
 expect_since tv1 0 "hello 111000"
 
 step "right click on TV 2 pairs with it and opens the menu; Settings by keys"
-click TV2 3
-expect_since tv2 0 "hello 222000"
-# The menu opens once the pairing has answered; keys sent before it is up would
-# go to the remote (and on to the set), so the menu must be there first.
-wait_until 15 "TV 2's menu" have_window '#32768'
-keys Down Down Down Down Down Down Return
-wait_until 15 "the settings dialog" have_window Settings
-locate Settings
+open_settings TV2
+expect_next tv2 0 "hello 222000"   # that nothing more came is checked once the dialog is closed
 
 step "type TV 2's new name and address, confirm with Ok"
-replace_field() {  # replace_field LEFT TOP TEXT: an edit field at that client place
-  xdotool mousemove $(( CLIENT_X + $1 + 60 )) $(( CLIENT_Y + $2 + 10 )) click 1
-  keys End shift+Home BackSpace
-  xdotool type --delay 40 "$3"
-}
-replace_field 72 32 "Den"
-replace_field 72 88 "$TV2_NEW"
-xdotool mousemove $(( CLIENT_X + 16 + 37 )) $(( CLIENT_Y + 184 + 12 )) click 1
-wait_until 15 "the settings dialog to close" no_window Settings
-locate TFormBrisvane
+settings_type "TV2 Name" "Den"
+settings_type "TV2 IP" "$TV2_NEW"
+settings_ok
 
 step "the new values are in the registry at once, the key now protected"
 [ "$(registry_get TV2_IP)" = "$TV2_NEW" ] || fail "TV2_IP is '$(registry_get TV2_IP)'"
 [ "$(registry_get TV2_NAME)" = "Den" ] || fail "TV2_NAME is '$(registry_get TV2_NAME)'"
 [ "$(registry_get TV1_IP)" = "$TV1" ] || fail "TV1_IP changed to '$(registry_get TV1_IP)'"
-"$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | grep -q REG_BINARY || fail "TV2_PASS not stored protected"
-# The key's digits appear in the stored bytes neither as text nor as UTF-16.
-stored=$("$WINE64" reg query "$REMOTE_KEY" /v TV2_PASS 2>/dev/null | tr -d '\r' | awk '$1 == "TV2_PASS" { print $3 }')
-[ -n "$stored" ] || fail "TV2_PASS holds no data"
-bytes=" $(fold -w2 <<<"${stored^^}" | tr '\n' ' ')"   # " 01 00 D0 ... ", byte by byte
-for pattern in "32 32 32 30 30 30" "32 00 32 00 32 00 30 00 30 00 30 00"; do
-  [[ "$bytes" != *" $pattern "* ]] || fail "TV2_PASS holds the key as plain bytes ($pattern)"
-done
+expect_key_protected TV2_PASS 222000
 probe texts TFormBrisvane | grep -qx '[A-Za-z]*Button|Den' || fail "the TV 2 button does not show the new name"
 
 step "the next command goes to the new address (the link stays paired, so no hello first)"
@@ -70,12 +50,15 @@ timeout 30 "$WINE64" "$E2E_EXE" || second_rc=$?
 wait_colour $SILVER   # the remote is in front of notepad again
 probe foreground | grep -q '^TFormBrisvane|' || fail "the remote is not the foreground window"
 [ "$(probe list | grep -c '^TFormBrisvane|')" = 1 ] || fail "more than one remote window"
-sleep 0.5
+# Under Wine the keyboard stays with notepad until the remote is clicked (Help
+# sends nothing). The second start has ended, and what it asked of the running
+# remote comes before the marker in the remote's queue: anything sent for it
+# has arrived once the marker is handled.
+click Help
+remote_marker
 [ "$counts" = "$(tv_count tv1) $(tv_count tv2) $(tv_count tv2new)" ] || fail "the second start sent requests"
 
 step "after a restart TV 2 is the new set"
-# Under Wine the keyboard stays with notepad until the remote is clicked.
-click Help
 keys Escape
 remote_wait_exit 15
 [ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"

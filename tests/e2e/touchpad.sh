@@ -19,7 +19,7 @@ expect_since tv1 0 "hello 765432"
 step "a click on the label opens the pad, which shows the television's pointer"
 click MouseLabel
 wait_until 15 "the mouse area" have_window "$PAD"
-expect_since tv1 1 "CursorVisible true"
+expect_next tv1 1 "CursorVisible true"
 wait_tv tv1 visible yes
 locate TFormBrisvane   # the pad lies exactly over the remote
 
@@ -41,17 +41,18 @@ others=$(grep -v '^HandleTouchMove ' <<<"$since") || [ $? = 1 ] || fail "cannot 
 [ -z "$others" ] || fail "requests other than moves: $(sort -u <<<"$others")"
 
 step "a click clicks after its pause"
-n=$(tv_count tv1)
+n_click=$(tv_count tv1)
 xdotool click 1
 wait_tv tv1 clicks 1
-expect_since tv1 "$n" "HandleTouchClick"
+expect_next tv1 "$n_click" "HandleTouchClick"
 
 step "a double click switches drag mode on, without a click"
 settle tv1
-n=$(tv_count tv1)
 xdotool click --repeat 2 --delay 80 1
 wait_tv tv1 drag on
-expect_since tv1 "$n" "DragMode true"
+# Counted from the single click: the pad takes its input in order, so the
+# double click's request also shows that nothing followed the click.
+expect_next tv1 "$n_click" "HandleTouchClick" "DragMode true"
 [ "$(tv_get tv1 clicks)" = 1 ] || fail "the double click also clicked"
 
 # pad_rect: the pad's outer rectangle as GetClipCursor gives one, "left,top,right,bottom".
