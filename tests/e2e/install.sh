@@ -50,7 +50,8 @@ msiexec() {
 arp_entries() {
   local key
   for key in HKCU\\Software HKLM\\Software HKLM\\Software\\Wow6432Node; do
-    "$WINE64" reg query "$key\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
+    # A prefix may lack one of the keys (no 32-bit view yet): that is no entry.
+    "$WINE64" reg query "$key\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null || true
   done | tr -d '\r' | awk -F '    ' '
     function flush() { if (name == "Brisvane") print key "|" version "|" publisher; name = "" }
     /^HKEY_/ { flush(); key = $0; sub(/.*\\/, "", key); version = publisher = ""; next }
