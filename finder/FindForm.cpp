@@ -106,8 +106,7 @@ void TFormFind::tmPollTimer()
 
 void TFormFind::ShowFlow()
 {
-    const std::vector<std::string> lines = flow_.Lines();
-    if (lbSets->Items() != lines) lbSets->SetItems(lines);
+    lbSets->SetItems(flow_.Lines()); // rewrites only the lines that changed
     const std::string status = flow_.Status();
     if (lblStatus->Caption() != status) lblStatus->SetCaption(status);
     ShowOk();

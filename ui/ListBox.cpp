@@ -42,11 +42,9 @@ private:
 
 // How far the list scrolls across: its widest line and a little room after it,
 // so that no line's end is hidden behind the box's edge.
-int WidestLine(HWND list, const std::vector<std::string>& items)
+int ExtentFor(const std::vector<int>& widths)
 {
-    const FontDc dc(list);
-    int widest = 0;
-    for (const std::string& item : items) widest = std::max(widest, dc.Width(item));
+    const int widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
     return widest == 0 ? 0 : widest + 2 * GetSystemMetrics(SM_CXEDGE);
 }
 
@@ -63,17 +61,40 @@ ListBox::ListBox(Form& parent, ControlPlace place) : Control(parent)
 
 void ListBox::SetItems(const std::vector<std::string>& items)
 {
+    const auto differs = std::mismatch(lines_.begin(), lines_.end(), items.begin(), items.end());
+    const auto kept = static_cast<std::size_t>(differs.first - lines_.begin());
+    if (kept == lines_.size() && kept == items.size()) return;
     const std::optional<std::size_t> selected = Selected();
+    // The box repaints once at the end: with redrawing on, each line added
+    // would redraw its scroll bar there and then.
     SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
-    for (const std::string& item : items) {
-        SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    for (std::size_t line = lines_.size(); line > kept; --line) {
+        SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(line - 1), 0);
     }
-    if (selected && *selected < items.size()) Select(selected);
-    // A line wider than the box can be scrolled to; the scroll bar shows only then.
-    SendMessageA(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(WidestLine(hwnd_, items)), 0);
+    for (std::size_t line = kept; line < items.size(); ++line) {
+        SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items[line].c_str()));
+    }
+    lines_ = items;
+    if (selected && *selected >= kept && *selected < items.size()) Select(selected);
+    MeasureFrom(kept);
     SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// Measures the lines from `first` on, and every line when the font has changed
+// (a new scale), then lets the list scroll as far as the widest needs.
+void ListBox::MeasureFrom(std::size_t first)
+{
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0));
+    if (font != widthsFont_) first = 0;
+    widthsFont_ = font;
+    widths_.resize(std::min(first, lines_.size()));
+    const FontDc dc(hwnd_);
+    for (std::size_t line = widths_.size(); line < lines_.size(); ++line) widths_.push_back(dc.Width(lines_[line]));
+    const int extent = ExtentFor(widths_);
+    if (extent == extent_) return;
+    extent_ = extent;
+    SendMessageA(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
 }
 
 std::vector<std::string> ListBox::Items() const

@@ -18,11 +18,22 @@ public:
     ListBox(Form& parent, ControlPlace place);
 
     // Replaces the lines; the selected line stays selected while it still exists.
-    // The list scrolls across as far as its widest line needs.
+    // The list scrolls across as far as its widest line needs. Only the lines
+    // from the first that differs are rewritten: a list that grows at its end,
+    // several times a second, costs one line each time.
     void SetItems(const std::vector<std::string>& items);
+    // The lines as the list box holds them.
     [[nodiscard]] std::vector<std::string> Items() const;
     [[nodiscard]] std::optional<std::size_t> Selected() const;
     void Select(std::optional<std::size_t> line);
+
+private:
+    void MeasureFrom(std::size_t first);
+
+    std::vector<std::string> lines_; // what SetItems last gave the list box
+    std::vector<int> widths_;        // each line's width in widthsFont_
+    HFONT widthsFont_ = nullptr;
+    int extent_ = 0; // the horizontal extent last set
 };
 
 } // namespace brisvane::ui

@@ -554,6 +554,72 @@ TEST_F(WindowLayerTest, AControlLetsGoOfItsWindowAtItsLastMessage)
     EXPECT_EQ(f.formKeys, Keys({'E', Sentinel}));
 }
 
+// ---- the list box ----
+
+int HorizontalExtent(const ui::ListBox& list)
+{
+    return static_cast<int>(SendMessageA(list.Handle(), LB_GETHORIZONTALEXTENT, 0, 0));
+}
+
+// The Find window sets its lines again at every change, a few times a second:
+// whatever part changed, the box must hold exactly the lines given, keep the
+// selection while its line exists, and scroll across as far as the widest
+// line that is there now, in the font it has now.
+TEST_F(WindowLayerTest, AListBoxHoldsTheLinesLastGivenWhateverChangedAndScrollsAsFarAsTheWidest)
+{
+    using Lines = std::vector<std::string>;
+    auto& list = form_->Make<ui::ListBox>(ui::ControlPlace{140, 10, 90, 140});
+    struct Step {
+        const char* Name;
+        Lines Items;
+        std::optional<std::size_t> SelectBefore;
+        std::optional<std::size_t> SelectedAfter;
+    };
+    const Step steps[] = {
+        {"first lines", {"127.0.0.1", "127.0.0.2"}, std::nullopt, std::nullopt},
+        {"one added at the end", {"127.0.0.1", "127.0.0.2", "127.0.0.3"}, 1, 1},
+        {"a line in the middle read", {"127.0.0.1", "127.0.0.2, Den, X", "127.0.0.3"}, 2, 2},
+        {"the selected line itself changes", {"127.0.0.1", "127.0.0.2, Den, X", "127.0.0.3, Hall"}, 2, 2},
+        {"the first line changes", {"127.0.0.9", "127.0.0.2, Den, X", "127.0.0.3, Hall"}, 0, 0},
+        {"the same lines again", {"127.0.0.9", "127.0.0.2, Den, X", "127.0.0.3, Hall"}, 1, 1},
+        {"fewer lines, the selected one gone", {"127.0.0.9"}, 2, std::nullopt},
+        {"no lines", {}, std::nullopt, std::nullopt},
+        {"lines again", {"127.0.0.4"}, std::nullopt, std::nullopt},
+    };
+    for (const Step& step : steps) {
+        if (step.SelectBefore) list.Select(step.SelectBefore);
+        list.SetItems(step.Items);
+        EXPECT_EQ(list.Items(), step.Items) << step.Name;
+        EXPECT_EQ(list.Selected(), step.SelectedAfter) << step.Name;
+    }
+
+    // The extent follows the widest line that is there, not the widest ever shown.
+    const Lines narrow{"127.0.0.1", "127.0.0.2"};
+    list.SetItems(narrow);
+    const int narrowExtent = HorizontalExtent(list);
+    EXPECT_GT(narrowExtent, 0);
+    const Lines wide{"127.0.0.1", "127.0.0.2", "127.0.0.3, " + std::string(80, 'W')};
+    list.SetItems(wide);
+    RECT client{};
+    GetClientRect(list.Handle(), &client);
+    EXPECT_GT(HorizontalExtent(list), client.right) << "a line wider than the box can be scrolled to";
+    list.SetItems(narrow);
+    EXPECT_EQ(HorizontalExtent(list), narrowExtent) << "the wide line is gone, and so is its extent";
+    list.SetItems({});
+    EXPECT_EQ(HorizontalExtent(list), 0);
+
+    // A larger font (a new scale) makes every line wider, the ones kept too.
+    list.SetItems(narrow);
+    const HFONT large = CreateFontA(-40, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
+    ASSERT_NE(large, nullptr);
+    SendMessageA(list.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(large), FALSE);
+    list.SetItems({"127.0.0.1", "127.0.0.2", "1"});
+    EXPECT_GT(HorizontalExtent(list), 2 * narrowExtent) << "the kept lines were measured in the old font";
+    SendMessageA(list.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(form_->Font()), FALSE);
+    DeleteObject(large);
+}
+
 // ---- the application's run state ----
 
 // A test that closes the main window terminates its application; the next
