@@ -38,18 +38,32 @@ TvProfile ProfileForFoundSet(const TvProfile& current, int tv, const FoundSet& s
 void FindFlow::Search()
 {
     note_.clear();
+    lastShown_.reset();
     session_.Start();
     Poll();
 }
 
 bool FindFlow::Poll()
 {
+    return PollAndCompare(std::nullopt);
+}
+
+bool FindFlow::Poll(std::chrono::milliseconds now)
+{
+    return PollAndCompare(now);
+}
+
+bool FindFlow::PollAndCompare(std::optional<std::chrono::milliseconds> now)
+{
     if (session_.Busy()) session_.Poll();
     std::vector<std::string> lines = Lines();
     std::string status = Status();
     if (lines == shownLines_ && status == shownStatus_) return false;
+    const bool listOnly = status == shownStatus_;
+    if (now && lastShown_ && listOnly && session_.Busy() && *now - *lastShown_ < ShowGap) return false;
     shownLines_ = std::move(lines);
     shownStatus_ = std::move(status);
+    if (now) lastShown_ = now;
     return true;
 }
 

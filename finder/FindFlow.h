@@ -7,6 +7,7 @@
 #include "finder/FindHost.h"
 #include "settings/TvProfile.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -46,8 +47,18 @@ public:
 
     // A fresh search: on opening and on "Search again". A choice made before stands.
     void Search();
+    // While answers pour in, the list is shown again at most this often: on a
+    // slow machine each showing costs tens of milliseconds that the reading of
+    // answers needs more.
+    static constexpr std::chrono::milliseconds ShowGap{200};
+
     // Does what is due while Busy; true when the list or the status changed.
     bool Poll();
+    // The same, for a window that shows the list at `now`: a change of the list
+    // alone waits until ShowGap has passed since the last showing. A change of
+    // the status, the first lines of a search and the last state once it is no
+    // longer Busy show at once; a change held back shows at a later Poll.
+    bool Poll(std::chrono::milliseconds now);
     [[nodiscard]] bool Busy() const { return session_.Busy(); }
 
     [[nodiscard]] std::vector<std::string> Lines() const;
@@ -70,8 +81,11 @@ private:
     FindHost& host_;
     std::optional<FoundChoice> chosen_;
     std::string note_; // what the last "Use as" said; a new search clears it
+    bool PollAndCompare(std::optional<std::chrono::milliseconds> now);
+
     std::vector<std::string> shownLines_;
     std::string shownStatus_;
+    std::optional<std::chrono::milliseconds> lastShown_; // none since the search began
 };
 
 } // namespace brisvane

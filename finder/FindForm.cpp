@@ -2,6 +2,8 @@
 
 #include "ui/Application.h"
 
+#include <chrono>
+
 namespace brisvane {
 namespace {
 
@@ -100,7 +102,7 @@ void TFormFind::FormKeyDown(WORD& key)
 
 void TFormFind::tmPollTimer()
 {
-    if (flow_.Poll()) ShowFlow();
+    if (flow_.Poll(std::chrono::milliseconds(GetTickCount64()))) ShowFlow();
     if (!flow_.Busy()) tmPoll->SetEnabled(false);
 }
 

@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "support/discovery/FakeFindSession.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,67 @@ TEST(FindFlowSearch, StartsAtOncePollsOnlyWhileBusyAndReportsEachChange)
     const int idle = session.Polls;
     EXPECT_FALSE(flow.Poll());
     EXPECT_EQ(session.Polls, idle) << "no poll of a session that is not busy";
+}
+
+// The window's polls: while answers pour in, a change of the list alone shows
+// at most once per ShowGap; the status, a new search and the end show at once,
+// and a change held back is never lost.
+TEST(FindFlowSearch, AListThatKeepsChangingShowsAtMostOncePerGapAndNothingIsLost)
+{
+    using std::chrono::milliseconds;
+    FakeFindSession session;
+    StubHost host;
+    FindFlow flow(session, host);
+    const milliseconds gap = FindFlow::ShowGap;
+    ASSERT_GT(gap, milliseconds(1));
+    int answered = 0;
+    const auto oneMoreSet = [&] { session.Found.push_back(PendingSet("127.0.0." + std::to_string(++answered))); };
+
+    flow.Search();
+    const milliseconds start{100000};
+    session.OnPoll = oneMoreSet;
+    EXPECT_TRUE(flow.Poll(start)) << "the first lines of a search show at once";
+    EXPECT_FALSE(flow.Poll(start + milliseconds(1))) << "a second set 1 ms later waits";
+    EXPECT_FALSE(flow.Poll(start + gap - milliseconds(1))) << "and still waits just before the gap";
+    EXPECT_TRUE(flow.Poll(start + gap)) << "the gap has passed";
+    EXPECT_EQ(flow.Lines().size(), 4U);
+
+    session.OnPoll = nullptr;
+    oneMoreSet();
+    EXPECT_FALSE(flow.Poll(start + gap + milliseconds(1)));
+    EXPECT_TRUE(flow.Poll(start + 2 * gap)) << "a held change shows once its gap is over, with no new answer";
+    EXPECT_FALSE(flow.Poll(start + 3 * gap)) << "and only once";
+
+    session.OnPoll = [&] {
+        oneMoreSet();
+        session.IsSearching = false; // the status says how many were found
+    };
+    const milliseconds status = start + 3 * gap + milliseconds(1);
+    EXPECT_TRUE(flow.Poll(status)) << "a new status shows at once";
+    EXPECT_EQ(flow.Status(), "6 televisions found.");
+
+    // After the search, descriptions still arrive: a line changes, not the count.
+    std::size_t described = 0;
+    const auto oneMoreDescribed = [&] {
+        FoundSet& set = session.Found[described++];
+        set = DescribedSet(set.Address, "Set", "M");
+    };
+    session.OnPoll = oneMoreDescribed;
+    EXPECT_FALSE(flow.Poll(status + milliseconds(1))) << "the status was a showing too";
+    EXPECT_TRUE(flow.Poll(status + gap));
+    session.OnPoll = [&] {
+        oneMoreDescribed();
+        session.Finish();
+    };
+    EXPECT_TRUE(flow.Poll(status + gap + milliseconds(1))) << "the last state shows at once";
+    EXPECT_EQ(flow.Lines()[2], "127.0.0.3, Set, M");
+    EXPECT_FALSE(flow.Busy());
+
+    session.OnPoll = nullptr;
+    flow.Search(); // afresh: the sets of the last search are gone
+    session.OnPoll = oneMoreSet;
+    EXPECT_TRUE(flow.Poll(status + gap + milliseconds(2))) << "a new search shows its first lines at once";
+    EXPECT_EQ(flow.Lines(), Strings{"127.0.0.7"});
 }
 
 TEST(FindFlowSearch, NothingAnsweredSaysSoAndSearchAgainStartsAfresh)
