@@ -34,38 +34,70 @@ unix_path() { "$WINE64" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 known_folder() { "$WINE64" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r' | sed 's/ *$//'; }
 
 # msiexec ACTION PACKAGE: runs Windows Installer without its window, the way a
-# silent install is made; sets MSI_RC. Each run keeps its log in WORK.
+# silent install is made; sets MSI_RC. Each run keeps its log, and what Wine
+# said, in WORK. A run that failed before it wrote a line of its log never
+# reached the package (seen once in some thirty runs under Wine: exit code 1
+# and no log at all); it is said, with what Wine printed, and made once more.
+# A second such run, or any run that wrote its log, counts as it ended.
 MSI_RUN=0
 msiexec() {
-  MSI_RUN=$(( MSI_RUN + 1 ))
-  local log="$WORK/msiexec-$MSI_RUN.log"
-  MSI_RC=0
-  "$WINE64" msiexec "$1" "$(dos_path "$2")" /qn /l "$(dos_path "$log")" >/dev/null 2>&1 || MSI_RC=$?
+  local attempt
+  for attempt in 1 2; do
+    MSI_RUN=$(( MSI_RUN + 1 ))
+    local log="$WORK/msiexec-$MSI_RUN.log"
+    MSI_RC=0
+    "$WINE64" msiexec "$1" "$(dos_path "$2")" /qn /l "$(dos_path "$log")" >"$WORK/msiexec-$MSI_RUN-wine.log" 2>&1 ||
+      MSI_RC=$?
+    [ "$MSI_RC" != 0 ] && [ ! -s "$log" ] || return 0
+    say "msiexec $1 ended with $MSI_RC before it opened its log: $(tr '\n' ' ' <"$WORK/msiexec-$MSI_RUN-wine.log")"
+  done
 }
 
-# arp_entries: one line per program named Brisvane in Apps and features,
-# "product code|version|publisher", from every Uninstall key (Windows lists a
-# per-user product under HKCU; Wine under HKLM, a 32-bit package's in the
-# 32-bit view, Wow6432Node).
+# reg_query KEY [OPTION...]: sets REG_OUT to what reg query says of KEY, and
+# to nothing, with status 1, when the key is not there. Any other failure of
+# reg is said and tried once more, then ends the journey: a query that did not
+# run is no answer about the key. It and the two below set variables rather
+# than print, so that a failure ends the journey, not a subshell of it.
+reg_query() {
+  local err=$WORK/reg-query.log attempt out
+  for attempt in 1 2; do
+    if out=$("$WINE64" reg query "$@" 2>"$err"); then
+      REG_OUT=$(tr -d '\r' <<<"$out")
+      return 0
+    fi
+    REG_OUT=""
+    # reg says so on standard output.
+    grep -q 'Unable to find the specified registry key' <<<"$out" && return 1
+    say "reg query $1 failed: $(tr -d '\r' <<<"$out" | tr '\n' ' ') $(tr -d '\r' <"$err" | tr '\n' ' ')"
+  done
+  fail "reg query $1 failed twice"
+}
+
+# arp_entries: sets ARP to one line per program named Brisvane in Apps and
+# features, "product code|version|publisher", from every Uninstall key
+# (Windows lists a per-user product under HKCU; Wine under HKLM, a 32-bit
+# package's in the 32-bit view, Wow6432Node).
 arp_entries() {
-  local key
+  local key listing=""
   for key in HKCU\\Software HKLM\\Software HKLM\\Software\\Wow6432Node; do
     # A prefix may lack one of the keys (no 32-bit view yet): that is no entry.
-    "$WINE64" reg query "$key\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null || true
-  done | tr -d '\r' | awk -F '    ' '
+    reg_query "$key\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s || true
+    listing+=$REG_OUT$'\n'
+  done
+  ARP=$(awk -F '    ' '
     function flush() { if (name == "Brisvane") print key "|" version "|" publisher; name = "" }
     /^HKEY_/ { flush(); key = $0; sub(/.*\\/, "", key); version = publisher = ""; next }
     $2 == "DisplayName" { name = $4 }
     $2 == "DisplayVersion" { version = $4 }
     $2 == "Publisher" { publisher = $4 }
-    END { flush() }' | sort
+    END { flush() }' <<<"$listing" | sort)
 }
-# registry_dump KEY: every value under KEY, or nothing when it is not there
-# (reg then says so on standard output, and fails).
+# registry_dump KEY: sets DUMP to every value under KEY, or to nothing when
+# it is not there.
 registry_dump() {
-  local out
-  out=$("$WINE64" reg query "$1" /s 2>/dev/null) || return 0
-  tr -d '\r' <<<"$out" | grep -v '^$' || true
+  DUMP=""
+  reg_query "$1" /s || return 0
+  DUMP=$(grep -v '^$' <<<"$REG_OUT" || true)
 }
 
 # installed_program_runs: whether a process runs the installed exe, that is,
@@ -91,8 +123,8 @@ PROGRAMS_DIR=$(unix_path "$PROGRAMS_WIN")
 installed_as() {
   local version=$1 code
   code=$(msi_product_code "$version" "$2")
-  local entries; entries=$(arp_entries)
-  [ "$entries" = "{$code}|$version|Tamrock" ] || fail "Apps and features lists [$entries], expected [{$code}|$version|Tamrock]"
+  arp_entries
+  [ "$ARP" = "{$code}|$version|Tamrock" ] || fail "Apps and features lists [$ARP], expected [{$code}|$version|Tamrock]"
   local files; files=$(ls "$INSTALL_DIR" 2>/dev/null | tr '\n' ' ')
   [ "$files" = "Brisvane.exe LICENSE.txt README.txt " ] || fail "$INSTALL_WIN holds [$files]"
   local name
@@ -101,9 +133,9 @@ installed_as() {
   done
   [ -f "$SHORTCUT" ] || fail "no shortcut at $SHORTCUT_WIN"
   grep -aqF "$INSTALL_WIN\\Brisvane.exe" "$SHORTCUT" || fail "the shortcut does not lead to $INSTALL_WIN\\Brisvane.exe"
-  local installer; installer=$(registry_dump "$INSTALLER_KEY")
-  grep -qF "InstallFolder    REG_SZ    $INSTALL_WIN\\" <<<"$installer" ||
-    fail "the installer's key does not name the folder: $installer"
+  registry_dump "$INSTALLER_KEY"
+  grep -qF "InstallFolder    REG_SZ    $INSTALL_WIN\\" <<<"$DUMP" ||
+    fail "the installer's key does not name the folder: $DUMP"
 }
 
 step "packages of this build: $VERSION and $NEWER"
@@ -117,7 +149,8 @@ build_msi "$NEWER" "$ARCH" "$FILES" "$WORK/Brisvane-$NEWER.msi" || fail "wixl co
 # Windows Installer tells the two apart by their product codes alone.
 build_msi "$NEWER" "$OTHER_ARCH" "$FILES" "$WORK/Brisvane-$NEWER-$OTHER_ARCH.msi" ||
   fail "wixl could not make the $NEWER $OTHER_ARCH package"
-[ -z "$(arp_entries)" ] && [ ! -e "$INSTALL_DIR" ] || fail "Brisvane is installed before the journey installs it"
+arp_entries
+[ -z "$ARP" ] && [ ! -e "$INSTALL_DIR" ] || fail "Brisvane is installed before the journey installs it"
 
 step "msiexec /i installs $VERSION for this user"
 msiexec /i "$WORK/Brisvane-$VERSION.msi"
@@ -135,7 +168,8 @@ hover Ok
 keys Escape
 # Windows Installer would have to replace a running exe at the next reboot.
 wait_until 30 "the installed program to end" installed_program_ends
-PROFILES=$(registry_dump 'HKCU\Software\Tamrock\Brisvane')
+registry_dump 'HKCU\Software\Tamrock\Brisvane'
+PROFILES=$DUMP
 grep -qF "TV1_IP    REG_SZ    $TV1" <<<"$PROFILES" || fail "TV 1's profile is not in the registry: $PROFILES"
 
 step "msiexec /i of $NEWER replaces $VERSION in place"
@@ -157,11 +191,13 @@ installed_as "$NEWER" "$OTHER_ARCH"
 step "msiexec /x removes the files, the folders and the shortcut and keeps the profiles"
 msiexec /x "$WORK/Brisvane-$NEWER-$OTHER_ARCH.msi"
 [ "$MSI_RC" = 0 ] || fail "msiexec /x exit code $MSI_RC"
-[ -z "$(arp_entries)" ] || fail "Apps and features still lists [$(arp_entries)]"
+arp_entries
+[ -z "$ARP" ] || fail "Apps and features still lists [$ARP]"
 [ ! -e "$INSTALL_DIR" ] || fail "$INSTALL_WIN is still there: $(ls "$INSTALL_DIR")"
 [ ! -e "$PROGRAMS_DIR" ] || fail "$PROGRAMS_WIN is still there, with nothing else in it"
 [ ! -e "$SHORTCUT" ] || fail "the shortcut is still there"
-[ -z "$(registry_dump "$INSTALLER_KEY")" ] || fail "the installer's key is still there: $(registry_dump "$INSTALLER_KEY")"
-[ "$(registry_dump 'HKCU\Software\Tamrock\Brisvane')" = "$PROFILES" ] ||
-  fail "the profiles changed: [$(registry_dump 'HKCU\Software\Tamrock\Brisvane')], were [$PROFILES]"
+registry_dump "$INSTALLER_KEY"
+[ -z "$DUMP" ] || fail "the installer's key is still there: $DUMP"
+registry_dump 'HKCU\Software\Tamrock\Brisvane'
+[ "$DUMP" = "$PROFILES" ] || fail "the profiles changed: [$DUMP], were [$PROFILES]"
 say "passed"
