@@ -77,12 +77,12 @@ public:
     [[nodiscard]] std::optional<FoundChoice> Confirm(const std::string& key) const;
 
 private:
+    bool PollAndCompare(std::optional<std::chrono::milliseconds> now);
+
     FindSession& session_;
     FindHost& host_;
     std::optional<FoundChoice> chosen_;
     std::string note_; // what the last "Use as" said; a new search clears it
-    bool PollAndCompare(std::optional<std::chrono::milliseconds> now);
-
     std::vector<std::string> shownLines_;
     std::string shownStatus_;
     std::optional<std::chrono::milliseconds> lastShown_; // none since the search began
