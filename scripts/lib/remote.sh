@@ -24,9 +24,37 @@ registry_set() {
   return 1
 }
 
+# registry_query KEY [OPTION...]: sets REG_OUT to what reg query prints of KEY.
+# Status 1, with REG_OUT empty, when reg says the key or value is not there (on
+# standard output). Any other failure is no answer about the key: it is made
+# again once, as registry_set does, what reg printed goes to standard error,
+# and the status is 2 if the second attempt fails too. A variable, not standard
+# output, so that a caller in the journey's own shell can end the journey.
+registry_query() {
+  local attempt out err
+  for attempt in 1 2; do
+    err=$(mktemp) || return 2
+    if out=$("$WINE64" reg query "$@" 2>"$err"); then
+      rm -f "$err"
+      REG_OUT=$(tr -d '\r' <<<"$out")
+      return 0
+    fi
+    REG_OUT=""
+    if grep -q 'Unable to find the specified registry' <<<"$out"; then
+      rm -f "$err"
+      return 1
+    fi
+    printf 'reg query %s: attempt %s failed: %s %s\n' "$1" "$attempt" "$(tr -d '\r' <<<"$out")" \
+      "$(tr -d '\r' <"$err")" >&2
+    rm -f "$err"
+  done
+  return 2
+}
+
 # registry_get NAME: the data of a REG_SZ value of the remote's key.
 registry_get() {
-  "$WINE64" reg query "$REMOTE_KEY" /v "$1" 2>/dev/null | tr -d '\r' | awk -v v="$1" '$1 == v { print $3 }'
+  registry_query "$REMOTE_KEY" /v "$1" || return
+  awk -v v="$1" '$1 == v { print $3 }' <<<"$REG_OUT"
 }
 
 # write_profiles TV1_IP TV1_KEY TV2_IP [TV2_KEY]: the televisions' profiles as

@@ -53,24 +53,15 @@ msiexec() {
   done
 }
 
-# reg_query KEY [OPTION...]: sets REG_OUT to what reg query says of KEY, and
-# to nothing, with status 1, when the key is not there. Any other failure of
-# reg is said and tried once more, then ends the journey: a query that did not
-# run is no answer about the key. It and the two below set variables rather
-# than print, so that a failure ends the journey, not a subshell of it.
+# reg_query KEY [OPTION...]: registry_query (scripts/lib/remote.sh), with a
+# reg that failed twice ending the journey: a query that did not run is no
+# answer about the key. It and the two below set variables rather than print,
+# so that a failure ends the journey, not a subshell of it.
 reg_query() {
-  local err=$WORK/reg-query.log attempt out
-  for attempt in 1 2; do
-    if out=$("$WINE64" reg query "$@" 2>"$err"); then
-      REG_OUT=$(tr -d '\r' <<<"$out")
-      return 0
-    fi
-    REG_OUT=""
-    # reg says so on standard output.
-    grep -q 'Unable to find the specified registry key' <<<"$out" && return 1
-    say "reg query $1 failed: $(tr -d '\r' <<<"$out" | tr '\n' ' ') $(tr -d '\r' <"$err" | tr '\n' ' ')"
-  done
-  fail "reg query $1 failed twice"
+  local status=0
+  registry_query "$@" || status=$?
+  [ "$status" != 2 ] || fail "reg query $1 failed twice"
+  return "$status"
 }
 
 # arp_entries: sets ARP to one line per program named Brisvane in Apps and

@@ -260,7 +260,8 @@ spaced_bytes() { echo " $(xxd -p -u | tr -d '\n' | fold -w2 | tr '\n' ' ')"; }
 # data, and KEY's digits appear in it neither as text nor as UTF-16.
 expect_key_protected() {
   local query data bytes form
-  query=$("$WINE64" reg query "$REMOTE_KEY" /v "$1" 2>/dev/null | tr -d '\r')
+  registry_query "$REMOTE_KEY" /v "$1" || fail "cannot read $1 of the remote's key"
+  query=$REG_OUT
   grep -q "^ *$1 *REG_BINARY" <<<"$query" || fail "$1 is not stored as binary data: $query"
   data=$(awk -v v="$1" '$1 == v { print $3 }' <<<"$query")
   [ -n "$data" ] || fail "$1 holds no data"
