@@ -1,10 +1,12 @@
 # Reads every #include of the program's folders under ROOT and checks each edge
 # between parts of the program against the table of allowed edges: a part may
-# include itself and the parts listed for it, nothing else.
+# include itself and the parts listed for it, nothing else. The table holds no
+# edge that no include uses.
 #
 #   cmake -DROOT=<source dir> -P CheckIncludes.cmake
 #
-# Exits with an error naming every edge that is not allowed.
+# Exits with an error naming every edge that is not allowed and every allowed
+# edge that nothing uses.
 cmake_minimum_required(VERSION 3.25) # the policies of the build
 
 # The program's folders (the layers) and the tree's others come from the one list.
@@ -148,11 +150,13 @@ endfunction()
 
 set(bad "")
 set(edges 0)
+set(SeenParts "")
 foreach(folder IN LISTS Folders)
   file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${ROOT}/${folder}" "${ROOT}/${folder}/*.h"
        "${ROOT}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
     part_of(${folder} "${source}" part)
+    list(APPEND SeenParts ${part})
     file(STRINGS "${ROOT}/${folder}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" included "${line}")
@@ -189,8 +193,25 @@ foreach(folder IN LISTS Folders)
       list(FIND Allowed_${part} "${target}" allowedAt)
       if(allowedAt EQUAL -1)
         list(APPEND bad "${folder}/${source}: ${part} -> ${target} (${written})")
+      else()
+        list(APPEND Used_${part} ${target})
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Every allowed edge of a part found under ROOT is used by some include.
+set(unused "")
+foreach(part IN LISTS Parts)
+  list(FIND SeenParts ${part} seenAt)
+  if(seenAt EQUAL -1)
+    continue()
+  endif()
+  foreach(target IN LISTS Allowed_${part})
+    list(FIND Used_${part} "${target}" usedAt)
+    if(usedAt EQUAL -1)
+      list(APPEND unused "${part} -> ${target}: allowed, but no include uses it")
+    endif()
   endforeach()
 endforeach()
 
@@ -202,7 +223,11 @@ if(bad)
   list(JOIN bad "\n  " shown)
   string(APPEND faults "includes against the layering:\n  ${shown}\n")
 endif()
+if(unused)
+  list(JOIN unused "\n  " shown)
+  string(APPEND faults "edges of the table that nothing uses (take them out of the table):\n  ${shown}\n")
+endif()
 if(faults)
   message(FATAL_ERROR "${faults}")
 endif()
-message(STATUS "${edges} includes checked, every edge allowed")
+message(STATUS "${edges} includes checked, every edge allowed and every allowed edge used")
