@@ -1,7 +1,8 @@
 // Brisvane: an on-screen remote for UDAP 2.0 televisions.
 #include "app/BrisvaneForm.h"
 #include "app/Startup.h"
-#include "app/SystemKeys.h"
+#include "app/Win32Clock.h"
+#include "app/Win32SystemKeys.h"
 #include "discovery/FindSession.h"
 #include "settings/Win32Settings.h"
 #include "ui/Application.h"

@@ -1,6 +1,7 @@
 # The program's folders and the tree's other folders, in one place. Read by the
 # root CMakeLists.txt (what it builds), tests/tree/CheckIncludes.cmake (the
-# layering: each program folder has its row of allowed includes there) and
+# layering: each program folder has its row of allowed includes there, two for
+# a folder that builds a portable core and a Win32 half over it) and
 # tests/tree/CheckLayout.cmake (every folder that holds C++ is listed here,
 # and each one listed to be read is laid out as .clang-format says). A new
 # folder goes into one of these lists, or the tree checks fail.

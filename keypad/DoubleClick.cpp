@@ -1,7 +1,5 @@
 #include "keypad/DoubleClick.h"
 
-#include "keypad/Keyboard.h"
-
 #include <cstdlib>
 
 namespace brisvane {

@@ -6,24 +6,14 @@
 // double click, and the press after that starts a new one.
 #pragma once
 
+#include "keypad/WindowMessages.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace brisvane {
 
 enum class PressedButton { Left, Right, Middle, Other };
-
-// The press and double-click messages of the mouse buttons (the values of WM_*);
-// the middle button's press is winmsg::MiddleButtonDown of keypad/Keyboard.h.
-namespace winmsg {
-inline constexpr std::uint32_t LeftButtonDown = 0x201;
-inline constexpr std::uint32_t LeftButtonDoubleClick = 0x203;
-inline constexpr std::uint32_t RightButtonDown = 0x204;
-inline constexpr std::uint32_t RightButtonDoubleClick = 0x206;
-inline constexpr std::uint32_t MiddleButtonDoubleClick = 0x209;
-inline constexpr std::uint32_t OtherButtonDown = 0x20B;
-inline constexpr std::uint32_t OtherButtonDoubleClick = 0x20D;
-} // namespace winmsg
 
 // Which button a press or double-click message is about; none for any other message.
 std::optional<PressedButton> PressedButtonOf(std::uint32_t message);

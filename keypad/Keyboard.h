@@ -4,19 +4,12 @@
 
 #include "base/Clock.h"
 #include "keypad/KeySender.h"
+#include "keypad/WindowMessages.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace brisvane {
-
-// The few window-message numbers the hook looks at (the values of WM_*).
-namespace winmsg {
-inline constexpr std::uint32_t KeyDown = 256;          // WM_KEYDOWN
-inline constexpr std::uint32_t KeyUp = 257;            // WM_KEYUP
-inline constexpr std::uint32_t MiddleButtonDown = 519; // WM_MBUTTONDOWN
-inline constexpr std::uint32_t MouseWheel = 522;       // WM_MOUSEWHEEL
-} // namespace winmsg
 
 // Virtual-key codes with a rule of their own (the values of VK_*).
 namespace vkey {

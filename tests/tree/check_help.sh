@@ -6,6 +6,7 @@
 #   check_help.sh ROOT SCRIPT...   (SCRIPT relative to ROOT)
 set -uo pipefail
 root=$1; shift
+if [ "$#" = 0 ]; then echo "no script given: nothing was checked"; exit 1; fi
 stubs=$(mktemp -d)
 trap 'rm -rf "$stubs"' EXIT
 calls=$stubs/calls

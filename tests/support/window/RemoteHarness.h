@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "app/BrisvaneForm.h"
-#include "app/SystemKeys.h"
+#include "app/Win32Clock.h"
 #include "support/faketv/FakeTv.h"
 #include "support/faketv/Requests.h"
 #include "support/settings/FakeDataProtection.h"

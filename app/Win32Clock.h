@@ -1,16 +1,9 @@
-// The system's own NumLock toggle and clock.
+// The system's clock.
 #pragma once
 
 #include "base/Clock.h"
-#include "keypad/SystemKeys.h"
 
 namespace brisvane {
-
-class Win32SystemKeys final : public SystemKeys {
-public:
-    bool IsNumLockOn() override;
-    void ToggleNumLock() override;
-};
 
 // GetTickCount for the tick count, the steady clock for "now", ::Sleep for the sleep.
 class Win32Clock final : public Clock {

@@ -1,4 +1,4 @@
-#include "app/SystemKeys.h"
+#include "app/Win32SystemKeys.h"
 
 #include <windows.h>
 
@@ -18,21 +18,6 @@ void Win32SystemKeys::ToggleNumLock()
     keybd_event(VK_NUMLOCK, NumLockScanCode, KEYEVENTF_EXTENDEDKEY, 0);
     ::Sleep(1);
     keybd_event(VK_NUMLOCK, NumLockScanCode, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
-}
-
-std::uint32_t Win32Clock::TickCount()
-{
-    return GetTickCount();
-}
-
-std::chrono::milliseconds Win32Clock::Now()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void Win32Clock::Sleep(std::uint32_t ms)
-{
-    ::Sleep(ms);
 }
 
 } // namespace brisvane
