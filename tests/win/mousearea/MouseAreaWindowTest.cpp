@@ -127,7 +127,7 @@ protected:
                                 // the previous test left the pointer, and the pad sends that as a move.
                                 remote_->MovePointer(centre_.x, centre_.y);
                                 EXPECT_TRUE(WaitUntil([this] {
-                                    return remote_->Gui().Get([this] { return Pad()->LastCursorPos; }) ==
+                                    return remote_->Gui().Get([this] { return Pad()->Controller().LastCursorPos; }) ==
                                            ScreenPoint{centre_.x, centre_.y};
                                 })) << "the pad never saw the pointer at the centre";
                                 settled_ = remote_->RequestCount();
