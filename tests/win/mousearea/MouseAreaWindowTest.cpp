@@ -745,3 +745,31 @@ TEST_F(MouseAreaTest, SystemMoveAndSizeCommandsLeaveThePadWhereItIs)
 
 } // namespace
 } // namespace brisvane::test
+
+namespace brisvane::test {
+namespace {
+
+// Told that its DPI changed, the pad takes the rectangle the system suggests
+// and then covers the main window again, whatever size the system suggested.
+TEST_F(MouseAreaTest, AChangeOfThePadsDpiPutsItBackOverTheMainWindow)
+{
+    Begin("127.0.41.19");
+    RECT suggested{};
+    RECT after{};
+    OpenPad([&](HWND window) {
+        remote_->Gui().Run([&] {
+            suggested = {mainBounds_.left + 40, mainBounds_.top + 30, mainBounds_.left + 360, mainBounds_.top + 930};
+            SendMessageA(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+            GetWindowRect(window, &after);
+        });
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    EXPECT_EQ(Pad(), nullptr);
+    EXPECT_EQ(after.left, mainBounds_.left);
+    EXPECT_EQ(after.top, mainBounds_.top);
+    EXPECT_EQ(after.right, mainBounds_.right);
+    EXPECT_EQ(after.bottom, mainBounds_.bottom);
+}
+
+} // namespace
+} // namespace brisvane::test
