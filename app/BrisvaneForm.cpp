@@ -49,20 +49,30 @@ COLORREF ColourOf(LinkColour colour)
     return colour == LinkColour::Silver ? ui::ColourSilver : ui::ColourRed;
 }
 
-// The touch pad over the main window, in its colour.
+} // namespace
+
+// The touch pad over the main window, in its colour; the window knows it while
+// it is open, so that it can follow the window.
 class PadOverForm final : public RemotePad {
 public:
-    PadOverForm(ui::Form& owner, PadHost& host) : pad_(owner.Handle(), owner.Colour(), host)
+    PadOverForm(TFormBrisvane& owner, PadHost& host) : owner_(owner), pad_(owner.Handle(), owner.Colour(), host)
     {
         const RECT bounds = owner.Bounds();
         pad_.SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        owner_.openPad_ = &pad_;
     }
+    ~PadOverForm() override { owner_.openPad_ = nullptr; }
+    PadOverForm(const PadOverForm&) = delete;
+    PadOverForm& operator=(const PadOverForm&) = delete;
     void TakeColour(LinkColour colour) override { pad_.SetColour(ColourOf(colour)); }
     void ShowModal() override { pad_.ShowModal(); }
 
 private:
+    TFormBrisvane& owner_;
     TFormMouseArea pad_;
 };
+
+namespace {
 
 class SettingsOverForm final : public RemoteDialog {
 public:
@@ -93,12 +103,15 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
     : ui::Form(MainWindowOptions()), findSessions_(services.FindSessions), controller_(*this, services.Remote)
 {
     SetMainForm(true);
+    FitToMonitor(std::nullopt, false); // the controls are made at the scale chosen
     CreateControls();
     CreateTvMenu();
     OnClose = [this] { FormClose(); };
     OnDblClick = [this] { FormDblClick(); };
     OnKeyDown = [this](WORD& key) { btKeyDown(key); }; // the buttons' keys come here too
     TakesSystemKey = [](WORD key) { return KeyHasCommand(key); };
+    OnDpiChanged = [this] { FitWhereItStands(); };
+    OnWorkAreaChanged = [this] { FitWhereItStands(); };
 
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
@@ -168,18 +181,28 @@ void TFormBrisvane::FormCreate()
 {
     ui::Application::Instance().SetMessageHook([this](MSG& msg) { return AppMessage(msg); });
     controller_.Start(); // an error here skips the rest: the window comes up with its design
-    KeepOffSmallMonitors();
+    FitToMonitor(std::nullopt, true);
 }
 
-void TFormBrisvane::KeepOffSmallMonitors()
+void TFormBrisvane::FitToMonitor(std::optional<PixelPoint> standsAt, bool smallMonitorRule)
 {
     HMONITOR monitor = MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST);
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (monitor == nullptr || !GetMonitorInfoA(monitor, &info)) return;
-    // In 96-DPI units: a 1080-line monitor at 150 % is as small as a 720-line one at 100 %.
-    const long long height = info.rcMonitor.bottom - info.rcMonitor.top;
-    if (height * ui::BaseDpi <= static_cast<long long>(SmallMonitorMaxHeight) * Dpi()) SetTop(Scaled(SmallMonitorTop));
+    const MonitorSpace space{{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom},
+                             {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom},
+                             WindowDpi()};
+    const SIZE frame = FrameSize();
+    const MainPlacement placement = PlaceMainWindow(space, {frame.cx, frame.cy}, standsAt, smallMonitorRule);
+    LayOut(placement.Dpi, placement.At.X, placement.At.Y);
+    if (openPad_ != nullptr) openPad_->FollowMainWindow();
+}
+
+void TFormBrisvane::FitWhereItStands()
+{
+    const RECT bounds = Bounds();
+    FitToMonitor(PixelPoint{bounds.left, bounds.top}, false);
 }
 
 void TFormBrisvane::btTVContextPopup(ButtonId sender, bool& handled)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Layout.h"
+#include "app/Placement.h"
 #include "discovery/FindSession.h"
 #include "finder/FindForm.h"
 #include "mousearea/MouseAreaForm.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brisvane {
 
@@ -67,11 +69,18 @@ private:
 
     void CreateControls();
     void CreateTvMenu();
-    void KeepOffSmallMonitors();
+    // Lays the window out at the largest scale at which it fits its monitor's
+    // work area (see PlaceMainWindow): at the designed place, or where it
+    // stands when `standsAt` is given; the open pad follows.
+    void FitToMonitor(std::optional<PixelPoint> standsAt, bool smallMonitorRule);
+    void FitWhereItStands();
+
+    friend class PadOverForm; // registers the open pad, which follows the window
 
     std::array<ui::Button*, ButtonCount> buttons_{}; // made and owned by the form
     ui::Label* lblMouseArea_ = nullptr;
     ui::PopupMenu pmTV_;
+    TFormMouseArea* openPad_ = nullptr;
     FindSessionMaker findSessions_;
     RemoteController controller_;
 };

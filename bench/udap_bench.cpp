@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "LoopbackTv.h"
-#include "mousearea/Tracking.h"
+#include "mousearea/PadController.h"
 #include "settings/TvProfile.h"
 #include "udap/Envelopes.h"
 #include "net/SocketConnector.h"
@@ -199,25 +199,45 @@ void PairingFigure(const std::string& label, int rounds)
 }
 
 // A pointer that never rests: every look finds it 3 pixels right and 1 down
-// of the last, so every tracking tick has a move to send.
-class MovingPointer final : public TrackingHost {
+// of the last, so every look of the pad has a move to send; the pad's window
+// otherwise at rest, and the remote's link paired.
+class MovingPointer final : public PadView, public PadHost {
 public:
     explicit MovingPointer(Remote& remote) : remote_(remote) {}
-    ScreenPoint GetCursorPos() override
+    ScreenPoint CursorPos() override
     {
         at_.X += 3;
         at_.Y += 1;
         return at_;
     }
-    void SetCursorPos(ScreenPoint position) override { at_ = position; }
+    bool SetCursorPos(ScreenPoint position) override
+    {
+        at_ = position;
+        return true;
+    }
+    std::uint32_t TickCount() override { return tick_ += 100; }
+    bool Confine(ScreenRect) override { return true; }
+    std::optional<ScreenRect> Confinement() override { return std::nullopt; }
+    void FreePointer() override {}
+    bool HasCapture() override { return true; }
+    void TakeCapture() override {}
+    void GiveCaptureBack() override {}
+    bool ShownAndActive() override { return true; }
     WindowBounds PadBounds() override { return {450, 119, 691, 800}; }
-    std::int32_t BorderMetric() override { return 1; }
-    std::int32_t CaptionMetric() override { return 19; }
+    void PlacePad(WindowBounds) override {}
+    std::optional<WindowBounds> MainWindowBounds() override { return std::nullopt; }
+    FrameMetrics ReadFrameMetrics() override { return {1, 19}; }
+    std::int32_t PadDpi() override { return 96; }
+    void ClosePad() override {}
     bool ClickTimerEnabled() override { return false; }
-    void SendMove(std::int32_t dx, std::int32_t dy) override
+    void EnableClickTimer(bool) override {}
+    void EnableTrackingTimer(bool) override {}
+
+    [[nodiscard]] bool PadPaired() const override { return true; }
+    void PostPadCommand(const TvCommand& command) override
     {
         ++Moves;
-        if (!remote_.Post({0, CommandKind::Move, dx, dy})) ++Failures;
+        if (!remote_.Post(command)) ++Failures;
     }
 
     std::uint64_t Moves = 0;
@@ -226,6 +246,7 @@ public:
 private:
     Remote& remote_;
     ScreenPoint at_{700, 500};
+    std::uint32_t tick_ = 0;
 };
 
 struct Rate {
@@ -246,7 +267,7 @@ void TouchMoveFigures(const std::string& label, double seconds)
     for (const MoveTv& tv : MoveTvs) {
         Remote remote(tv.Address);
         MovingPointer pointer(remote);
-        ScreenPoint last{700, 500};
+        PadController pad(pointer, pointer);
         const std::string bytes = WireRequest(tv.Address, MakeTouchMove(3, 1));
         Rate raw, tracked;
         std::uint64_t rawFailures = 0;
@@ -261,7 +282,7 @@ void TouchMoveFigures(const std::string& label, double seconds)
             const std::uint64_t before = pointer.Moves;
             start = Clock::now();
             while (pointer.Moves - before < PerSlice && Clock::now() - start < slice) {
-                TrackingTick(pointer, true, last); // a failure must not silence the rest
+                pad.MouseMoved(); // a failure must not silence the rest
             }
             tracked.Micros += MicrosSince(start);
             tracked.Count += pointer.Moves - before;

@@ -3,8 +3,6 @@
 #include "mousearea/PadWindow.h"
 #include "ui/Application.h"
 
-#include <algorithm>
-
 namespace brisvane {
 namespace {
 
@@ -25,15 +23,28 @@ ui::FormOptions PadOptions(HWND owner, COLORREF colour)
     return options;
 }
 
+RECT RectOf(ScreenRect r)
+{
+    return {r.Left, r.Top, r.Right, r.Bottom};
+}
+
+ScreenRect ScreenRectOf(const RECT& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+WindowBounds BoundsOf(const RECT& r)
+{
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 } // namespace
 
+// The controller is made before the timers: it reads the pointer and the
+// frame metrics before the tracking timer can tick.
 TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
-    : ui::Form(PadOptions(owner, colour)), host_(host)
+    : ui::Form(PadOptions(owner, colour)), owner_(owner), controller_(*this, host)
 {
-    ReadFrameMetrics(); // before the tracking timer can tick
-    // A tick can run before the pad is shown (inside a failing cursor request):
-    // it measures from where the pointer is now, not from the screen's corner.
-    LastCursorPos = GetCursorPos();
     tmrCheckMousePos_ = &Make<ui::Timer>(TrackingSafetyPeriodMs, true, [this] { tmrCheckMousePosTimer(); });
     lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area", ui::ControlPlace{0, 0, 167, 13}, true);
     tmrClick_ = &Make<ui::Timer>(ClickDelayMs, false, [this] { tmrClickTimer(); });
@@ -45,86 +56,49 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     OnClick = [this] { FormClick(); };
     OnDblClick = [this] { FormDblClick(); };
     OnDpiChanged = [this] {
-        ReadFrameMetrics();
+        controller_.DpiChanged();
         CentreLabel();
     };
-    OnMetricsChanged = [this] { ReadFrameMetrics(); };
+    OnMetricsChanged = [this] { controller_.MetricsChanged(); };
     AcceptsPress = [this](int x, int y) { return PressOnFreeArea(x, y); };
-    // Read at handling time against the last position sent: messages the
-    // system merged while a request blocked lose nothing.
-    OnMouseMove = [this](ui::MouseArea) { Track(); };
-    // Watched, so that a pointer that still gets out is read at once. Read and
-    // wrapped first, from where it got to: the confinement taken again
-    // afterwards then has nothing to pull in.
-    OnMouseLeave = [this] {
-        Track();
-        HoldPointer();
-    };
-    OnMouseUp = [this](ui::MouseButton, int, int) { TakeMouseBack(); };
-    OnActivate = [this] { HoldPointer(); };
-    OnDeactivate = [this] { LetPointerGo(); };
-    OnHide = [this] { LetPointerGo(); };
-    OnDestroy = [this] { LetPointerGo(); };
-    OnPositionChanged = [this] {
-        if (confined_) Confine(); // the confinement follows the pad
-    };
+    OnMouseMove = [this](ui::MouseArea) { controller_.MouseMoved(); };
+    OnMouseLeave = [this] { controller_.MouseLeft(); };
+    OnMouseUp = [this](ui::MouseButton, int, int) { controller_.ButtonReleased(); };
+    OnActivate = [this] { controller_.Activated(); };
+    OnDeactivate = [this] { controller_.Deactivated(); };
+    OnHide = [this] { controller_.Hidden(); };
+    OnDestroy = [this] { controller_.Destroyed(); };
+    OnPositionChanged = [this] { controller_.PositionChanged(); };
 }
 
-void TFormMouseArea::ReadFrameMetrics()
+void TFormMouseArea::FormShow()
 {
-    borderMetric_ = ui::SystemMetricForDpi(SM_CYBORDER, Dpi());
-    captionMetric_ = ui::SystemMetricForDpi(SM_CYCAPTION, Dpi());
+    controller_.Shown();
+    CentreLabel();
 }
 
-void TFormMouseArea::Track()
+void TFormMouseArea::FormMouseDown(ui::MouseButton button)
 {
-    if (tracking_) TrackingTick(*this, host_.PadPaired(), LastCursorPos, warp_, GetTickCount());
+    if (button == ui::MouseButton::Right) controller_.RightPressed();
 }
 
-void TFormMouseArea::HoldPointer()
+bool TFormMouseArea::WMSysCommand(WPARAM commandType) const
 {
-    if (leaving_ || !IsWindowVisible(hwnd_) || GetActiveWindow() != hwnd_) return;
-    Confine();
-    if (tracking_ && GetCapture() != hwnd_) SetCapture(hwnd_);
+    return controller_.SystemCommand(static_cast<std::uint64_t>(commandType));
 }
 
-void TFormMouseArea::Confine()
+void TFormMouseArea::FollowMainWindow()
 {
-    const RECT bounds = Bounds();
-    RECT now{};
-    // Asked again at every tick: something else may have set or cleared it.
-    if (confined_ && GetClipCursor(&now) && EqualRect(&now, &bounds)) return;
-    if (ClipCursor(&bounds)) {
-        confined_ = true;
-        confinedTo_ = bounds;
-    }
+    controller_.FollowMainWindow();
+    CentreLabel();
 }
 
-void TFormMouseArea::LetPointerGo()
+void TFormMouseArea::CentreLabel()
 {
-    if (confined_) {
-        confined_ = false;
-        RECT now{};
-        // Left alone when something else has confined the pointer since.
-        if (!GetClipCursor(&now) || EqualRect(&now, &confinedTo_)) ClipCursor(nullptr);
-    }
-    if (GetCapture() == hwnd_) ReleaseCapture();
-}
-
-// The click's own hold of the mouse ended with the release. Only that is taken
-// back: the confinement is untouched by a click, and the click timer just
-// started should not wait on more.
-void TFormMouseArea::TakeMouseBack()
-{
-    if (!leaving_ && tracking_ && GetCapture() != hwnd_ && IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_)
-        SetCapture(hwnd_);
-}
-
-void TFormMouseArea::Leave()
-{
-    leaving_ = true;
-    LetPointerGo();
-    Close();
+    const RECT outer = Bounds();
+    const RECT label = lblMouseArea_->Place();
+    const auto at = LabelPosition(BoundsOf(outer), label.right - label.left, label.bottom - label.top);
+    SetWindowPos(lblMouseArea_->Handle(), nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TFormMouseArea::PressOnFreeArea(int x, int y) const
@@ -136,99 +110,89 @@ bool TFormMouseArea::PressOnFreeArea(int x, int y) const
     MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&client), 2);
     RECT label{};
     GetWindowRect(lblMouseArea_->Handle(), &label);
-    return PressReachesPad({at.x, at.y}, {client.left, client.top, client.right, client.bottom},
-                           {label.left, label.top, label.right, label.bottom});
+    return PressReachesPad({at.x, at.y}, ScreenRectOf(client), ScreenRectOf(label));
 }
 
-void TFormMouseArea::FormShow()
-{
-    // Where the confinement puts a pointer that is not over the pad yet: the
-    // system's pull is no movement of the hand.
-    const RECT bounds = Bounds();
-    LastCursorPos = GetCursorPos();
-    if (bounds.right > bounds.left && bounds.bottom > bounds.top) {
-        LastCursorPos.X = std::clamp<std::int32_t>(LastCursorPos.X, bounds.left, bounds.right - 1);
-        LastCursorPos.Y = std::clamp<std::int32_t>(LastCursorPos.Y, bounds.top, bounds.bottom - 1);
-    }
-    warp_ = {};
-    leaving_ = false;
-    units_ = MoveUnits(Dpi());
-    CentreLabel();
-}
+// ---- PadView: the system and the window, for the controller ----
 
-void TFormMouseArea::CentreLabel()
-{
-    const RECT outer = Bounds();
-    const RECT label = lblMouseArea_->Place();
-    const auto at = LabelPosition({outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top},
-                                  label.right - label.left, label.bottom - label.top);
-    SetWindowPos(lblMouseArea_->Handle(), nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TFormMouseArea::FormMouseDown(ui::MouseButton button)
-{
-    if (button == ui::MouseButton::Right) Leave(); // the press closes it, not the release
-}
-
-void TFormMouseArea::FormKeyDown(WORD& key)
-{
-    if (ClosesPad(key)) Leave();
-}
-
-bool TFormMouseArea::WMSysCommand(WPARAM commandType)
-{
-    return RefusesSystemCommand(static_cast<std::uint64_t>(commandType));
-}
-
-void TFormMouseArea::tmrCheckMousePosTimer()
-{
-    HoldPointer(); // taken back if something else took it meanwhile
-    Track();
-}
-
-void TFormMouseArea::FormClick()
-{
-    OnPadClick(*this);
-}
-
-void TFormMouseArea::FormDblClick()
-{
-    OnPadDoubleClick(*this);
-}
-
-void TFormMouseArea::tmrClickTimer()
-{
-    OnClickTimer(*this);
-}
-
-// ---- what tracking and gestures need of the system ----
-
-ScreenPoint TFormMouseArea::GetCursorPos()
+ScreenPoint TFormMouseArea::CursorPos()
 {
     POINT p{};
     ::GetCursorPos(&p);
     return {p.x, p.y};
 }
 
-void TFormMouseArea::SetCursorPos(ScreenPoint position)
+bool TFormMouseArea::SetCursorPos(ScreenPoint position)
 {
-    ::SetCursorPos(position.X, position.Y);
+    return ::SetCursorPos(position.X, position.Y) != FALSE;
+}
+
+std::uint32_t TFormMouseArea::TickCount()
+{
+    return GetTickCount();
+}
+
+bool TFormMouseArea::Confine(ScreenRect area)
+{
+    const RECT r = RectOf(area);
+    return ClipCursor(&r) != FALSE;
+}
+
+std::optional<ScreenRect> TFormMouseArea::Confinement()
+{
+    RECT now{};
+    if (!GetClipCursor(&now)) return std::nullopt;
+    return ScreenRectOf(now);
+}
+
+void TFormMouseArea::FreePointer()
+{
+    ClipCursor(nullptr);
+}
+
+bool TFormMouseArea::HasCapture()
+{
+    return GetCapture() == hwnd_;
+}
+
+void TFormMouseArea::TakeCapture()
+{
+    SetCapture(hwnd_);
+}
+
+void TFormMouseArea::GiveCaptureBack()
+{
+    ReleaseCapture();
+}
+
+bool TFormMouseArea::ShownAndActive()
+{
+    return IsWindowVisible(hwnd_) && GetActiveWindow() == hwnd_;
 }
 
 WindowBounds TFormMouseArea::PadBounds()
 {
-    const RECT r = Bounds();
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    return BoundsOf(Bounds());
 }
 
-std::int32_t TFormMouseArea::BorderMetric()
+void TFormMouseArea::PlacePad(WindowBounds bounds)
 {
-    return borderMetric_; // on both axes
+    SetBounds(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
 }
 
-std::int32_t TFormMouseArea::CaptionMetric()
+std::optional<WindowBounds> TFormMouseArea::MainWindowBounds()
 {
-    return captionMetric_;
+    RECT r{};
+    if (owner_ == nullptr || !GetWindowRect(owner_, &r)) return std::nullopt;
+    return BoundsOf(r);
+}
+
+// At the pad's DPI. Read when the pad is made and again when the system
+// announces a change of its settings, display, theme or the pad's DPI: they
+// cannot change otherwise, and under Wine every SM_CYCAPTION query realises fonts.
+FrameMetrics TFormMouseArea::ReadFrameMetrics()
+{
+    return {ui::SystemMetricForDpi(SM_CYBORDER, WindowDpi()), ui::SystemMetricForDpi(SM_CYCAPTION, WindowDpi())};
 }
 
 bool TFormMouseArea::ClickTimerEnabled()
@@ -236,31 +200,14 @@ bool TFormMouseArea::ClickTimerEnabled()
     return tmrClick_->Enabled();
 }
 
-void TFormMouseArea::SendMove(std::int32_t dx, std::int32_t dy)
-{
-    const ScreenPoint units = units_.Convert(dx, dy);
-    if (units.X != 0 || units.Y != 0) host_.PostPadCommand({0, CommandKind::Move, units.X, units.Y});
-}
-
 void TFormMouseArea::EnableClickTimer(bool enabled)
 {
     tmrClick_->SetEnabled(enabled);
 }
 
-void TFormMouseArea::EnableTracking(bool enabled)
+void TFormMouseArea::EnableTrackingTimer(bool enabled)
 {
-    tracking_ = enabled;
     tmrCheckMousePos_->SetEnabled(enabled);
-}
-
-void TFormMouseArea::SendClick()
-{
-    host_.PostPadCommand({0, CommandKind::Click});
-}
-
-void TFormMouseArea::SendDrag()
-{
-    host_.PostPadCommand({1, CommandKind::Drag});
 }
 
 } // namespace brisvane

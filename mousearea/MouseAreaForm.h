@@ -1,94 +1,72 @@
 // The touch pad: a modal window over the remote whose pointer movement, clicks
-// and double clicks drive the television's pointer.
+// and double clicks drive the television's pointer. Its rules are the
+// controller's; the window forwards its messages there and carries out what
+// the controller asks of it with Win32 calls.
 #pragma once
 
-#include "mousearea/ClickGestures.h"
+#include "mousearea/PadController.h"
 #include "mousearea/PadHost.h"
-#include "mousearea/Tracking.h"
+#include "mousearea/PadView.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 namespace brisvane {
 
-class TFormMouseArea : public ui::Form, private TrackingHost, private GestureHost {
+class TFormMouseArea : public ui::Form, private PadView {
 public:
     // The pad stays above `owner` and takes `colour`, the remote's colour.
     TFormMouseArea(HWND owner, COLORREF colour, PadHost& host);
 
-    void FormKeyDown(WORD& key);
-    // The safety timer's tick: a look at the pointer between mouse messages.
-    void tmrCheckMousePosTimer();
+    void FormKeyDown(WORD& key) { controller_.KeyPressed(key); }
+    // The safety timer's tick.
+    void tmrCheckMousePosTimer() { controller_.TrackingTick(); }
     void FormShow();
     void FormMouseDown(ui::MouseButton button);
-    void FormDblClick();
-    void tmrClickTimer();
-    void FormClick();
-    bool WMSysCommand(WPARAM commandType);
+    void FormDblClick() { controller_.DoubleClick(); }
+    void tmrClickTimer() { controller_.ClickTimerExpired(); }
+    void FormClick() { controller_.Click(); }
+    bool WMSysCommand(WPARAM commandType) const;
+    // Covers the main window again, after it changed its place or size.
+    void FollowMainWindow();
 
     [[nodiscard]] ui::Label& Label() { return *lblMouseArea_; }
     [[nodiscard]] ui::Timer& TrackingTimer() { return *tmrCheckMousePos_; }
     [[nodiscard]] ui::Timer& ClickTimer() { return *tmrClick_; }
-
-    // The pointer position seen at the previous look; where the pointer was
-    // when the pad was made until the first look.
-    ScreenPoint LastCursorPos{};
+    [[nodiscard]] const PadController& Controller() const { return controller_; }
 
 private:
-    void ReadFrameMetrics();
     // Centred on the pad's outer size (see LabelPosition).
     void CentreLabel();
-    // One look at the pointer, at a mouse message or a tick, unless paused.
-    void Track();
-    // While the pad is shown and active: keeps the pointer inside the pad's
-    // window rectangle, so that a fast stroke stops at its edge, past the wrap
-    // limit, over the pad; and holds the mouse. The system hands a held
-    // mouse's messages over another program's window to the pad only while a
-    // button is down, so the confinement is what keeps a stroke on the pad.
-    void HoldPointer();
-    // Gives both back: whenever the pad deactivates, hides, closes or leaves tracking.
-    void LetPointerGo();
-    void Confine();
-    // After a release over the pad.
-    void TakeMouseBack();
-    // A right click or Escape: the pointer is free before the pad goes.
-    void Leave();
     // False for a press that the pad does not take (see PressReachesPad).
     bool PressOnFreeArea(int x, int y) const;
 
-    // TrackingHost
-    ScreenPoint GetCursorPos() override;
-    void SetCursorPos(ScreenPoint position) override;
+    // PadView
+    ScreenPoint CursorPos() override;
+    bool SetCursorPos(ScreenPoint position) override;
+    std::uint32_t TickCount() override;
+    bool Confine(ScreenRect area) override;
+    std::optional<ScreenRect> Confinement() override;
+    void FreePointer() override;
+    bool HasCapture() override;
+    void TakeCapture() override;
+    void GiveCaptureBack() override;
+    bool ShownAndActive() override;
     WindowBounds PadBounds() override;
-    std::int32_t BorderMetric() override;
-    std::int32_t CaptionMetric() override;
+    void PlacePad(WindowBounds bounds) override;
+    std::optional<WindowBounds> MainWindowBounds() override;
+    FrameMetrics ReadFrameMetrics() override;
+    std::int32_t PadDpi() override { return WindowDpi(); }
+    void ClosePad() override { Close(); }
     bool ClickTimerEnabled() override;
-    void SendMove(std::int32_t dx, std::int32_t dy) override;
-    // GestureHost
     void EnableClickTimer(bool enabled) override;
-    void EnableTracking(bool enabled) override;
-    void SendClick() override;
-    void SendDrag() override;
+    void EnableTrackingTimer(bool enabled) override;
 
-    // SM_CYBORDER and SM_CYCAPTION at the pad's DPI, read when the pad is made
-    // and again when the system announces a change of its settings, display,
-    // theme or the pad's DPI: they cannot change otherwise, and under Wine every
-    // SM_CYCAPTION query realises fonts.
-    PadHost& host_;
-    std::int32_t borderMetric_ = 0;
-    std::int32_t captionMetric_ = 0;
-    // Paused while the touch click is sent.
-    bool tracking_ = true;
-    // From a right click or Escape until the pad is shown again.
-    bool leaving_ = false;
-    // The pointer is confined by the pad (to confinedTo_).
-    bool confined_ = false;
-    RECT confinedTo_{};
-    WarpWatch warp_;
-    MoveUnits units_;
+    HWND owner_;
+    PadController controller_;
     // Made and owned by the form, in this order.
     ui::Timer* tmrCheckMousePos_ = nullptr;
     ui::Label* lblMouseArea_ = nullptr;

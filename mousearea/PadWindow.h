@@ -34,6 +34,7 @@ struct ScreenRect {
     std::int32_t Top = 0;
     std::int32_t Right = 0;
     std::int32_t Bottom = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
 // While the pad holds the mouse, every press comes to it wherever it is. The

@@ -1,5 +1,5 @@
-// Pointer tracking of the touch pad: movement becomes relative touch moves, and
-// the pointer wraps at the pad's edges so the pad never runs out.
+// Pointer tracking of the touch pad, its arithmetic: where the pad wraps the
+// pointer so that the pad never runs out, and how pixels become the moves sent.
 #pragma once
 
 #include <cstdint>
@@ -36,18 +36,19 @@ inline constexpr std::int32_t TrackingMargin = 4;
 // border is SM_CYBORDER (used on both axes), caption SM_CYCAPTION (top only).
 TrackingLimits ComputeTrackingLimits(WindowBounds bounds, std::int32_t border, std::int32_t caption);
 
-// What a tick needs of the system, the pad window and the command client.
-class TrackingHost {
-public:
-    virtual ~TrackingHost() = default;
-    virtual ScreenPoint GetCursorPos() = 0;
-    virtual void SetCursorPos(ScreenPoint position) = 0; // the system may clamp it
-    virtual WindowBounds PadBounds() = 0;                // asked at every tick
-    virtual std::int32_t BorderMetric() = 0;             // SM_CYBORDER, asked at every tick
-    virtual std::int32_t CaptionMetric() = 0;            // SM_CYCAPTION, asked at every tick
-    virtual bool ClickTimerEnabled() = 0;
-    virtual void SendMove(std::int32_t dx, std::int32_t dy) = 0; // one "move" command
+// The pad's four edges, in the order they are tried.
+enum class WrapEdge { Left, Right, Top, Bottom };
+
+// Where a pointer at `p` is put: on the opposite limit of the first edge it is
+// beyond (horizontal first, so a corner takes two looks). None while inside.
+struct Wrap {
+    WrapEdge Edge;
+    ScreenPoint Target;
 };
+std::optional<Wrap> WrapAt(ScreenPoint p, const TrackingLimits& limits);
+
+// Whether `p` lies beyond that edge.
+bool IsBeyond(WrapEdge edge, ScreenPoint p, const TrackingLimits& limits);
 
 // How long after a warp a reading of the pointer's old place is taken for a
 // late report rather than for movement: the system may still hand out the
@@ -59,22 +60,15 @@ inline constexpr std::uint32_t StaleReadingMs = 50;
 // until StaleReadingMs have passed.
 struct WarpWatch {
     bool Pending = false;
-    ScreenPoint OldPlace{}; // where the pointer was read just before the warp
-    std::uint32_t AtMs = 0; // when, on the clock the readings are given with
+    ScreenPoint OldPlace{};         // where the pointer was read just before the warp
+    std::uint32_t AtMs = 0;         // when, on the clock the readings are given with
+    WrapEdge Edge = WrapEdge::Left; // the edge it wrapped at
     // The warp's jump while no reading has shown the new place yet.
     std::optional<ScreenPoint> Unseen;
 };
 
-// One reading of the pointer: at a mouse message over the pad or a tick of its
-// safety timer. lastCursorPos is where the previous reading saw the pointer;
-// each move carries the whole way since then. A wrap moves lastCursorPos by
-// its jump, so that the way up to the wrap is sent and the jump is not. A
-// movement is sent only while the link is paired. nowMs is the time of the reading
-// (a wrapping millisecond count).
-void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos, WarpWatch& warp, std::uint32_t nowMs);
-
-// The same with no memory of earlier warps: every reading counts as it is.
-void TrackingTick(TrackingHost& host, bool paired, ScreenPoint& lastCursorPos);
+// A reading of the pointer's old place soon after the pad's warp: a late report.
+bool IsStale(const WarpWatch& warp, ScreenPoint p, std::uint32_t nowMs);
 
 // The pad's moves in 96-DPI units rather than screen pixels, so that the same
 // hand motion moves the set's pointer as far at every display scale. What a

@@ -64,7 +64,7 @@ Form::Form(const FormOptions& options)
         const DWORD error = GetLastError(); // read before anything else can change it
         ThrowSystemError(error, std::string("Cannot create the window ") + options.className);
     }
-    dpi_ = DpiOfWindow(hwnd_);
+    dpi_ = windowDpi_ = DpiOfWindow(hwnd_);
     font_ = SharedSansSerifFont(Scaled(FormFontHeight), false);
     if (dpi_ != BaseDpi) PlaceForDpi();
 }
@@ -72,19 +72,41 @@ Form::Form(const FormOptions& options)
 void Form::PlaceForDpi()
 {
     RECT frame{0, 0, Scaled(clientWidth_), Scaled(clientHeight_)};
-    AdjustWindowRectForDpi(frame, style_, exStyle_, dpi_);
+    AdjustWindowRectForDpi(frame, style_, exStyle_, windowDpi_);
     SetWindowPos(hwnd_, nullptr, Scaled(left_), Scaled(top_), frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+SIZE Form::FrameSize() const
+{
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectForDpi(frame, style_, exStyle_, windowDpi_);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void Form::LayOut(int dpi, int left, int top)
+{
+    const bool rescaled = dpi != dpi_;
+    dpi_ = dpi;
+    const SIZE frame = FrameSize();
+    SetWindowPos(hwnd_, nullptr, left, top, Scaled(clientWidth_) + frame.cx, Scaled(clientHeight_) + frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (rescaled) FollowLayoutDpi();
+}
+
 void Form::ChangeDpi(int dpi, const RECT& suggested)
 {
-    dpi_ = dpi;
-    font_ = SharedSansSerifFont(Scaled(FormFontHeight), false);
+    dpi_ = windowDpi_ = dpi;
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    for (const auto& control : ownedControls_) control->FollowDpi();
+    FollowLayoutDpi();
     if (OnDpiChanged) OnDpiChanged();
+}
+
+void Form::FollowLayoutDpi()
+{
+    font_ = SharedSansSerifFont(Scaled(FormFontHeight), false);
+    for (const auto& control : ownedControls_) control->FollowDpi();
     RepaintAll();
 }
 
@@ -116,6 +138,7 @@ void Form::DropEvents()
     OnHide = nullptr;
     OnPositionChanged = nullptr;
     OnMetricsChanged = nullptr;
+    OnWorkAreaChanged = nullptr;
     OnDestroy = nullptr;
     OnSysCommand = nullptr;
     TakesSystemKey = nullptr;
@@ -320,6 +343,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DISPLAYCHANGE:
     case WM_THEMECHANGED:
         fire(OnMetricsChanged);
+        if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) fire(OnWorkAreaChanged);
         break;
     case WM_DESTROY:
         fire(OnDestroy);

@@ -57,8 +57,17 @@ public:
     static Form* FromHandle(HWND hwnd);
     [[nodiscard]] HFONT Font() const { return font_; }
     // The DPI the form is laid out at, and a length of the 96-DPI tables at it.
+    // The window's own DPI unless the form chose another (LayOut).
     [[nodiscard]] int Dpi() const { return dpi_; }
     [[nodiscard]] int Scaled(int units) const { return ScaleToDpi(units, dpi_); }
+    // The DPI of the window's monitor, which its frame and the system's metrics take.
+    [[nodiscard]] int WindowDpi() const { return windowDpi_; }
+    // The frame's size (outer size less the client area's) at the window's DPI.
+    [[nodiscard]] SIZE FrameSize() const;
+    // Lays the form out at `dpi` (every place, size and font of it and its
+    // controls), its frame at the window's own DPI, its outer top-left at
+    // (left, top), screen pixels. Until the window's DPI changes.
+    void LayOut(int dpi, int left, int top);
 
     void SetColour(COLORREF colour);
     // Invalidates the form with every child, to be drawn at the next paint.
@@ -108,6 +117,8 @@ public:
     // The system's settings, the display or the theme changed: metrics read
     // before may have changed with them.
     std::function<void()> OnMetricsChanged;
+    // The work area of a monitor changed (the taskbar moved or changed its size).
+    std::function<void()> OnWorkAreaChanged;
     // The window is being destroyed while the form still lives (with its owner,
     // say). A form being torn down runs none of its events.
     std::function<void()> OnDestroy;
@@ -152,6 +163,8 @@ private:
     void PlaceForDpi();
     // WM_DPICHANGED: the system's suggested rectangle, then every control and font.
     void ChangeDpi(int dpi, const RECT& suggested);
+    // Every control and font at the layout DPI, and a repaint.
+    void FollowLayoutDpi();
     void FocusFirstControl();
     bool HandleTimer(UINT_PTR id);
     LRESULT HandleActivate(WPARAM wParam, LPARAM lParam);
@@ -161,6 +174,7 @@ private:
 
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont
     int dpi_ = BaseDpi;
+    int windowDpi_ = BaseDpi;
     // The options' geometry, in 96-DPI units.
     DWORD style_ = 0;
     DWORD exStyle_ = 0;

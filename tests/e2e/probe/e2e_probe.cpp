@@ -19,6 +19,8 @@
 //   e2e_probe type HEX              types the UTF-8 text HEX as Unicode key input
 //                                   (KEYEVENTF_UNICODE) into the window in front; Wine
 //                                   does not see keys that xdotool maps in on the fly
+//   e2e_probe workarea CLASS|TITLE  the work area of that window's monitor (less the
+//                                   taskbar): "left,top,right,bottom"
 //   e2e_probe keyhook               watches the keyboard input of the whole session
 //                                   through a low-level hook: "ready", then a line
 //                                   "VK down|up injected|device" per key event, until
@@ -340,6 +342,17 @@ int Clip()
     return 0;
 }
 
+int WorkArea(const char* wanted)
+{
+    HWND window = FindVisible(wanted);
+    if (window == nullptr) return 1;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return 1;
+    std::printf("%ld,%ld,%ld,%ld\n", info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom);
+    return 0;
+}
+
 int PostClose(const char* wanted)
 {
     HWND window = FindVisible(wanted);
@@ -378,9 +391,10 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "regraw") == 0) return RawValue(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "type") == 0) return TypeText(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "keyhook") == 0) return KeyHook();
+    if (argc == 3 && std::strcmp(argv[1], "workarea") == 0) return WorkArea(argv[2]);
     std::fprintf(
         stderr, "usage: e2e_probe list | texts CLASS|TITLE | controls CLASS|TITLE | foreground | items CLASS|TITLE |\n"
                 "       wtexts CLASS|TITLE | codepage CLASS|TITLE | regsz KEY NAME HEX | regraw KEY NAME | type HEX |\n"
-                "       keyhook | clip | close CLASS|TITLE\n");
+                "       keyhook | clip | close CLASS|TITLE | workarea CLASS|TITLE\n");
     return 2;
 }

@@ -1,14 +1,12 @@
 #include "mousearea/Tracking.h"
 
+#include "FakePadView.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace brisvane {
@@ -18,58 +16,12 @@ std::ostream& operator<<(std::ostream& os, const ScreenPoint& p)
     return os << "(" << p.X << "," << p.Y << ")";
 }
 
+namespace test {
 namespace {
 
-using Move = std::pair<std::int32_t, std::int32_t>;
-
-// A pad over the main window at (224,87), 211 by 705, with Wine's metrics:
-// limits left 229, right 430, top 111, bottom 787.
-constexpr WindowBounds Pad{224, 87, 211, 705};
-constexpr std::int32_t Border = 1;
-constexpr std::int32_t Caption = 19;
-
-struct Desktop {
-    std::int32_t Left, Top, Right, Bottom; // inclusive pixel range the pointer can reach
-};
-
-class FakeTracking : public TrackingHost {
-public:
-    ScreenPoint Cursor{};
-    WindowBounds Bounds = Pad;
-    std::int32_t BorderValue = Border;
-    std::int32_t CaptionValue = Caption;
-    bool ClickPending = false;
-    std::optional<Desktop> Screen; // clamps SetCursorPos like the system does
-    std::vector<ScreenPoint> SetCalls;
-    std::vector<Move> Moves;
-    std::vector<std::string> Calls;   // "get", "set", "send"
-    std::function<void()> InsideSend; // what runs while a move request is on the wire
-
-    ScreenPoint GetCursorPos() override
-    {
-        Calls.push_back("get");
-        return Cursor;
-    }
-    void SetCursorPos(ScreenPoint p) override
-    {
-        Calls.push_back("set");
-        SetCalls.push_back(p);
-        if (Screen) {
-            p.X = std::clamp(p.X, Screen->Left, Screen->Right);
-            p.Y = std::clamp(p.Y, Screen->Top, Screen->Bottom);
-        }
-        Cursor = p;
-    }
-    WindowBounds PadBounds() override { return Bounds; }
-    std::int32_t BorderMetric() override { return BorderValue; }
-    std::int32_t CaptionMetric() override { return CaptionValue; }
-    bool ClickTimerEnabled() override { return ClickPending; }
-    void SendMove(std::int32_t dx, std::int32_t dy) override
-    {
-        Calls.push_back("send");
-        Moves.emplace_back(dx, dy);
-        if (InsideSend) InsideSend();
-    }
+// The pad's controller reading the pointer at a mouse message: one look.
+struct Tracker : PadRig<> {
+    void Look() { pad.MouseMoved(); }
 };
 
 TEST(TrackingLimits, FromBoundsAndMetrics)
@@ -170,74 +122,72 @@ std::vector<TickCase> TickCases()
 TEST(TrackingTick, EdgeCases)
 {
     for (const TickCase& c : TickCases()) {
-        FakeTracking host;
-        host.Cursor = c.Cursor;
-        host.ClickPending = c.ClickPending;
-        host.Screen = c.Screen;
-        bool paired = c.Paired;
-        ScreenPoint last = c.Last;
-        TrackingTick(host, paired, last);
-        EXPECT_EQ(host.SetCalls, c.ExpectedSet) << c.Name;
-        EXPECT_EQ(host.Moves, c.ExpectedMoves) << c.Name;
-        EXPECT_EQ(last, c.ExpectedLast) << c.Name;
+        Tracker t;
+        t.view.Cursor = c.Cursor;
+        t.view.ClickTimer = c.ClickPending;
+        t.view.Screen = c.Screen;
+        t.host.Paired = c.Paired;
+        t.pad.LastCursorPos = c.Last;
+        t.Look();
+        EXPECT_EQ(t.view.SetCalls, c.ExpectedSet) << c.Name;
+        EXPECT_EQ(t.host.Moves(), c.ExpectedMoves) << c.Name;
+        EXPECT_EQ(t.pad.LastCursorPos, c.ExpectedLast) << c.Name;
     }
 }
 
 TEST(TrackingTick, WrapReadsThePointerAgainBeforeSending)
 {
-    FakeTracking host;
-    host.Cursor = {227, 402};
-    bool paired = true;
-    ScreenPoint last{230, 400};
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.Calls, (std::vector<std::string>{"get", "set", "get", "send"}));
+    Tracker t;
+    t.view.Cursor = {227, 402};
+    t.pad.LastCursorPos = {230, 400};
+    t.view.Calls.clear();
+    t.Look();
+    EXPECT_EQ(t.view.Calls, (Log{"get", "set", "get", "send"}));
 }
 
 TEST(TrackingTick, CornerTakesTwoTicksHorizontalFirst)
 {
-    FakeTracking host;
-    host.Cursor = {220, 800}; // beyond the left and the bottom limit
-    bool paired = true;
-    ScreenPoint last{230, 786};
+    Tracker t;
+    t.view.Cursor = {220, 800}; // beyond the left and the bottom limit
+    t.pad.LastCursorPos = {230, 786};
 
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}}));
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{-10, 14}}));
-    EXPECT_EQ(last, (ScreenPoint{430, 800}));
+    t.Look();
+    EXPECT_EQ(t.view.SetCalls, (std::vector<ScreenPoint>{{430, 800}}));
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{-10, 14}}));
+    EXPECT_EQ(t.pad.LastCursorPos, (ScreenPoint{430, 800}));
 
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 800}, {430, 111}}));
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{-10, 14}})); // the jump is not sent
-    EXPECT_EQ(last, (ScreenPoint{430, 111}));
-    EXPECT_EQ(host.Cursor, (ScreenPoint{430, 111}));
+    t.Look();
+    EXPECT_EQ(t.view.SetCalls, (std::vector<ScreenPoint>{{430, 800}, {430, 111}}));
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{-10, 14}})); // the jump is not sent
+    EXPECT_EQ(t.pad.LastCursorPos, (ScreenPoint{430, 111}));
+    EXPECT_EQ(t.view.Cursor, (ScreenPoint{430, 111}));
 
     // Inside now: no bounce back, and the next movement is measured from there.
-    host.Cursor = {428, 113};
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.SetCalls.size(), 2u);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{-10, 14}, {-2, 2}}));
+    t.view.Cursor = {428, 113};
+    t.Look();
+    EXPECT_EQ(t.view.SetCalls.size(), 2u);
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{-10, 14}, {-2, 2}}));
 }
 
 TEST(TrackingTick, MovesAddUpToTheHandsWayAcrossWraps)
 {
-    // Strokes of the hand, each read in one tick, some far past an edge: what
+    // Strokes of the hand, each read in one look, some far past an edge: what
     // is sent adds up to the whole way, and no jump of a wrap is in it.
     const std::vector<Move> strokes{{-150, 0}, {260, 5}, {0, -500}, {12, 700}, {-3, -4}, {-90, 0}};
-    FakeTracking host;
-    bool paired = true;
-    ScreenPoint last{330, 450};
-    host.Cursor = last;
+    Tracker t;
+    t.pad.LastCursorPos = {330, 450};
+    t.view.Cursor = t.pad.LastCursorPos;
     Move hand{};
     for (const auto& [dx, dy] : strokes) {
-        host.Cursor.X += dx;
-        host.Cursor.Y += dy;
+        t.view.Cursor.X += dx;
+        t.view.Cursor.Y += dy;
         hand.first += dx;
         hand.second += dy;
-        TrackingTick(host, paired, last);
+        t.Look();
     }
-    ASSERT_FALSE(host.SetCalls.empty()) << "no stroke wrapped";
+    ASSERT_FALSE(t.view.SetCalls.empty()) << "no stroke wrapped";
     Move sent{};
-    for (const auto& [dx, dy] : host.Moves) {
+    for (const auto& [dx, dy] : t.host.Moves()) {
         sent.first += dx;
         sent.second += dy;
     }
@@ -246,60 +196,69 @@ TEST(TrackingTick, MovesAddUpToTheHandsWayAcrossWraps)
 
 TEST(TrackingTick, DroppedMovementIsNeverSentLater)
 {
-    FakeTracking host;
-    bool paired = true;
-    ScreenPoint last{300, 400};
+    Tracker t;
+    t.pad.LastCursorPos = {300, 400};
 
-    host.ClickPending = true;
-    host.Cursor = {305, 410};
-    TrackingTick(host, paired, last);
-    host.ClickPending = false;
-    TrackingTick(host, paired, last); // pointer at rest since
-    EXPECT_TRUE(host.Moves.empty());
+    t.view.ClickTimer = true;
+    t.view.Cursor = {305, 410};
+    t.Look();
+    t.view.ClickTimer = false;
+    t.Look(); // pointer at rest since
+    EXPECT_TRUE(t.host.Moves().empty());
 
-    paired = false;
-    host.Cursor = {315, 420};
-    TrackingTick(host, paired, last);
-    paired = true;
-    TrackingTick(host, paired, last);
-    EXPECT_TRUE(host.Moves.empty());
+    t.host.Paired = false;
+    t.view.Cursor = {315, 420};
+    t.Look();
+    t.host.Paired = true;
+    t.Look();
+    EXPECT_TRUE(t.host.Moves().empty());
 
-    host.Cursor = {316, 420};
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{1, 0}}));
+    t.view.Cursor = {316, 420};
+    t.Look();
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{1, 0}}));
 }
 
-TEST(TrackingTick, LimitsFollowThePadAndTheMetricsAtEveryTick)
+TEST(TrackingTick, LimitsFollowThePadAtEveryLookAndTheMetricsWhenTheSystemAnnouncesThem)
 {
-    FakeTracking host;
-    bool paired = true;
-    ScreenPoint last{300, 400};
-    host.Cursor = {300, 400};
-    TrackingTick(host, paired, last);
+    Tracker t;
+    t.pad.LastCursorPos = {300, 400};
+    t.view.Cursor = {300, 400};
+    t.Look();
 
-    // A thicker border moves the left limit from 229 to 234.
-    host.BorderValue = 6;
-    host.Cursor = {232, 400};
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{425, 400}}));
+    // A thicker border moves the left limit from 229 to 234 once announced.
+    t.view.Metrics.Border = 6;
+    t.pad.MetricsChanged();
+    t.view.Cursor = {232, 400};
+    t.Look();
+    EXPECT_EQ(t.view.SetCalls, (std::vector<ScreenPoint>{{425, 400}}));
 
     // The pad moved right by 100: 425 is now inside, 320 is past the left limit 329.
-    host.BorderValue = Border;
-    host.Bounds.Left += 100;
-    host.Cursor = {320, 400};
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.SetCalls.back(), (ScreenPoint{530, 400}));
+    t.view.Metrics.Border = Border;
+    t.pad.MetricsChanged();
+    t.view.Bounds.Left += 100;
+    t.view.Cursor = {320, 400};
+    t.Look();
+    EXPECT_EQ(t.view.SetCalls.back(), (ScreenPoint{530, 400}));
 }
 
 TEST(TrackingTick, LateTickSendsTheWholeMovementOnce)
 {
-    FakeTracking host;
-    bool paired = true;
-    ScreenPoint last{300, 400};
-    host.Cursor = {340, 380}; // many ticks' worth while the thread was blocked
-    TrackingTick(host, paired, last);
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{40, -20}}));
+    Tracker t;
+    t.pad.LastCursorPos = {300, 400};
+    t.view.Cursor = {340, 380}; // many ticks' worth while the thread was blocked
+    t.Look();
+    t.Look();
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{40, -20}}));
+}
+
+TEST(TrackingTick, TheSafetyTimerLooksAsAMouseMessageDoes)
+{
+    Tracker t;
+    t.pad.LastCursorPos = {300, 400};
+    t.view.Cursor = {227, 402};
+    t.pad.TrackingTick();
+    EXPECT_EQ(t.view.SetCalls, (std::vector<ScreenPoint>{{430, 402}}));
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{-73, 2}}));
 }
 
 TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
@@ -308,75 +267,78 @@ TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
     // has gone past the left edge meanwhile, so the nested tick wraps it; a key
     // command among those messages pairs again. The outer tick must not bring
     // back its older position, or the next tick would send the wrap's jump.
-    FakeTracking host;
-    bool paired = true;
-    ScreenPoint last{300, 400};
-    host.Cursor = {310, 400};
+    Tracker t;
+    t.pad.LastCursorPos = {300, 400};
+    t.view.Cursor = {310, 400};
     bool nested = false;
-    host.InsideSend = [&] {
+    t.host.InsideSend = [&] {
         if (nested) return;
         nested = true;
-        paired = false;
-        host.Cursor = {220, 400};
-        TrackingTick(host, paired, last);
-        paired = true;
+        t.host.Paired = false;
+        t.view.Cursor = {220, 400};
+        t.Look();
+        t.host.Paired = true;
     };
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.SetCalls, (std::vector<ScreenPoint>{{430, 400}}));
-    EXPECT_EQ(last, (ScreenPoint{430, 400}));
+    t.Look();
+    EXPECT_EQ(t.view.SetCalls, (std::vector<ScreenPoint>{{430, 400}}));
+    EXPECT_EQ(t.pad.LastCursorPos, (ScreenPoint{430, 400}));
 
-    host.Cursor = {428, 401};
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{10, 0}, {-2, 1}}));
+    t.view.Cursor = {428, 401};
+    t.Look();
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{10, 0}, {-2, 1}}));
 }
 
 TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
 {
     // A nested tick that finds the link paired again measures from where the
     // outer tick saw the pointer, so no movement is sent twice.
-    FakeTracking host;
-    bool paired = true;
-    ScreenPoint last{300, 400};
-    host.Cursor = {310, 400};
+    Tracker t;
+    t.pad.LastCursorPos = {300, 400};
+    t.view.Cursor = {310, 400};
     bool nested = false;
-    host.InsideSend = [&] {
+    t.host.InsideSend = [&] {
         if (nested) return;
         nested = true;
-        host.Cursor = {313, 404};
-        TrackingTick(host, paired, last);
+        t.view.Cursor = {313, 404};
+        t.Look();
     };
-    TrackingTick(host, paired, last);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{10, 0}, {3, 4}}));
-    EXPECT_EQ(last, (ScreenPoint{313, 404}));
+    t.Look();
+    EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{10, 0}, {3, 4}}));
+    EXPECT_EQ(t.pad.LastCursorPos, (ScreenPoint{313, 404}));
 }
 
 // The system as the pad meets it after its own warps: each look at the pointer
-// gives the next scripted reading, whatever the pad asked for; the test hands
-// the pad each reading's time.
+// gives the next scripted reading, whatever the pad asked for, at the
+// reading's time.
 struct Reading {
     std::uint32_t AtMs;
     ScreenPoint At;
 };
 
-class ScriptedPointer : public FakeTracking {
+class ScriptedPointer : public FakePadView {
 public:
     std::vector<Reading> Script;
     std::size_t Next = 0;
 
-    ScreenPoint GetCursorPos() override
+    ScreenPoint CursorPos() override
     {
         Calls.push_back("get");
         return Next < Script.size() ? Script[Next++].At : Cursor;
     }
-    void SetCursorPos(ScreenPoint p) override
+    bool SetCursorPos(ScreenPoint p) override
     {
         Calls.push_back("set");
         SetCalls.push_back(p);
+        return !RefusesWarps;
     }
-    // One look per reading in the script; a wrap takes its second look there too.
-    void RunScript(ScreenPoint& last, WarpWatch& warp, bool paired = true)
+    std::uint32_t TickCount() override { return Next < Script.size() ? Script[Next].AtMs : Now; }
+};
+
+// One look per reading in the script; a wrap takes its second look there too.
+struct ScriptedTracker : PadRig<ScriptedPointer> {
+    void RunScript()
     {
-        while (Next < Script.size()) TrackingTick(*this, paired, last, warp, Script[Next].AtMs);
+        while (view.Next < view.Script.size()) pad.MouseMoved();
     }
 };
 
@@ -446,6 +408,13 @@ std::vector<WarpCase> WarpCases()
          {{0, {228, 501}}, {0, {228, 501}}, {4, {400, 501}}},
          {{430, 501}},
          {{-33, 1}}},
+        // The warp never took: the pointer moved on, still past the edge it
+        // was wrapped at. The first jump is not counted, the second wrap's is not sent.
+        {"the warp never took and the pointer moved on past the edge",
+         {230, 400},
+         {{0, {227, 402}}, {0, {227, 402}}, {60, {225, 403}}, {60, {430, 403}}, {70, {428, 404}}},
+         {{430, 402}, {430, 403}},
+         {{-5, 3}, {-2, 1}}},
         {"the clock wraps during the watch",
          {230, 400},
          {{0xFFFFFFF0u, {227, 402}}, {0xFFFFFFF0u, {430, 402}}, {0x10, {227, 402}}, {0x20, {430, 402}}},
@@ -458,24 +427,13 @@ std::vector<WarpCase> WarpCases()
 TEST(TrackingTick, ReadingsOfTheOldPlaceAfterAWarpAreNoMovement)
 {
     for (const WarpCase& c : WarpCases()) {
-        ScriptedPointer host;
-        host.Script = c.Readings;
-        ScreenPoint last = c.Last;
-        WarpWatch warp;
-        host.RunScript(last, warp);
-        EXPECT_EQ(host.SetCalls, c.ExpectedSet) << c.Name;
-        EXPECT_EQ(host.Moves, c.ExpectedMoves) << c.Name;
+        ScriptedTracker t;
+        t.view.Script = c.Readings;
+        t.pad.LastCursorPos = c.Last;
+        t.RunScript();
+        EXPECT_EQ(t.view.SetCalls, c.ExpectedSet) << c.Name;
+        EXPECT_EQ(t.host.Moves(), c.ExpectedMoves) << c.Name;
     }
-}
-
-TEST(TrackingTick, WithoutAWatchTheOldPlaceReadAfterTheWarpIsSent)
-{
-    // What a pad that trusts every reading would send: the jump with the way.
-    ScriptedPointer host;
-    host.Script = {{0, {227, 402}}, {0, {227, 402}}};
-    ScreenPoint last{230, 400};
-    TrackingTick(host, true, last);
-    EXPECT_EQ(host.Moves, (std::vector<Move>{{-206, 2}}));
 }
 
 TEST(MoveUnits, PixelsBecome96DpiUnitsAndTheRestIsKept)
@@ -524,4 +482,5 @@ TEST(MoveUnits, NothingIsLostOverManyMoves)
 }
 
 } // namespace
+} // namespace test
 } // namespace brisvane

@@ -225,7 +225,12 @@ TEST(LayoutScale, ButtonsThatTouchStillTouchAndNoneOverlapAtAnyScale)
     }
 }
 
-TEST_F(MainWindowTest, OnAMonitorOfAnotherScaleEveryPlaceAndFontFollowsAndComesBack)
+// Moved onto a monitor of another scale, the window takes the largest scale,
+// up to that monitor's, at which it fits the work area whole (the desktop here
+// is 1024 lines high: 150 % and 200 % do not fit), where the system put it;
+// one scale for every place and font. Ending where it began: at 96 DPI every
+// pixel is back at the table's place.
+TEST_F(MainWindowTest, OnAMonitorOfAnotherScaleTheWholeWindowFitsAtOneScaleAndComesBack)
 {
     FakeTv tv("127.0.61.11");
     ASSERT_TRUE(tv.Listening());
@@ -235,7 +240,10 @@ TEST_F(MainWindowTest, OnAMonitorOfAnotherScaleEveryPlaceAndFontFollowsAndComesB
     const HWND hwnd = form_->Handle();
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
-    // Ending where it began: at 96 DPI every pixel is back at the table's place.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info));
+    const RECT work = info.rcWork;
     for (const int dpi : {144, 192, 120, 110, 96}) {
         SCOPED_TRACE(dpi);
         // The rectangle the system suggests: the client area scaled, at a place of its choosing.
@@ -245,30 +253,89 @@ TEST_F(MainWindowTest, OnAMonitorOfAnotherScaleEveryPlaceAndFontFollowsAndComesB
         SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         Pump();
 
-        EXPECT_EQ(form_->Dpi(), dpi);
+        RECT frame{0, 0, 0, 0};
+        ui::AdjustWindowRectForDpi(frame, style, exStyle, dpi);
+        const MonitorSpace monitor{
+            {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom},
+            {work.left, work.top, work.right, work.bottom},
+            dpi};
+        const MainPlacement expected = PlaceMainWindow(monitor, {frame.right - frame.left, frame.bottom - frame.top},
+                                                       PixelPoint{suggested.left, suggested.top}, false);
+        EXPECT_EQ(form_->WindowDpi(), dpi);
+        EXPECT_EQ(form_->Dpi(), expected.Dpi) << "the layout's scale";
+        if (dpi > 120) {
+            EXPECT_LT(form_->Dpi(), dpi) << "the window at " << dpi << " DPI is taller than the desktop";
+        }
         RECT window{};
         GetWindowRect(hwnd, &window);
-        EXPECT_EQ(window.left, suggested.left);
-        EXPECT_EQ(window.top, suggested.top);
-        EXPECT_EQ(window.right, suggested.right);
-        // The system keeps a window no taller than the screen (1024 here).
-        EXPECT_EQ(window.bottom, std::min<LONG>(suggested.bottom, suggested.top + GetSystemMetrics(SM_CYMAXTRACK)));
+        EXPECT_EQ(window.left, expected.At.X);
+        EXPECT_EQ(window.top, expected.At.Y);
+        EXPECT_GE(window.top, work.top);
+        EXPECT_LE(window.bottom, work.bottom) << "the whole window inside the work area";
+        EXPECT_LE(window.right, work.right);
+        // The client area at the layout's scale in the frame of the monitor's
+        // DPI. (Wine draws the frame at its own DPI, which the message does
+        // not change: only the outer size is the program's.)
+        const PixelSize outer = MainOuterSize(form_->Dpi(), {frame.right - frame.left, frame.bottom - frame.top});
+        EXPECT_EQ(window.right - window.left, outer.Width);
+        EXPECT_EQ(window.bottom - window.top, outer.Height);
         for (const ButtonLayout& layout : MainButtons) {
             const RECT place = PlaceInParent(ButtonHandle(layout.Id));
-            const RECT expected = ScaledPlace(layout.Left, layout.Top, layout.Width, layout.Height, dpi);
-            EXPECT_TRUE(EqualRect(&place, &expected))
+            const RECT at = ScaledPlace(layout.Left, layout.Top, layout.Width, layout.Height, form_->Dpi());
+            EXPECT_TRUE(EqualRect(&place, &at))
                 << layout.Name << " at " << place.left << "," << place.top << " " << place.right << "," << place.bottom;
             const ui::Button& button = form_->Button(layout.Id);
-            EXPECT_EQ(FontHeight(button.CaptionFont()), -ui::ScaleToDpi(button.FontStyle().pixelHeight, dpi))
+            EXPECT_EQ(FontHeight(button.CaptionFont()), -ui::ScaleToDpi(button.FontStyle().pixelHeight, form_->Dpi()))
                 << layout.Name;
         }
         const RECT label = PlaceInParent(form_->MouseAreaLabel().Handle());
-        const RECT expected = ScaledPlace(MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top,
-                                          MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height, dpi);
-        EXPECT_TRUE(EqualRect(&label, &expected)) << "the label";
-        EXPECT_EQ(FontHeight(form_->Font()), -ui::ScaleToDpi(11, dpi));
+        const RECT labelAt = ScaledPlace(MouseAreaLabelLayout.Left, MouseAreaLabelLayout.Top,
+                                         MouseAreaLabelLayout.Width, MouseAreaLabelLayout.Height, form_->Dpi());
+        EXPECT_TRUE(EqualRect(&label, &labelAt)) << "the label";
+        EXPECT_EQ(FontHeight(form_->Font()), -ui::ScaleToDpi(11, form_->Dpi()));
     }
     EXPECT_EQ(FontHeight(form_->Button(ButtonId::Pow).CaptionFont()), -13);
+}
+
+// A change of the work area (the taskbar moved or grew) chooses again: at a
+// scale above 96 DPI a window that sticks out of the work area is moved in;
+// other setting changes leave it where it stands.
+TEST_F(MainWindowTest, AChangeOfTheWorkAreaFitsTheWindowAgain)
+{
+    FakeTv tv("127.0.61.12");
+    ASSERT_TRUE(tv.Listening());
+    StoreProfile(registry_, 1, {"Lounge", tv.Address(), PairingKey1});
+    Open();
+    const HWND hwnd = form_->Handle();
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+    RECT suggested{0, 0, ui::ScaleToDpi(197, 120), ui::ScaleToDpi(672, 120)};
+    ui::AdjustWindowRectForDpi(suggested, style, exStyle, 120);
+    OffsetRect(&suggested, 300 - suggested.left, 20 - suggested.top);
+    SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    Pump();
+    const int scale = form_->Dpi();
+    RECT before{};
+    GetWindowRect(hwnd, &before);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info));
+    // Pushed down past the work area's bottom (by anything but the program).
+    const int height = before.bottom - before.top;
+    SetWindowPos(hwnd, nullptr, 300, info.rcWork.bottom - height / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(hwnd, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+    Pump();
+    RECT after{};
+    GetWindowRect(hwnd, &after);
+    EXPECT_EQ(after.top, info.rcWork.bottom - height / 2) << "another setting moved the window";
+
+    SendMessageA(hwnd, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    Pump();
+    GetWindowRect(hwnd, &after);
+    EXPECT_EQ(after.left, 300);
+    EXPECT_EQ(after.bottom, info.rcWork.bottom) << "moved up just inside the work area";
+    EXPECT_EQ(after.bottom - after.top, height);
+    EXPECT_EQ(form_->Dpi(), scale);
 }
 
 TEST_F(MainWindowTest, TheWindowHasItsSizePlaceCaptionAndFixedFrame)

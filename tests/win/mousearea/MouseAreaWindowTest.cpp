@@ -127,7 +127,7 @@ protected:
                                 // the previous test left the pointer, and the pad sends that as a move.
                                 remote_->MovePointer(centre_.x, centre_.y);
                                 EXPECT_TRUE(WaitUntil([this] {
-                                    return remote_->Gui().Get([this] { return Pad()->LastCursorPos; }) ==
+                                    return remote_->Gui().Get([this] { return Pad()->Controller().LastCursorPos; }) ==
                                            ScreenPoint{centre_.x, centre_.y};
                                 })) << "the pad never saw the pointer at the centre";
                                 settled_ = remote_->RequestCount();
@@ -734,6 +734,34 @@ TEST_F(MouseAreaTest, SystemMoveAndSizeCommandsLeaveThePadWhereItIs)
         for (WPARAM key : {VK_RIGHT, VK_DOWN, VK_RETURN}) PostKeyPress(window, key);
         EXPECT_TRUE(remote_->Gui().Settle());
         GetWindowRect(window, &after);
+        PostKeyPress(window, VK_ESCAPE);
+    });
+    EXPECT_EQ(Pad(), nullptr);
+    EXPECT_EQ(after.left, mainBounds_.left);
+    EXPECT_EQ(after.top, mainBounds_.top);
+    EXPECT_EQ(after.right, mainBounds_.right);
+    EXPECT_EQ(after.bottom, mainBounds_.bottom);
+}
+
+} // namespace
+} // namespace brisvane::test
+
+namespace brisvane::test {
+namespace {
+
+// Told that its DPI changed, the pad takes the rectangle the system suggests
+// and then covers the main window again, whatever size the system suggested.
+TEST_F(MouseAreaTest, AChangeOfThePadsDpiPutsItBackOverTheMainWindow)
+{
+    Begin("127.0.41.19");
+    RECT suggested{};
+    RECT after{};
+    OpenPad([&](HWND window) {
+        remote_->Gui().Run([&] {
+            suggested = {mainBounds_.left + 40, mainBounds_.top + 30, mainBounds_.left + 360, mainBounds_.top + 930};
+            SendMessageA(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+            GetWindowRect(window, &after);
+        });
         PostKeyPress(window, VK_ESCAPE);
     });
     EXPECT_EQ(Pad(), nullptr);

@@ -64,7 +64,9 @@ protected:
     bool MoveMouseAndWait(POINT to)
     {
         if (!MovePointer(to.x, to.y)) return false;
-        return WaitUntil([&] { return gui_.Get([this] { return pad_->LastCursorPos; }) == ScreenPoint{to.x, to.y}; });
+        return WaitUntil([&] {
+            return gui_.Get([this] { return pad_->Controller().LastCursorPos; }) == ScreenPoint{to.x, to.y};
+        });
     }
 
     static constexpr RECT Place{200, 150, 600, 550};
@@ -139,7 +141,7 @@ TEST_F(PadFormTest, TracksThePointerFromWhereItWasAtShowOnlyWhileTheLinkIsPaired
     Strings pairedMoves;
     Strings unpairedMoves;
     Run(ui::ColourSilver, [&](HWND window) {
-        atShow = gui_.Get([this] { return pad_->LastCursorPos; });
+        atShow = gui_.Get([this] { return pad_->Controller().LastCursorPos; });
         // Settle, then one known step while paired, one while not; the pad has
         // read a step once its last position is there.
         EXPECT_TRUE(MoveMouseAndWait({centre.x + 1, centre.y}));
@@ -176,7 +178,7 @@ TEST_F(PadFormTest, ATickBeforeThePadIsShownMeasuresFromWhereThePointerWasWhenIt
         TFormMouseArea pad(nullptr, ui::ColourSilver, host_);
         pad.SetBounds(Place.left, Place.top, Place.right - Place.left, Place.bottom - Place.top);
         Seen s;
-        s.Last = pad.LastCursorPos;
+        s.Last = pad.Controller().LastCursorPos;
         pad.tmrCheckMousePosTimer(); // the pointer has not moved since
         s.Commands = host_.Commands;
         return s;
