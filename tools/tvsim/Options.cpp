@@ -35,6 +35,10 @@ Options:
   --delay MS       wait MS milliseconds (0..600000) before each answer
   --idle-limit MS  close a connection whose client sent no byte for MS
                    milliseconds (1..600000, default 30000)
+  --request-limit MS
+                   close a connection whose request is not complete MS
+                   milliseconds (1..600000, default 10000) after it opened,
+                   however its bytes trickle in
   --silent         read each request and never answer; the connection stays
                    open until the client closes it or the idle limit ends it
   --close          read each request and close the connection without answer
@@ -45,7 +49,8 @@ Options:
                    as key=value lines (power, volume, mute, channel, entry,
                    input, menu, highlight, pointer_x, pointer_y, visible,
                    drag, clicks, paired, key, requests, last_status)
-  --ssdp           answer searches, from --address, after a random wait
+  --ssdp           answer searches from senders in the network of --address
+                   (its interface's), from --address, after a random wait
                    within the search's MX seconds (1..5): M-SEARCH to
                    239.255.255.250:1900 on the interface of --address for
                    urn:schemas-udap:service:netrcu:1, udap:rootservice and
@@ -100,6 +105,7 @@ enum class OptionId {
     Status,
     Delay,
     IdleLimit,
+    RequestLimit,
     Silent,
     Close,
     Record,
@@ -138,6 +144,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--status", OptionId::Status, true},
     OptionInfo{"--delay", OptionId::Delay, true},
     OptionInfo{"--idle-limit", OptionId::IdleLimit, true},
+    OptionInfo{"--request-limit", OptionId::RequestLimit, true},
     OptionInfo{"--silent", OptionId::Silent, false},
     OptionInfo{"--close", OptionId::Close, false},
     OptionInfo{"--record", OptionId::Record, true},
@@ -244,6 +251,11 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
         const auto limit = ParseNumber(value, 1, MaxDelayMs);
         options.IdleLimitMs = limit.value_or(0);
         return limit ? "" : "--idle-limit needs milliseconds from 1 to 600000";
+    }
+    case OptionId::RequestLimit: {
+        const auto limit = ParseNumber(value, 1, MaxDelayMs);
+        options.RequestLimitMs = limit.value_or(0);
+        return limit ? "" : "--request-limit needs milliseconds from 1 to 600000";
     }
     case OptionId::Silent:
         options.Mode.Silent = true;

@@ -18,7 +18,8 @@ struct Options {
     std::optional<std::string> PairingKey; // six random digits when not given
     AnswerMode Mode;
     int DelayMs = 0;
-    int IdleLimitMs = 30000; // a connection without a byte from its client this long is closed
+    int IdleLimitMs = 30000;    // a connection without a byte from its client this long is closed
+    int RequestLimitMs = 10000; // a request not complete this long after the connection is closed
     std::string RecordPath;
     std::string StateFilePath;
     bool Ssdp = false;                             // answer SSDP searches (off: a set on a user's network stays quiet)

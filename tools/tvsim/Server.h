@@ -41,7 +41,7 @@ private:
         std::string Client;
         RequestReader Reader;
         Phase State = Phase::Reading;
-        Clock::time_point Deadline;
+        Clock::time_point Deadline;     // of the phase; of the whole request while reading
         Clock::time_point IdleDeadline; // the client's last byte plus the idle limit
         bool CloseAfterWait = false;    // a "close without answer" that is delayed
         std::string Out;
@@ -77,6 +77,8 @@ private:
     bool GiveUp(Connection& connection, std::string_view reason);
     bool KeepSilent(Connection& connection, short revents, Clock::time_point now);
     Clock::duration IdleLimit() const;
+    Clock::duration RequestLimit() const;
+    Clock::duration SilentTime() const;
     int PollTimeoutMs(Clock::time_point now) const;
 
     void Record(std::uint64_t number, std::string_view raw);
@@ -94,6 +96,7 @@ private:
     UniqueFd ssdpBroadcast_; // receives the searches broadcast to UDP 1990
     UniqueFd ssdpReply_;     // sends the answers from the set's own address
     std::vector<PendingAnswer> pending_;
+    Ipv4Network network_; // searches are answered only from senders in it
     std::mt19937 random_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0;

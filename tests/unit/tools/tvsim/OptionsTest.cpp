@@ -70,6 +70,13 @@ TEST(Options, SsdpAnswersPicksTheWays)
     }
 }
 
+TEST(Options, RequestLimitInMilliseconds)
+{
+    EXPECT_EQ(Parse({}).Values.RequestLimitMs, 10000);
+    EXPECT_EQ(Parse({"--request-limit", "1"}).Values.RequestLimitMs, 1);
+    EXPECT_EQ(Parse({"--request-limit=600000"}).Values.RequestLimitMs, 600000);
+}
+
 TEST(Options, IdleLimitInMilliseconds)
 {
     EXPECT_EQ(Parse({"--idle-limit", "1"}).Values.IdleLimitMs, 1);
@@ -152,6 +159,9 @@ TEST(Options, RefusesWhatItCannotUse)
         {"--idle-limit", "0"},
         {"--idle-limit", "600001"},
         {"--idle-limit", "30s"},
+        {"--request-limit", "0"},
+        {"--request-limit", "600001"},
+        {"--request-limit", "10s"},
         {"--name", ""},
         {"--name", std::string_view("a\tb")},
         {"--name", std::string_view("a\nb")},
@@ -193,6 +203,7 @@ TEST(Options, UsageDescribesTheOptionsAndTheModel)
                              "udap:rootservice",
                              "1990",
                              "--idle-limit",
+                             "--request-limit",
                              "--ssdp-delay-max",
                              "--name",
                              "--model",

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     std::string Output() const { return ReadFile(output_); }
+    pid_t Pid() const { return pid_; }
 
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = 5000ms) const
     {
@@ -998,6 +1000,190 @@ TEST(TvsimHostile, LogShowsWhatWasReceivedEscaped)
         if (byte == '\n') continue;
         ASSERT_TRUE(byte >= 0x20 && byte < 0x7F) << int(static_cast<unsigned char>(byte)) << out;
     }
+}
+
+// A connection to address:8080 from `from` (a loopback address of the
+// client's choosing), or an invalid descriptor.
+tvsim::UniqueFd ConnectFrom(const std::string& from, const std::string& address)
+{
+    tvsim::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(8080);
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+        return tvsim::UniqueFd();
+    return fd;
+}
+
+// Whether the other side has closed `fd` (without waiting).
+bool ClosedByPeer(int fd)
+{
+    pollfd polled{fd, POLLIN, 0};
+    if (::poll(&polled, 1, 0) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST(TvsimHostile, TricklingClientDoesNotHoldTheListener)
+{
+    const std::string address = "127.0.80.4";
+    const std::string trickler = "127.0.80.100";
+    constexpr auto RequestLimit = 4000ms;
+    constexpr std::size_t Connections = 300; // more than the set's 256 slots
+    constexpr std::size_t PerClient = 16;
+    TempDir dir;
+    Simulator tv({"--address", address, "--request-limit", "4000"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("listening on")) << tv.Output();
+
+    // One host opens connection after connection and sends a request a few
+    // bytes at a time, never finishing it.
+    std::vector<tvsim::UniqueFd> trickles;
+    std::vector<Clock::time_point> opened;
+    for (std::size_t i = 0; i < Connections; ++i) {
+        opened.push_back(Clock::now()); // the set accepts after this
+        trickles.push_back(ConnectFrom(trickler, address));
+        ASSERT_TRUE(trickles.back()) << i << ": " << std::strerror(errno);
+        ::send(trickles.back().get(), "POST /udap/api/command HTTP/1.1\r\n", 33, MSG_NOSIGNAL);
+    }
+    std::atomic<bool> trickling{true};
+    std::thread feeder([&trickles, &trickling] {
+        while (trickling) {
+            for (const tvsim::UniqueFd& fd : trickles) ::send(fd.get(), "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // Another client is answered at once, while the trickles still go on.
+    tvsim::UniqueFd other = ConnectFrom("127.0.80.101", address);
+    ASSERT_TRUE(other);
+    const std::string request = ShowKeyWire(address);
+    ASSERT_EQ(::send(other.get(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    pollfd polled{other.get(), POLLIN, 0};
+    while (answer.find("\r\n") == std::string::npos && ::poll(&polled, 1, 20000) > 0) {
+        char buffer[512];
+        const ssize_t n = ::recv(other.get(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto answered = Clock::now();
+    std::size_t stillOpen = 0;
+    for (const tvsim::UniqueFd& fd : trickles)
+        if (!ClosedByPeer(fd.get())) ++stillOpen;
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    EXPECT_LT(answered - opened.front(), RequestLimit) << "answered only once the trickles had been closed";
+    // The first few of that host's connections are kept (and trickle on);
+    // every one beyond them was closed as it came.
+    EXPECT_EQ(stillOpen, PerClient);
+    EXPECT_TRUE(tv.WaitForOutput("connection from 127.0.80.100 refused: 16 connections open from that address"))
+        << tv.Output();
+
+    // The kept ones end at the request's deadline, bytes or not.
+    std::vector<Clock::duration> lived(Connections, Clock::duration::zero());
+    const auto giveUp = Clock::now() + RequestLimit + 20s;
+    for (std::size_t open = PerClient; open > 0 && Clock::now() < giveUp;) {
+        open = 0;
+        for (std::size_t i = 0; i < Connections; ++i) {
+            if (lived[i] != Clock::duration::zero()) continue;
+            if (ClosedByPeer(trickles[i].get()))
+                lived[i] = Clock::now() - opened[i];
+            else
+                ++open;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    trickling = false;
+    feeder.join();
+    std::size_t keptToTheLimit = 0;
+    for (const Clock::duration life : lived) {
+        EXPECT_NE(life, Clock::duration::zero()) << "a trickle held its connection past the request limit";
+        if (life >= RequestLimit) ++keptToTheLimit;
+    }
+    EXPECT_EQ(keptToTheLimit, PerClient);
+    EXPECT_TRUE(tv.WaitForOutput("no complete request within 4000 ms")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+// Gives lo an address in a narrower network of its own, as a home network's
+// /24 on a real interface; refuses where anything but loopback is visible.
+bool AddLoopbackNetwork(const std::string& cidr, std::string& why)
+{
+    if (!EnsureLoopbackMulticast(why)) return false;
+    if (std::system(("ip addr replace " + cidr + " dev lo").c_str()) != 0) {
+        why = "cannot add " + cidr + " to lo";
+        return false;
+    }
+    return true;
+}
+
+TEST(TvsimHostile, SearchFromOutsideTheSetsNetworkIsNotAnswered)
+{
+    std::string why;
+    ASSERT_TRUE(AddLoopbackNetwork("127.0.81.1/24", why)) << why;
+    const std::string address = "127.0.81.1";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("from senders in 127.0.81.0/24")) << tv.Output();
+
+    Searcher outside("127.0.0.1");
+    Searcher inside("127.0.81.7");
+    ASSERT_TRUE(outside.Bound());
+    ASSERT_TRUE(inside.Bound());
+    ASSERT_TRUE(outside.AllowBroadcast());
+    ASSERT_TRUE(inside.AllowBroadcast());
+    // Both ways, the outsider first: by the time the insider has its answer,
+    // the outsider's would have been sent.
+    ASSERT_TRUE(outside.SendTo(LoopbackBroadcast, 1990, BSearch(Root)));
+    ASSERT_TRUE(outside.SendTo(Group, 1900, MSearch(Netrcu)));
+    EXPECT_TRUE(tv.WaitForOutput("broadcast search for udap:rootservice from 127.0.0.1:")) << tv.Output();
+    ASSERT_TRUE(inside.SendTo(LoopbackBroadcast, 1990, BSearch(Root)));
+    ExpectAnswer(inside.Next(address), address, Root, "");
+    ASSERT_TRUE(inside.SendTo(Group, 1900, MSearch(Netrcu)));
+    ExpectAnswer(inside.Next(address), address, Netrcu, "");
+
+    EXPECT_FALSE(outside.Next(address, 300ms).has_value()) << "a sender outside the network got an answer";
+    const std::string out = tv.Output();
+    EXPECT_NE(out.find("broadcast search for udap:rootservice from 127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find(": sender outside 127.0.81.0/24, no answer"), std::string::npos) << out;
+    EXPECT_NE(out.find("search for " + Netrcu + " from 127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("from 127.0.81.7:"), std::string::npos) << out;
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimHostile, OneSenderCannotTakeEveryWaitingAnswer)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.80.5";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "1000"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+
+    // Forty searches at once, each waiting up to a second for its answer.
+    Searcher flooder("127.0.0.1");
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(flooder.SendTo(Group, 1900, MSearch(Netrcu, 1)));
+    EXPECT_TRUE(tv.WaitForOutput("too many searches waiting from this sender, no answer")) << tv.Output();
+    // Another sender's search still waits its turn and is answered.
+    Searcher other("127.0.0.2");
+    ASSERT_TRUE(other.SendTo(Group, 1900, MSearch(Netrcu, 1)));
+    ExpectAnswer(other.Next(address), address, Netrcu, "");
+    std::istringstream lines(tv.Output());
+    std::size_t refused = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("too many searches waiting") == std::string::npos) continue;
+        EXPECT_NE(line.find(" from 127.0.0.1:"), std::string::npos) << line;
+        EXPECT_NE(line.find(": too many searches waiting from this sender, no answer"), std::string::npos) << line;
+        ++refused;
+    }
+    // Sixteen wait; a few may have been answered before the last one came.
+    EXPECT_GE(refused, 40u - 16u - 8u);
+    EXPECT_LE(refused, 40u - 16u);
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
 }
 
 } // namespace
