@@ -67,6 +67,11 @@ Options:
   --model TEXT     model name in the device description (default "tvsim")
   --uuid U         uuid of the set (letters, digits and '-', up to 64;
                    default: derived from address and port)
+  --page WHERE     serve the set's screen as a live page for a browser, with
+                   its state as JSON: WHERE is a Unix socket's path (with a
+                   '/', up to 107 bytes) or a loopback address and port
+                   (127.x.y.z:P); GET / is the page, /state.json the state,
+                   /events the stream of states (one per request)
   --help           show this text
   --version        print the version and exit
 
@@ -116,6 +121,7 @@ enum class OptionId {
     Name,
     Model,
     Uuid,
+    Page,
     Help,
     Version
 };
@@ -155,6 +161,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--name", OptionId::Name, true},
     OptionInfo{"--model", OptionId::Model, true},
     OptionInfo{"--uuid", OptionId::Uuid, true},
+    OptionInfo{"--page", OptionId::Page, true},
     OptionInfo{"--help", OptionId::Help, false},
     OptionInfo{"--version", OptionId::Version, false},
 };
@@ -220,6 +227,31 @@ bool IsUuidText(std::string_view text)
     return !text.empty() && text.size() <= MaxUuidLength && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
     });
+}
+
+// The page's place: a Unix socket's path, or 127.x.y.z:port (nothing but
+// loopback may listen).
+std::string ParsePage(std::string_view value, Options& options)
+{
+    constexpr std::size_t MaxSocketPath = 107; // sun_path holds 108 bytes with the terminating zero
+    const std::string_view usage = "--page needs a Unix socket path (with a '/') or 127.x.y.z:port";
+    PageAddress page;
+    if (value.find('/') != std::string_view::npos) {
+        if (value.size() > MaxSocketPath || value.find('\0') != std::string_view::npos)
+            return "--page needs a socket path of up to 107 bytes";
+        page.Path = value;
+    } else {
+        const auto colon = value.rfind(':');
+        if (colon == std::string_view::npos) return std::string(usage);
+        page.Host = value.substr(0, colon);
+        const auto port = ParseNumber(value.substr(colon + 1), 1, 65535);
+        in_addr host{};
+        if (!port || inet_pton(AF_INET, page.Host.c_str(), &host) != 1) return std::string(usage);
+        if ((ntohl(host.s_addr) >> 24) != 127) return "--page listens on loopback only (127.x.y.z:port)";
+        page.Port = static_cast<std::uint16_t>(*port);
+    }
+    options.Page = std::move(page);
+    return "";
 }
 
 // Stores one option's value; returns an error text or an empty one.
@@ -293,6 +325,8 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     case OptionId::Uuid:
         options.Uuid = std::string(value);
         return IsUuidText(value) ? "" : "--uuid needs 1 to 64 letters, digits or '-'";
+    case OptionId::Page:
+        return ParsePage(value, options);
     case OptionId::Help:
         options.Help = true;
         return "";

@@ -165,6 +165,10 @@ bool Server::Start(std::string& error)
             return false;
         }
     }
+    if (options_.Page) {
+        page_ = std::make_unique<PageServer>(prefix_, identity_, [this](const std::string& line) { Print(line); });
+        if (!page_->Start(*options_.Page, error)) return false;
+    }
     // The state file first: whoever waits for the "listening" line may read it at once.
     SaveState();
     Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) + ", pairing key " +
@@ -173,6 +177,7 @@ bool Server::Start(std::string& error)
         Print(prefix_ + " answers SSDP searches on " + DescribeSearchPorts(options_.SsdpAnswers) +
               " as uuid:" + identity_.Uuid + ", \"" + identity_.Name + "\", model \"" + identity_.Model +
               "\", from senders in " + network_.Text());
+    if (page_) Print(prefix_ + " shows its screen on " + page_->Where());
     return true;
 }
 
@@ -340,6 +345,8 @@ bool Server::Run(int stopFd)
                 events = POLLIN;
             polled.push_back({connection.Fd.get(), events, 0});
         }
+        const std::size_t pageAt = polled.size();
+        if (page_) page_->AddPolled(polled);
 
         const int ready = ::poll(polled.data(), polled.size(), PollTimeoutMs(Clock::now()));
         if (ready < 0 && errno != EINTR) {
@@ -350,6 +357,7 @@ bool Server::Run(int stopFd)
 
         const auto now = Clock::now();
         auto entry = polled.begin() + 4;
+        // The television's own connections first: the page waits for them, never the other way round.
         for (auto it = connections_.begin(); it != connections_.end(); ++entry) {
             if (Serve(*it, entry->revents, now))
                 ++it;
@@ -360,6 +368,7 @@ bool Server::Run(int stopFd)
         if ((polled[2].revents & POLLIN) != 0) ReadSearches(ssdpGroup_.get(), SearchWay::Multicast, now);
         if ((polled[3].revents & POLLIN) != 0) ReadSearches(ssdpBroadcast_.get(), SearchWay::Broadcast, now);
         SendDueAnswers(Clock::now());
+        if (page_) page_->Serve(std::span(polled).subspan(pageAt), Clock::now());
     }
 }
 
@@ -578,6 +587,7 @@ int Server::PollTimeoutMs(Clock::time_point now) const
             nearest = std::min(nearest, connection.IdleDeadline);
     }
     for (const PendingAnswer& answer : pending_) nearest = std::min(nearest, answer.Due);
+    if (page_) nearest = std::min(nearest, page_->NextDeadline());
     if (nearest == Clock::time_point::max()) return -1;
     if (nearest <= now) return 0;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
@@ -599,6 +609,11 @@ void Server::Print(const std::string& line)
 
 void Server::SaveState()
 {
+    if (page_) {
+        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        page_->Publish(StateJson(tv_, identity_, requests_,
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));
+    }
     if (options_.StateFilePath.empty()) return;
     // Written aside and renamed, so that a reader never sees half a file.
     const std::string temporary = options_.StateFilePath + ".tmp";
@@ -620,6 +635,7 @@ void Server::SaveState()
 void Server::Finish(std::string_view reason)
 {
     connections_.clear();
+    if (page_) page_->Stop();
     Print(prefix_ + " stopped by " + std::string(reason) + " after " + std::to_string(requests_) + " requests -> " +
           tv_.Summary());
     SaveState();

@@ -4,6 +4,7 @@
 
 #include "tools/tvsim/Http.h"
 #include "tools/tvsim/Options.h"
+#include "tools/tvsim/PageServer.h"
 #include "tools/tvsim/RequestHandling.h"
 #include "tools/tvsim/Ssdp.h"
 #include "tools/tvsim/TvState.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <netinet/in.h>
 #include <random>
 #include <string>
@@ -83,6 +85,7 @@ private:
 
     void Record(std::uint64_t number, std::string_view raw);
     void Print(const std::string& line);
+    // Writes the state file and shows the state on the page.
     void SaveState();
 
     Options options_;
@@ -97,6 +100,7 @@ private:
     UniqueFd ssdpReply_;     // sends the answers from the set's own address
     std::vector<PendingAnswer> pending_;
     Ipv4Network network_; // searches are answered only from senders in it
+    std::unique_ptr<PageServer> page_;
     std::mt19937 random_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0;
