@@ -97,6 +97,7 @@ class Browser:
                                         preexec_fn=child_ends, pass_fds=(3, 4))
         for fd in ends:
             os.close(fd)
+        self.size = size
         self.buffer = b""
         self.next_id = 0
         self.session = None
@@ -129,6 +130,10 @@ class Browser:
         self.session = self.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True},
                                  session=False)["sessionId"]
         self.call("Page.enable")
+        # The page gets the whole size asked for, whatever the headless window keeps for itself.
+        width, height = (int(v) for v in self.size.split(","))
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
         self.call("Page.navigate", {"url": url})
 
     def evaluate(self, expression):

@@ -61,6 +61,7 @@ constexpr std::string_view PageTop = R"page(<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
+<link rel="icon" href="data:,">
 <title>)page";
 
 constexpr std::string_view PageStyle = R"page(</title>
