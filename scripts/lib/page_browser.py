@@ -4,7 +4,8 @@ protocol on a pipe (--remote-debugging-pipe: no port is opened).
 
     page_browser.py URL WORKDIR [WIDTHxHEIGHT] [--watch FILE]
 
-Opens URL in a browser of its own (a new profile in WORKDIR) and then takes
+Opens URL in a browser of its own (a new, empty profile in WORKDIR, removed
+at the end) and then takes
 one command per line on standard input (its words separated by tabs, so
 that a value may hold spaces, or else by blanks), answering one line on
 standard output for each:
@@ -40,6 +41,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -74,8 +76,9 @@ SNAPSHOT = r"""(() => {
 
 class Browser:
     def __init__(self, workdir, size):
-        profile = os.path.join(workdir, "chromium-profile")
-        os.makedirs(profile, exist_ok=True)
+        # A new, empty profile for each browser, removed when it closes.
+        os.makedirs(workdir, exist_ok=True)
+        self.profile = profile = tempfile.mkdtemp(prefix="chromium-profile.", dir=workdir)
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
         # The browser reads commands on fd 3 and writes answers on fd 4; the
@@ -156,6 +159,7 @@ class Browser:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def matches(snapshot, request, wanted):
