@@ -1033,11 +1033,11 @@ TEST(TvsimHostile, TricklingClientDoesNotHoldTheListener)
 {
     const std::string address = "127.0.80.4";
     const std::string trickler = "127.0.80.100";
-    constexpr auto RequestLimit = 4000ms;
+    constexpr auto RequestLimit = 8000ms;    // longer than opening 300 connections takes on a loaded machine
     constexpr std::size_t Connections = 300; // more than the set's 256 slots
     constexpr std::size_t PerClient = 16;
     TempDir dir;
-    Simulator tv({"--address", address, "--request-limit", "4000"}, dir.Path() / "out");
+    Simulator tv({"--address", address, "--request-limit", "8000"}, dir.Path() / "out");
     ASSERT_TRUE(tv.WaitForOutput("listening on")) << tv.Output();
 
     // One host opens connection after connection and sends a request a few
@@ -1071,24 +1071,25 @@ TEST(TvsimHostile, TricklingClientDoesNotHoldTheListener)
         if (n <= 0) break;
         answer.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto answered = Clock::now();
-    std::size_t stillOpen = 0;
-    for (const tvsim::UniqueFd& fd : trickles)
-        if (!ClosedByPeer(fd.get())) ++stillOpen;
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < Connections; ++i)
+        if (!ClosedByPeer(trickles[i].get())) kept.push_back(i);
     EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
-    EXPECT_LT(answered - opened.front(), RequestLimit) << "answered only once the trickles had been closed";
-    // The first few of that host's connections are kept (and trickle on);
-    // every one beyond them was closed as it came.
-    EXPECT_EQ(stillOpen, PerClient);
+    // The answer came while the first few of that host's connections were
+    // still held (and trickling on): every one beyond them was closed as it
+    // came, none waits for a slot.
+    EXPECT_EQ(kept.size(), PerClient) << "answered only once the trickles' slots were free";
     EXPECT_TRUE(tv.WaitForOutput("connection from 127.0.80.100 refused: 16 connections open from that address"))
         << tv.Output();
 
-    // The kept ones end at the request's deadline, bytes or not.
+    // The kept ones end at the request's deadline, bytes or not: not before
+    // it (counted from their accept, which came after `opened`), and not long
+    // after.
     std::vector<Clock::duration> lived(Connections, Clock::duration::zero());
     const auto giveUp = Clock::now() + RequestLimit + 20s;
-    for (std::size_t open = PerClient; open > 0 && Clock::now() < giveUp;) {
+    for (std::size_t open = kept.size(); open > 0 && Clock::now() < giveUp;) {
         open = 0;
-        for (std::size_t i = 0; i < Connections; ++i) {
+        for (const std::size_t i : kept) {
             if (lived[i] != Clock::duration::zero()) continue;
             if (ClosedByPeer(trickles[i].get()))
                 lived[i] = Clock::now() - opened[i];
@@ -1099,13 +1100,11 @@ TEST(TvsimHostile, TricklingClientDoesNotHoldTheListener)
     }
     trickling = false;
     feeder.join();
-    std::size_t keptToTheLimit = 0;
-    for (const Clock::duration life : lived) {
-        EXPECT_NE(life, Clock::duration::zero()) << "a trickle held its connection past the request limit";
-        if (life >= RequestLimit) ++keptToTheLimit;
+    for (const std::size_t i : kept) {
+        EXPECT_NE(lived[i], Clock::duration::zero()) << i << ": held its connection past the request limit";
+        EXPECT_GE(lived[i], RequestLimit) << i << ": closed before the request limit";
     }
-    EXPECT_EQ(keptToTheLimit, PerClient);
-    EXPECT_TRUE(tv.WaitForOutput("no complete request within 4000 ms")) << tv.Output();
+    EXPECT_TRUE(tv.WaitForOutput("no complete request within 8000 ms")) << tv.Output();
     EXPECT_EQ(tv.Stop(SIGTERM), 0);
 }
 
