@@ -47,6 +47,7 @@ constexpr Corpus Corpora[] = {
     {"device_description", &CheckDeviceDescription},
     {"tvsim_request_reader", &CheckRequestReader},
     {"tvsim_envelope", &CheckEnvelope},
+    {"tvsim_page_request", &CheckPageRequest},
 };
 
 // Every seed folder holds at least this many inputs: an empty or misnamed

@@ -50,4 +50,8 @@ std::string CheckRequestReader(const std::uint8_t* data, std::size_t size);
 // body handed to tvsim's envelope parser.
 std::string CheckEnvelope(const std::uint8_t* data, std::size_t size);
 
+// Input: what a client sends tvsim's page server; also the text put into a
+// JSON string of its state document.
+std::string CheckPageRequest(const std::uint8_t* data, std::size_t size);
+
 } // namespace brisvane::fuzz

@@ -4,7 +4,11 @@
 # at it); the remote must open there, as a window of that display, and answer
 # clicks, its touch pad and Escape made there with X input. Then
 # `scripts/run --headless` must keep to a private display and leave the desktop
-# alone. The commands reach scripts/run through its terminal input.
+# alone. Each set's screen must be a page reachable from the desktop's side
+# of the namespace at the address scripts/run prints, and follow the remote;
+# with --headless, pictures of the screens must be kept beside the remote's.
+# A remote that ends with an error (a crash at exit) fails the check. The
+# commands reach scripts/run through its terminal input.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
 answer_help "$@"
@@ -64,6 +68,18 @@ has_window() { [ -n "$(window "$1")" ]; }
 no_window() { [ -z "$(window "$1")" ]; }
 state() { sed -n "s/^$2=//p" "build/run/$1.state" 2>/dev/null; }
 state_is() { [ "$(state "$1" "$2")" = "$3" ]; }
+# page_fetch PORT PATH: what 127.0.0.1:PORT answers to a GET of PATH, from
+# here (outside scripts/run's namespace).
+page_fetch() {
+  local fd
+  exec {fd}<>"/dev/tcp/127.0.0.1/$1" || return 1
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n' "$2" >&"$fd"
+  timeout 5 cat <&"$fd"
+  exec {fd}>&-
+}
+# page_port N: the port of TV N's page, as scripts/run printed it.
+page_port() { sed -n "s#.*TV $1's screen: http://127\.0\.0\.1:\([0-9]*\)/.*#\1#p" "$work/run.log" | head -n1; }
+page_shows() { page_fetch "$1" /state.json 2>/dev/null | grep -q "$2"; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # start_run [OPTIONS]: scripts/run with this desktop in DISPLAY, commands from fd 3.
@@ -89,6 +105,13 @@ wait_until 300 "the remote's window on the desktop" has_window '^Brisvane$'
 wait_until 30 "TV 1 paired at start" state_is tv1 requests 1
 echo "Vol+" >&3
 wait_until 15 "Vol+ clicked on the desktop" state_is tv1 volume 11
+
+say "each set's screen, as a page on the desktop's loopback"
+port1=$(page_port 1) port2=$(page_port 2)
+[ -n "$port1" ] && [ -n "$port2" ] || fail "scripts/run printed no address of the screens' pages"
+wait_until 15 "TV 1's page to show the volume" page_shows "$port1" '"volume":11,'
+page_fetch "$port1" / | grep -q '<title>Living room - tvsim</title>' || fail "TV 1's address serves no page"
+page_shows "$port2" '"name":"Bedroom",' || fail "TV 2's page is not TV 2's"
 echo "TV2" >&3
 wait_until 15 "TV 2 chosen" state_is tv2 requests 1
 echo "Vol-" >&3
@@ -122,6 +145,9 @@ wait_until 30 "TV 1 paired at start" state_is tv1 requests 1
 no_window '^Brisvane$' || fail "--headless put the remote on the desktop"
 echo "Vol+" >&3
 wait_until 15 "Vol+ on the private display" state_is tv1 volume 11
+picture_after() { [ -s "build/run/tv$1.png" ] && [ "$(cat "build/run/tv$1.png.requests" 2>/dev/null)" = "$2" ]; }
+wait_until 60 "the picture of TV 1's screen after Vol+" picture_after 1 "$(state tv1 requests)"
+wait_until 60 "the picture of TV 2's screen" picture_after 2 0
 echo "key Escape" >&3
 finish_run
 grep -q 'virtual display' "$work/run.log" || fail "scripts/run --headless did not say it uses a private display"

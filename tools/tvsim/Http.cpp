@@ -33,6 +33,7 @@ constexpr std::array Reasons{
     Reason{407, "Proxy Authentication Required"},
     Reason{408, "Request Timeout"},
     Reason{413, "Content Too Large"},
+    Reason{431, "Request Header Fields Too Large"},
     Reason{500, "Internal Server Error"},
     Reason{503, "Service Unavailable"},
 };

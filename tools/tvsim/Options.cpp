@@ -35,6 +35,10 @@ Options:
   --delay MS       wait MS milliseconds (0..600000) before each answer
   --idle-limit MS  close a connection whose client sent no byte for MS
                    milliseconds (1..600000, default 30000)
+  --request-limit MS
+                   close a connection whose request is not complete MS
+                   milliseconds (1..600000, default 10000) after it opened,
+                   however its bytes trickle in
   --silent         read each request and never answer; the connection stays
                    open until the client closes it or the idle limit ends it
   --close          read each request and close the connection without answer
@@ -45,7 +49,8 @@ Options:
                    as key=value lines (power, volume, mute, channel, entry,
                    input, menu, highlight, pointer_x, pointer_y, visible,
                    drag, clicks, paired, key, requests, last_status)
-  --ssdp           answer searches, from --address, after a random wait
+  --ssdp           answer searches from senders in the network of --address
+                   (its interface's), from --address, after a random wait
                    within the search's MX seconds (1..5): M-SEARCH to
                    239.255.255.250:1900 on the interface of --address for
                    urn:schemas-udap:service:netrcu:1, udap:rootservice and
@@ -62,6 +67,11 @@ Options:
   --model TEXT     model name in the device description (default "tvsim")
   --uuid U         uuid of the set (letters, digits and '-', up to 64;
                    default: derived from address and port)
+  --page WHERE     serve the set's screen as a live page for a browser, with
+                   its state as JSON: WHERE is a Unix socket's path (with a
+                   '/', up to 107 bytes) or a loopback address and port
+                   (127.x.y.z:P); GET / is the page, /state.json the state,
+                   /events the stream of states (one per request)
   --help           show this text
   --version        print the version and exit
 
@@ -100,6 +110,7 @@ enum class OptionId {
     Status,
     Delay,
     IdleLimit,
+    RequestLimit,
     Silent,
     Close,
     Record,
@@ -110,6 +121,7 @@ enum class OptionId {
     Name,
     Model,
     Uuid,
+    Page,
     Help,
     Version
 };
@@ -138,6 +150,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--status", OptionId::Status, true},
     OptionInfo{"--delay", OptionId::Delay, true},
     OptionInfo{"--idle-limit", OptionId::IdleLimit, true},
+    OptionInfo{"--request-limit", OptionId::RequestLimit, true},
     OptionInfo{"--silent", OptionId::Silent, false},
     OptionInfo{"--close", OptionId::Close, false},
     OptionInfo{"--record", OptionId::Record, true},
@@ -148,6 +161,7 @@ constexpr std::array KnownOptions{
     OptionInfo{"--name", OptionId::Name, true},
     OptionInfo{"--model", OptionId::Model, true},
     OptionInfo{"--uuid", OptionId::Uuid, true},
+    OptionInfo{"--page", OptionId::Page, true},
     OptionInfo{"--help", OptionId::Help, false},
     OptionInfo{"--version", OptionId::Version, false},
 };
@@ -215,6 +229,31 @@ bool IsUuidText(std::string_view text)
     });
 }
 
+// The page's place: a Unix socket's path, or 127.x.y.z:port (nothing but
+// loopback may listen).
+std::string ParsePage(std::string_view value, Options& options)
+{
+    constexpr std::size_t MaxSocketPath = 107; // sun_path holds 108 bytes with the terminating zero
+    const std::string_view usage = "--page needs a Unix socket path (with a '/') or 127.x.y.z:port";
+    PageAddress page;
+    if (value.find('/') != std::string_view::npos) {
+        if (value.size() > MaxSocketPath || value.find('\0') != std::string_view::npos)
+            return "--page needs a socket path of up to 107 bytes";
+        page.Path = value;
+    } else {
+        const auto colon = value.rfind(':');
+        if (colon == std::string_view::npos) return std::string(usage);
+        page.Host = value.substr(0, colon);
+        const auto port = ParseNumber(value.substr(colon + 1), 1, 65535);
+        in_addr host{};
+        if (!port || inet_pton(AF_INET, page.Host.c_str(), &host) != 1) return std::string(usage);
+        if ((ntohl(host.s_addr) >> 24) != 127) return "--page listens on loopback only (127.x.y.z:port)";
+        page.Port = static_cast<std::uint16_t>(*port);
+    }
+    options.Page = std::move(page);
+    return "";
+}
+
 // Stores one option's value; returns an error text or an empty one.
 std::string Apply(Options& options, OptionId option, std::string_view value)
 {
@@ -244,6 +283,11 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
         const auto limit = ParseNumber(value, 1, MaxDelayMs);
         options.IdleLimitMs = limit.value_or(0);
         return limit ? "" : "--idle-limit needs milliseconds from 1 to 600000";
+    }
+    case OptionId::RequestLimit: {
+        const auto limit = ParseNumber(value, 1, MaxDelayMs);
+        options.RequestLimitMs = limit.value_or(0);
+        return limit ? "" : "--request-limit needs milliseconds from 1 to 600000";
     }
     case OptionId::Silent:
         options.Mode.Silent = true;
@@ -281,6 +325,8 @@ std::string Apply(Options& options, OptionId option, std::string_view value)
     case OptionId::Uuid:
         options.Uuid = std::string(value);
         return IsUuidText(value) ? "" : "--uuid needs 1 to 64 letters, digits or '-'";
+    case OptionId::Page:
+        return ParsePage(value, options);
     case OptionId::Help:
         options.Help = true;
         return "";

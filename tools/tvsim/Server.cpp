@@ -4,12 +4,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <ifaddrs.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,15 +24,26 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t MaxConnections = 256;
-constexpr auto ReadLimit = 10s;  // for a whole request to arrive
+// Connections one client address may hold at once; more are closed as they
+// come, so that one host cannot take every slot (the listener is always
+// served: a full house closes newcomers instead of leaving them waiting).
+constexpr std::size_t MaxConnectionsPerClient = 16;
+// Connections taken from the listener per turn of the loop, so that a flood of
+// them leaves the loop free for the others.
+constexpr int MaxAcceptsPerPass = 64;
 constexpr auto WriteLimit = 10s; // for the answer to leave
+// How long a silent set keeps a connection after the request at most, bytes
+// from the client or not (at least twice the idle limit).
+constexpr auto SilentLifetime = 60s;
 // After the answer the set reads on until the client closes, so that late
 // bytes do not turn its close into a reset that could eat the answer.
 constexpr auto Linger = 2s;
 constexpr int Backlog = 64;
 // Searches beyond this many waiting answers are dropped: a flood of searches
-// must not grow the set without bound.
+// must not grow the set without bound, and one sender cannot take them all
+// (a search of the remote sends five datagrams per round, three rounds).
 constexpr std::size_t MaxPendingAnswers = 256;
+constexpr std::size_t MaxPendingPerSender = 16;
 constexpr std::size_t MaxDatagram = 8192;
 // Datagrams read from one SSDP socket per turn of the loop: a flood of them
 // waits in the socket's buffer (and overflows there) while the connections
@@ -152,15 +165,42 @@ bool Server::Start(std::string& error)
             return false;
         }
     }
+    if (options_.Page) {
+        page_ = std::make_unique<PageServer>(prefix_, identity_, [this](const std::string& line) { Print(line); });
+        if (!page_->Start(*options_.Page, error)) return false;
+    }
     // The state file first: whoever waits for the "listening" line may read it at once.
     SaveState();
     Print(prefix_ + " listening on " + options_.Address + ":" + std::to_string(options_.Port) + ", pairing key " +
           tv_.PairingKey() + ", " + DescribeAnswerMode(options_) + " -> " + tv_.Summary());
     if (options_.Ssdp)
         Print(prefix_ + " answers SSDP searches on " + DescribeSearchPorts(options_.SsdpAnswers) +
-              " as uuid:" + identity_.Uuid + ", \"" + identity_.Name + "\", model \"" + identity_.Model + "\"");
+              " as uuid:" + identity_.Uuid + ", \"" + identity_.Name + "\", model \"" + identity_.Model +
+              "\", from senders in " + network_.Text());
+    if (page_) Print(prefix_ + " shows its screen on " + page_->Where());
     return true;
 }
+
+namespace {
+
+// The machine's IPv4 interface addresses with their prefix lengths.
+std::vector<Ipv4Network> InterfaceNetworks()
+{
+    std::vector<Ipv4Network> networks;
+    ifaddrs* all = nullptr;
+    if (::getifaddrs(&all) != 0) return networks;
+    for (const ifaddrs* entry = all; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        const auto mask = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+        networks.push_back({address, std::popcount(mask)});
+    }
+    ::freeifaddrs(all);
+    return networks;
+}
+
+} // namespace
 
 bool Server::StartSsdp(std::string& error)
 {
@@ -168,6 +208,7 @@ bool Server::StartSsdp(std::string& error)
     in_addr group{};
     inet_pton(AF_INET, options_.Address.c_str(), &own);
     inet_pton(AF_INET, std::string(SsdpGroup).c_str(), &group);
+    network_ = NetworkOf(ntohl(own.s_addr), InterfaceNetworks());
     const auto fail = [&error](std::string what) {
         error = "SSDP: " + what + ": " + std::strerror(errno);
         return false;
@@ -243,12 +284,23 @@ void Server::TakeSearch(std::string_view datagram, const sockaddr_in& from, Sear
         Print(head + "this set answers " + DescribeSearchPorts(options_.SsdpAnswers) + " only, no answer");
         return;
     }
+    if (!network_.Contains(ntohl(from.sin_addr.s_addr))) {
+        Print(head + "sender outside " + network_.Text() + ", no answer");
+        return;
+    }
     if (!AnswersTarget(search->Target, way)) {
         Print(head + "not this set's target, no answer");
         return;
     }
     if (pending_.size() >= MaxPendingAnswers) {
         Print(head + "too many searches waiting, no answer");
+        return;
+    }
+    const auto fromSender = std::count_if(pending_.begin(), pending_.end(), [&from](const PendingAnswer& answer) {
+        return answer.To.sin_addr.s_addr == from.sin_addr.s_addr;
+    });
+    if (static_cast<std::size_t>(fromSender) >= MaxPendingPerSender) {
+        Print(head + "too many searches waiting from this sender, no answer");
         return;
     }
     const int bound = std::min(search->MaxWaitSeconds * 1000, options_.SsdpDelayMaxMs);
@@ -282,9 +334,7 @@ bool Server::Run(int stopFd)
     for (;;) {
         polled.clear();
         polled.push_back({stopFd, POLLIN, 0});
-        // A full house leaves new clients waiting in the backlog.
-        const bool room = connections_.size() < MaxConnections;
-        polled.push_back({room ? listener_.get() : -1, POLLIN, 0});
+        polled.push_back({listener_.get(), POLLIN, 0});
         polled.push_back({ssdpGroup_ ? ssdpGroup_.get() : -1, POLLIN, 0});
         polled.push_back({ssdpBroadcast_ ? ssdpBroadcast_.get() : -1, POLLIN, 0});
         for (const Connection& connection : connections_) {
@@ -295,6 +345,8 @@ bool Server::Run(int stopFd)
                 events = POLLIN;
             polled.push_back({connection.Fd.get(), events, 0});
         }
+        const std::size_t pageAt = polled.size();
+        if (page_) page_->AddPolled(polled);
 
         const int ready = ::poll(polled.data(), polled.size(), PollTimeoutMs(Clock::now()));
         if (ready < 0 && errno != EINTR) {
@@ -305,6 +357,7 @@ bool Server::Run(int stopFd)
 
         const auto now = Clock::now();
         auto entry = polled.begin() + 4;
+        // The television's own connections first: the page waits for them, never the other way round.
         for (auto it = connections_.begin(); it != connections_.end(); ++entry) {
             if (Serve(*it, entry->revents, now))
                 ++it;
@@ -315,22 +368,34 @@ bool Server::Run(int stopFd)
         if ((polled[2].revents & POLLIN) != 0) ReadSearches(ssdpGroup_.get(), SearchWay::Multicast, now);
         if ((polled[3].revents & POLLIN) != 0) ReadSearches(ssdpBroadcast_.get(), SearchWay::Broadcast, now);
         SendDueAnswers(Clock::now());
+        if (page_) page_->Serve(std::span(polled).subspan(pageAt), Clock::now());
     }
 }
 
 void Server::AcceptAll()
 {
-    while (connections_.size() < MaxConnections) {
+    for (int taken = 0; taken < MaxAcceptsPerPass; ++taken) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         UniqueFd fd(
             ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd) return; // nothing more waiting, or the client gave up already
+        std::string client = PeerAddress(peer);
+        const auto fromClient = std::count_if(connections_.begin(), connections_.end(),
+                                              [&client](const Connection& open) { return open.Client == client; });
+        if (connections_.size() >= MaxConnections || static_cast<std::size_t>(fromClient) >= MaxConnectionsPerClient) {
+            // Closed at once, unread: whoever holds the slots, the others get in.
+            Print(prefix_ + " - connection from " + client + " refused: " +
+                  (connections_.size() >= MaxConnections
+                       ? std::to_string(MaxConnections) + " connections open"
+                       : std::to_string(MaxConnectionsPerClient) + " connections open from that address"));
+            continue;
+        }
         Connection& connection = connections_.emplace_back();
         connection.Fd = std::move(fd);
-        connection.Client = PeerAddress(peer);
+        connection.Client = std::move(client);
         const auto now = Clock::now();
-        connection.Deadline = now + ReadLimit;
+        connection.Deadline = now + RequestLimit();
         connection.IdleDeadline = now + IdleLimit();
     }
 }
@@ -341,9 +406,10 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
     const bool gone = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     switch (connection.State) {
     case Phase::Reading:
-        if (revents != 0) return ReadRequest(connection, now);
+        // The whole request has one deadline, however its bytes trickle in.
         if (now >= connection.Deadline)
-            return GiveUp(connection, "no complete request within " + std::to_string(ReadLimit.count()) + " s");
+            return GiveUp(connection, "no complete request within " + std::to_string(options_.RequestLimitMs) + " ms");
+        if (revents != 0) return ReadRequest(connection, now);
         if (now >= connection.IdleDeadline)
             return GiveUp(connection, "no byte for " + std::to_string(options_.IdleLimitMs) + " ms");
         return true;
@@ -355,12 +421,13 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
         connection.Deadline = now + WriteLimit;
         return WriteAnswer(connection, now);
     case Phase::Writing:
-        if (gone) return false;
+        if (gone || now >= connection.Deadline) return false;
         if ((revents & POLLOUT) != 0) return WriteAnswer(connection, now);
-        return now < connection.Deadline;
+        return true;
     case Phase::Draining:
+        if (now >= connection.Deadline) return false;
         if (revents != 0) return Discard(connection);
-        return now < connection.Deadline;
+        return true;
     case Phase::Silent:
         return KeepSilent(connection, revents, now);
     }
@@ -369,6 +436,12 @@ bool Server::Serve(Connection& connection, short revents, Clock::time_point now)
 
 bool Server::KeepSilent(Connection& connection, short revents, Clock::time_point now)
 {
+    if (now >= connection.Deadline) {
+        Print(prefix_ + " - connection from " + connection.Client + " closed after " +
+              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(SilentTime()).count()) +
+              " s without an answer");
+        return false;
+    }
     if (revents != 0) {
         if (!Discard(connection)) return false;
         connection.IdleDeadline = now + IdleLimit();
@@ -385,6 +458,16 @@ bool Server::KeepSilent(Connection& connection, short revents, Clock::time_point
 Server::Clock::duration Server::IdleLimit() const
 {
     return std::chrono::milliseconds(options_.IdleLimitMs);
+}
+
+Server::Clock::duration Server::RequestLimit() const
+{
+    return std::chrono::milliseconds(options_.RequestLimitMs);
+}
+
+Server::Clock::duration Server::SilentTime() const
+{
+    return std::max<Clock::duration>(SilentLifetime, 2 * IdleLimit());
 }
 
 bool Server::ReadRequest(Connection& connection, Clock::time_point now)
@@ -440,6 +523,7 @@ bool Server::Decide(Connection& connection, Outcome outcome, Clock::time_point n
     switch (outcome.Reply) {
     case ReplyKind::Silent:
         connection.State = Connection::Phase::Silent;
+        connection.Deadline = now + SilentTime();
         return true;
     case ReplyKind::Close:
         connection.CloseAfterWait = true;
@@ -498,11 +582,12 @@ int Server::PollTimeoutMs(Clock::time_point now) const
     auto nearest = Clock::time_point::max();
     for (const Connection& connection : connections_) {
         using Phase = Connection::Phase;
-        if (connection.State != Phase::Silent) nearest = std::min(nearest, connection.Deadline);
+        nearest = std::min(nearest, connection.Deadline);
         if (connection.State == Phase::Reading || connection.State == Phase::Silent)
             nearest = std::min(nearest, connection.IdleDeadline);
     }
     for (const PendingAnswer& answer : pending_) nearest = std::min(nearest, answer.Due);
+    if (page_) nearest = std::min(nearest, page_->NextDeadline());
     if (nearest == Clock::time_point::max()) return -1;
     if (nearest <= now) return 0;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
@@ -524,6 +609,11 @@ void Server::Print(const std::string& line)
 
 void Server::SaveState()
 {
+    if (page_) {
+        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        page_->Publish(StateJson(tv_, identity_, requests_,
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));
+    }
     if (options_.StateFilePath.empty()) return;
     // Written aside and renamed, so that a reader never sees half a file.
     const std::string temporary = options_.StateFilePath + ".tmp";
@@ -545,6 +635,7 @@ void Server::SaveState()
 void Server::Finish(std::string_view reason)
 {
     connections_.clear();
+    if (page_) page_->Stop();
     Print(prefix_ + " stopped by " + std::string(reason) + " after " + std::to_string(requests_) + " requests -> " +
           tv_.Summary());
     SaveState();

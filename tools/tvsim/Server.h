@@ -4,6 +4,7 @@
 
 #include "tools/tvsim/Http.h"
 #include "tools/tvsim/Options.h"
+#include "tools/tvsim/PageServer.h"
 #include "tools/tvsim/RequestHandling.h"
 #include "tools/tvsim/Ssdp.h"
 #include "tools/tvsim/TvState.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <netinet/in.h>
 #include <random>
 #include <string>
@@ -41,7 +43,7 @@ private:
         std::string Client;
         RequestReader Reader;
         Phase State = Phase::Reading;
-        Clock::time_point Deadline;
+        Clock::time_point Deadline;     // of the phase; of the whole request while reading
         Clock::time_point IdleDeadline; // the client's last byte plus the idle limit
         bool CloseAfterWait = false;    // a "close without answer" that is delayed
         std::string Out;
@@ -77,10 +79,13 @@ private:
     bool GiveUp(Connection& connection, std::string_view reason);
     bool KeepSilent(Connection& connection, short revents, Clock::time_point now);
     Clock::duration IdleLimit() const;
+    Clock::duration RequestLimit() const;
+    Clock::duration SilentTime() const;
     int PollTimeoutMs(Clock::time_point now) const;
 
     void Record(std::uint64_t number, std::string_view raw);
     void Print(const std::string& line);
+    // Writes the state file and shows the state on the page.
     void SaveState();
 
     Options options_;
@@ -94,6 +99,8 @@ private:
     UniqueFd ssdpBroadcast_; // receives the searches broadcast to UDP 1990
     UniqueFd ssdpReply_;     // sends the answers from the set's own address
     std::vector<PendingAnswer> pending_;
+    Ipv4Network network_; // searches are answered only from senders in it
+    std::unique_ptr<PageServer> page_;
     std::mt19937 random_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0;

@@ -162,4 +162,34 @@ std::string StableUuid(std::string_view address, std::uint16_t port)
     return text.data();
 }
 
+std::uint32_t Ipv4Network::Mask() const
+{
+    if (PrefixLength <= 0) return 0;
+    if (PrefixLength >= 32) return 0xFFFFFFFFu;
+    return ~((std::uint32_t{1} << (32 - PrefixLength)) - 1);
+}
+
+bool Ipv4Network::Contains(std::uint32_t address) const
+{
+    return (address & Mask()) == (Address & Mask());
+}
+
+std::string Ipv4Network::Text() const
+{
+    const std::uint32_t first = Address & Mask();
+    return std::to_string(first >> 24) + "." + std::to_string((first >> 16) & 0xFF) + "." +
+           std::to_string((first >> 8) & 0xFF) + "." + std::to_string(first & 0xFF) + "/" +
+           std::to_string(PrefixLength);
+}
+
+Ipv4Network NetworkOf(std::uint32_t address, std::span<const Ipv4Network> interfaces)
+{
+    for (const Ipv4Network& own : interfaces)
+        if (own.Address == address) return own;
+    std::optional<Ipv4Network> narrowest;
+    for (const Ipv4Network& own : interfaces)
+        if (own.Contains(address) && (!narrowest || own.PrefixLength > narrowest->PrefixLength)) narrowest = own;
+    return narrowest.value_or(Ipv4Network{address, 32});
+}
+
 } // namespace tvsim

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,5 +66,24 @@ std::string XmlEscape(std::string_view text);
 
 // A uuid that stays the same for a set on the same address and port.
 std::string StableUuid(std::string_view address, std::uint16_t port);
+
+// An IPv4 network: an address (host byte order) and its prefix length. The
+// set answers searches only from senders in the network of its own address,
+// so that a host elsewhere cannot use it to reflect datagrams at a third one.
+struct Ipv4Network {
+    std::uint32_t Address = 0;
+    int PrefixLength = 32; // 0..32
+
+    std::uint32_t Mask() const;
+    bool Contains(std::uint32_t address) const;
+    // "127.0.0.0/8": the network's first address and the prefix length.
+    std::string Text() const;
+};
+
+// The network of `address` among the machine's interface addresses: the
+// interface that has that very address, else the narrowest one whose network
+// holds it (127.0.5.1 is in lo's 127.0.0.0/8 without being configured); only
+// the address itself (a /32) when none does.
+Ipv4Network NetworkOf(std::uint32_t address, std::span<const Ipv4Network> interfaces);
 
 } // namespace tvsim

@@ -60,7 +60,10 @@ bool TvState::IsPaired(std::string_view client) const
 Answer TvState::Apply(const ParsedRequest& request, std::string_view client)
 {
     if (request.Kind == RequestKind::PairingHello) return Pair(request.PairingKey, client);
-    if (request.Kind == RequestKind::ShowKey) return Ok("pairing key shown on screen: " + pairingKey_);
+    if (request.Kind == RequestKind::ShowKey) {
+        keyShown_ = powerOn_; // a set that is off shows nothing
+        return Ok("pairing key shown on screen: " + pairingKey_);
+    }
 
     if (!IsPaired(client)) return Answer{401, std::string(client) + " has not paired"};
 
@@ -80,6 +83,8 @@ Answer TvState::Apply(const ParsedRequest& request, std::string_view client)
         return MovePointer(request.X, request.Y);
     case RequestKind::TouchClick:
         ++clicks_;
+        marks_.push_back({pointerX_, pointerY_});
+        if (marks_.size() > MaxClickMarks) marks_.pop_front();
         return Ok();
     case RequestKind::PairingHello:
     case RequestKind::ShowKey:
@@ -96,6 +101,7 @@ Answer TvState::Pair(const std::string& offeredKey, std::string_view client)
         return Answer{401, "wrong pairing key"};
     }
     paired_.emplace(client);
+    keyShown_ = false;
     return Ok(std::string(client) + " paired");
 }
 
@@ -163,6 +169,7 @@ void TvState::TogglePower()
     if (!powerOn_) {
         menu_ = Menu::None;
         entry_.clear();
+        keyShown_ = false;
     }
 }
 
@@ -239,6 +246,7 @@ Answer TvState::OpenOnly(Menu menu)
 Answer TvState::CloseMenus(std::string_view key)
 {
     entry_.clear();
+    keyShown_ = false;
     if (menu_ == Menu::None) return Ok("nothing to close");
     const std::string closed(MenuName(menu_));
     menu_ = Menu::None;

@@ -24,7 +24,10 @@
 //   So Exit, Input, Ch+ and then Input n+1 times and Ok selects source n.
 // - The pointer lives on a 1920x1080 screen, starts in its middle and moves by
 //   each touch move, clamped to the screen. CursorVisible sets whether it is
-//   shown, DragMode sets drag mode, every touch click is counted.
+//   shown, DragMode sets drag mode, every touch click is counted and leaves a
+//   mark where the pointer was (the last MaxClickMarks are kept).
+// - showKey shows the pairing key on screen until a client pairs, Back or
+//   Exit is pressed, or the set is switched off.
 // - Every other key code above 0 is accepted and has no visible effect.
 #pragma once
 
@@ -34,6 +37,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -51,6 +55,12 @@ inline constexpr int ScreenHeight = 1080;
 inline constexpr int VolumeMax = 100;
 inline constexpr int ChannelMax = 999;
 inline constexpr std::size_t ChannelDigits = 3;
+inline constexpr std::size_t MaxClickMarks = 8;
+
+struct ScreenPoint {
+    int X = 0;
+    int Y = 0;
+};
 
 // The television's answer to one request.
 struct Answer {
@@ -84,6 +94,9 @@ public:
     bool PointerVisible() const { return pointerVisible_; }
     bool DragOn() const { return drag_; }
     std::uint64_t Clicks() const { return clicks_; }
+    // Where the last touch clicks landed, oldest first.
+    const std::deque<ScreenPoint>& ClickMarks() const { return marks_; }
+    bool KeyShown() const { return keyShown_; }
 
 private:
     Answer Pair(const std::string& offeredKey, std::string_view client);
@@ -116,6 +129,8 @@ private:
     bool pointerVisible_ = false;
     bool drag_ = false;
     std::uint64_t clicks_ = 0;
+    std::deque<ScreenPoint> marks_;
+    bool keyShown_ = false;
 };
 
 std::string_view MenuName(Menu menu);

@@ -70,6 +70,30 @@ TEST(Options, SsdpAnswersPicksTheWays)
     }
 }
 
+TEST(Options, RequestLimitInMilliseconds)
+{
+    EXPECT_EQ(Parse({}).Values.RequestLimitMs, 10000);
+    EXPECT_EQ(Parse({"--request-limit", "1"}).Values.RequestLimitMs, 1);
+    EXPECT_EQ(Parse({"--request-limit=600000"}).Values.RequestLimitMs, 600000);
+}
+
+TEST(Options, PageOnAUnixSocketOrALoopbackPort)
+{
+    EXPECT_FALSE(Parse({}).Values.Page.has_value());
+    const ParsedOptions socket = Parse({"--page", "build/run/tv1.page"});
+    ASSERT_EQ(socket.Error, "");
+    ASSERT_TRUE(socket.Values.Page.has_value());
+    EXPECT_EQ(socket.Values.Page->Path, "build/run/tv1.page");
+    const ParsedOptions port = Parse({"--page=127.0.5.1:8090"});
+    ASSERT_EQ(port.Error, "");
+    ASSERT_TRUE(port.Values.Page.has_value());
+    EXPECT_EQ(port.Values.Page->Path, "");
+    EXPECT_EQ(port.Values.Page->Host, "127.0.5.1");
+    EXPECT_EQ(port.Values.Page->Port, 8090);
+    const std::string longest = "/" + std::string(106, 's');
+    EXPECT_EQ(Parse({"--page", longest}).Error, "");
+}
+
 TEST(Options, IdleLimitInMilliseconds)
 {
     EXPECT_EQ(Parse({"--idle-limit", "1"}).Values.IdleLimitMs, 1);
@@ -120,6 +144,7 @@ TEST(Options, VersionAsksForTheVersionLine)
 TEST(Options, RefusesWhatItCannotUse)
 {
     const std::string tooLong(129, 'n');
+    const std::string longPath = "/" + std::string(107, 's');
     const std::vector<std::vector<std::string_view>> cases{
         {"--bogus"},
         {"-h"},
@@ -152,6 +177,9 @@ TEST(Options, RefusesWhatItCannotUse)
         {"--idle-limit", "0"},
         {"--idle-limit", "600001"},
         {"--idle-limit", "30s"},
+        {"--request-limit", "0"},
+        {"--request-limit", "600001"},
+        {"--request-limit", "10s"},
         {"--name", ""},
         {"--name", std::string_view("a\tb")},
         {"--name", std::string_view("a\nb")},
@@ -165,6 +193,17 @@ TEST(Options, RefusesWhatItCannotUse)
         {"--model", std::string_view("x\r")},
         {"--model", std::string_view("")},
         {"--name", tooLong},
+        {"--page"},
+        {"--page", ""},
+        {"--page", "tv1.page"},         // no '/': neither a path nor an address
+        {"--page", "0.0.0.0:8090"},     // every address
+        {"--page", "192.168.0.7:8090"}, // not loopback
+        {"--page", "localhost:8090"},
+        {"--page", "127.0.0.1"},
+        {"--page", "127.0.0.1:0"},
+        {"--page", "127.0.0.1:65536"},
+        {"--page", "127.0.0.1:80x"},
+        {"--page", longPath}, // past what a socket address holds
         {"--uuid", ""},
         {"--uuid", "a b"},
         {"--uuid", "uuid:x"},
@@ -193,6 +232,10 @@ TEST(Options, UsageDescribesTheOptionsAndTheModel)
                              "udap:rootservice",
                              "1990",
                              "--idle-limit",
+                             "--request-limit",
+                             "--page",
+                             "/state.json",
+                             "/events",
                              "--ssdp-delay-max",
                              "--name",
                              "--model",

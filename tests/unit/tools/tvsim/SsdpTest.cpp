@@ -222,5 +222,44 @@ TEST(Ssdp, UuidIsStablePerAddressAndPort)
     EXPECT_EQ(uuid[14], '5') << uuid;
 }
 
+constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return a << 24 | b << 16 | c << 8 | d;
+}
+
+TEST(Ssdp, NetworkOfTheSetsAddressAmongTheInterfaces)
+{
+    const std::vector<Ipv4Network> interfaces{
+        {Ip(127, 0, 0, 1), 8}, {Ip(127, 0, 81, 1), 24}, {Ip(192, 168, 0, 7), 24},
+        {Ip(10, 1, 2, 3), 16}, {Ip(10, 1, 2, 4), 30},
+    };
+    struct Case {
+        std::uint32_t Address;
+        std::string Network;
+    };
+    const std::vector<Case> cases{
+        {Ip(127, 0, 0, 1), "127.0.0.0/8"},      {Ip(127, 0, 5, 1), "127.0.0.0/8"}, // not configured, in lo's network
+        {Ip(127, 0, 81, 1), "127.0.81.0/24"},                                      // its own interface address
+        {Ip(127, 0, 81, 9), "127.0.81.0/24"},                                      // the narrowest network holding it
+        {Ip(192, 168, 0, 7), "192.168.0.0/24"}, {Ip(10, 1, 2, 4), "10.1.2.4/30"},
+        {Ip(10, 1, 9, 9), "10.1.0.0/16"},       {Ip(172, 16, 0, 1), "172.16.0.1/32"}, // on no interface: itself alone
+    };
+    for (const Case& c : cases) EXPECT_EQ(NetworkOf(c.Address, interfaces).Text(), c.Network) << c.Network;
+    EXPECT_EQ(NetworkOf(Ip(127, 0, 0, 1), {}).Text(), "127.0.0.1/32");
+}
+
+TEST(Ssdp, NetworkHoldsItsSendersOnly)
+{
+    const Ipv4Network lan{Ip(192, 168, 0, 7), 24};
+    EXPECT_TRUE(lan.Contains(Ip(192, 168, 0, 1)));
+    EXPECT_TRUE(lan.Contains(Ip(192, 168, 0, 255)));
+    EXPECT_FALSE(lan.Contains(Ip(192, 168, 1, 1)));
+    EXPECT_FALSE(lan.Contains(Ip(10, 0, 0, 1)));
+    EXPECT_FALSE(lan.Contains(Ip(127, 0, 0, 1)));
+    EXPECT_TRUE((Ipv4Network{0, 0}).Contains(Ip(8, 8, 8, 8)));
+    EXPECT_FALSE((Ipv4Network{Ip(127, 0, 0, 1), 32}).Contains(Ip(127, 0, 0, 2)));
+    EXPECT_TRUE((Ipv4Network{Ip(127, 0, 0, 1), 32}).Contains(Ip(127, 0, 0, 1)));
+}
+
 } // namespace
 } // namespace tvsim

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     std::string Output() const { return ReadFile(output_); }
+    pid_t Pid() const { return pid_; }
 
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = 5000ms) const
     {
@@ -998,6 +1000,515 @@ TEST(TvsimHostile, LogShowsWhatWasReceivedEscaped)
         if (byte == '\n') continue;
         ASSERT_TRUE(byte >= 0x20 && byte < 0x7F) << int(static_cast<unsigned char>(byte)) << out;
     }
+}
+
+// A connection to address:8080 from `from` (a loopback address of the
+// client's choosing), or an invalid descriptor.
+tvsim::UniqueFd ConnectFrom(const std::string& from, const std::string& address)
+{
+    tvsim::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(8080);
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+        return tvsim::UniqueFd();
+    return fd;
+}
+
+// Whether the other side has closed `fd` (without waiting).
+bool ClosedByPeer(int fd)
+{
+    pollfd polled{fd, POLLIN, 0};
+    if (::poll(&polled, 1, 0) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST(TvsimHostile, TricklingClientDoesNotHoldTheListener)
+{
+    const std::string address = "127.0.80.4";
+    const std::string trickler = "127.0.80.100";
+    constexpr auto RequestLimit = 8000ms;    // longer than opening 300 connections takes on a loaded machine
+    constexpr std::size_t Connections = 300; // more than the set's 256 slots
+    constexpr std::size_t PerClient = 16;
+    TempDir dir;
+    Simulator tv({"--address", address, "--request-limit", "8000"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("listening on")) << tv.Output();
+
+    // One host opens connection after connection and sends a request a few
+    // bytes at a time, never finishing it.
+    std::vector<tvsim::UniqueFd> trickles;
+    std::vector<Clock::time_point> opened;
+    for (std::size_t i = 0; i < Connections; ++i) {
+        opened.push_back(Clock::now()); // the set accepts after this
+        trickles.push_back(ConnectFrom(trickler, address));
+        ASSERT_TRUE(trickles.back()) << i << ": " << std::strerror(errno);
+        ::send(trickles.back().get(), "POST /udap/api/command HTTP/1.1\r\n", 33, MSG_NOSIGNAL);
+    }
+    std::atomic<bool> trickling{true};
+    std::thread feeder([&trickles, &trickling] {
+        while (trickling) {
+            for (const tvsim::UniqueFd& fd : trickles) ::send(fd.get(), "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // Another client is answered at once, while the trickles still go on.
+    tvsim::UniqueFd other = ConnectFrom("127.0.80.101", address);
+    ASSERT_TRUE(other);
+    const std::string request = ShowKeyWire(address);
+    ASSERT_EQ(::send(other.get(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    pollfd polled{other.get(), POLLIN, 0};
+    while (answer.find("\r\n") == std::string::npos && ::poll(&polled, 1, 20000) > 0) {
+        char buffer[512];
+        const ssize_t n = ::recv(other.get(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < Connections; ++i)
+        if (!ClosedByPeer(trickles[i].get())) kept.push_back(i);
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    // The answer came while the first few of that host's connections were
+    // still held (and trickling on): every one beyond them was closed as it
+    // came, none waits for a slot.
+    EXPECT_EQ(kept.size(), PerClient) << "answered only once the trickles' slots were free";
+    EXPECT_TRUE(tv.WaitForOutput("connection from 127.0.80.100 refused: 16 connections open from that address"))
+        << tv.Output();
+
+    // The kept ones end at the request's deadline, bytes or not: not before
+    // it (counted from their accept, which came after `opened`), and not long
+    // after.
+    std::vector<Clock::duration> lived(Connections, Clock::duration::zero());
+    const auto giveUp = Clock::now() + RequestLimit + 20s;
+    for (std::size_t open = kept.size(); open > 0 && Clock::now() < giveUp;) {
+        open = 0;
+        for (const std::size_t i : kept) {
+            if (lived[i] != Clock::duration::zero()) continue;
+            if (ClosedByPeer(trickles[i].get()))
+                lived[i] = Clock::now() - opened[i];
+            else
+                ++open;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    trickling = false;
+    feeder.join();
+    for (const std::size_t i : kept) {
+        EXPECT_NE(lived[i], Clock::duration::zero()) << i << ": held its connection past the request limit";
+        EXPECT_GE(lived[i], RequestLimit) << i << ": closed before the request limit";
+    }
+    EXPECT_TRUE(tv.WaitForOutput("no complete request within 8000 ms")) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+// Gives lo an address in a narrower network of its own, as a home network's
+// /24 on a real interface; refuses where anything but loopback is visible.
+bool AddLoopbackNetwork(const std::string& cidr, std::string& why)
+{
+    if (!EnsureLoopbackMulticast(why)) return false;
+    if (std::system(("ip addr replace " + cidr + " dev lo").c_str()) != 0) {
+        why = "cannot add " + cidr + " to lo";
+        return false;
+    }
+    return true;
+}
+
+TEST(TvsimHostile, SearchFromOutsideTheSetsNetworkIsNotAnswered)
+{
+    std::string why;
+    ASSERT_TRUE(AddLoopbackNetwork("127.0.81.1/24", why)) << why;
+    const std::string address = "127.0.81.1";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "0"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("from senders in 127.0.81.0/24")) << tv.Output();
+
+    Searcher outside("127.0.0.1");
+    Searcher inside("127.0.81.7");
+    ASSERT_TRUE(outside.Bound());
+    ASSERT_TRUE(inside.Bound());
+    ASSERT_TRUE(outside.AllowBroadcast());
+    ASSERT_TRUE(inside.AllowBroadcast());
+    // Both ways, the outsider first: by the time the insider has its answer,
+    // the outsider's would have been sent.
+    ASSERT_TRUE(outside.SendTo(LoopbackBroadcast, 1990, BSearch(Root)));
+    ASSERT_TRUE(outside.SendTo(Group, 1900, MSearch(Netrcu)));
+    EXPECT_TRUE(tv.WaitForOutput("broadcast search for udap:rootservice from 127.0.0.1:")) << tv.Output();
+    ASSERT_TRUE(inside.SendTo(LoopbackBroadcast, 1990, BSearch(Root)));
+    ExpectAnswer(inside.Next(address), address, Root, "");
+    ASSERT_TRUE(inside.SendTo(Group, 1900, MSearch(Netrcu)));
+    ExpectAnswer(inside.Next(address), address, Netrcu, "");
+
+    EXPECT_FALSE(outside.Next(address, 300ms).has_value()) << "a sender outside the network got an answer";
+    const std::string out = tv.Output();
+    EXPECT_NE(out.find("broadcast search for udap:rootservice from 127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find(": sender outside 127.0.81.0/24, no answer"), std::string::npos) << out;
+    EXPECT_NE(out.find("search for " + Netrcu + " from 127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("from 127.0.81.7:"), std::string::npos) << out;
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimHostile, OneSenderCannotTakeEveryWaitingAnswer)
+{
+    std::string why;
+    ASSERT_TRUE(EnsureLoopbackMulticast(why)) << why;
+    const std::string address = "127.0.80.5";
+    TempDir dir;
+    Simulator tv({"--address", address, "--ssdp", "--ssdp-delay-max", "1000"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("answers SSDP searches")) << tv.Output();
+
+    // Forty searches at once, each waiting up to a second for its answer.
+    Searcher flooder("127.0.0.1");
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(flooder.SendTo(Group, 1900, MSearch(Netrcu, 1)));
+    EXPECT_TRUE(tv.WaitForOutput("too many searches waiting from this sender, no answer")) << tv.Output();
+    // Another sender's search still waits its turn and is answered.
+    Searcher other("127.0.0.2");
+    ASSERT_TRUE(other.SendTo(Group, 1900, MSearch(Netrcu, 1)));
+    ExpectAnswer(other.Next(address), address, Netrcu, "");
+    std::istringstream lines(tv.Output());
+    std::size_t refused = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("too many searches waiting") == std::string::npos) continue;
+        EXPECT_NE(line.find(" from 127.0.0.1:"), std::string::npos) << line;
+        EXPECT_NE(line.find(": too many searches waiting from this sender, no answer"), std::string::npos) << line;
+        ++refused;
+    }
+    // Sixteen wait; a few may have been answered before the last one came.
+    EXPECT_GE(refused, 40u - 16u - 8u);
+    EXPECT_LE(refused, 40u - 16u);
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+// ---- the page --------------------------------------------------------------
+
+tvsim::UniqueFd ConnectTcp(const std::string& address, std::uint16_t port)
+{
+    tvsim::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return tvsim::UniqueFd();
+    return fd;
+}
+
+tvsim::UniqueFd ConnectUnix(const fs::path& path)
+{
+    tvsim::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    std::strncpy(to.sun_path, path.c_str(), sizeof to.sun_path - 1);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return tvsim::UniqueFd();
+    return fd;
+}
+
+bool SendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (put <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+// Everything until the other side closes (or `limit` passes).
+std::string ReceiveAll(int fd, std::chrono::milliseconds limit = 5000ms)
+{
+    std::string got;
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        pollfd polled{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0) return got;
+        char buffer[8192];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return got;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string PageGet(const std::string& address, std::uint16_t port, const std::string& path)
+{
+    tvsim::UniqueFd fd = ConnectTcp(address, port);
+    if (!fd || !SendAll(fd.get(), "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n")) return "";
+    return ReceiveAll(fd.get());
+}
+
+// The states an event stream sends, one by one.
+class StateStream {
+public:
+    explicit StateStream(tvsim::UniqueFd fd) : fd_(std::move(fd))
+    {
+        if (fd_) SendAll(fd_.get(), "GET /events HTTP/1.1\r\nAccept: text/event-stream\r\n\r\n");
+    }
+    bool Open() const { return static_cast<bool>(fd_); }
+    const std::string& Head() const { return head_; }
+
+    // The JSON of the next event, or nothing within `limit`.
+    std::optional<std::string> Next(std::chrono::milliseconds limit = 5000ms)
+    {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            if (head_.empty()) {
+                const auto blank = buffer_.find("\r\n\r\n");
+                if (blank != std::string::npos) {
+                    head_ = buffer_.substr(0, blank + 4);
+                    buffer_.erase(0, blank + 4);
+                }
+            }
+            if (!head_.empty()) {
+                const auto data = buffer_.find("data: ");
+                const auto stop = data == std::string::npos ? data : buffer_.find("\n\n", data);
+                if (stop != std::string::npos) {
+                    std::string json = buffer_.substr(data + 6, stop - data - 6);
+                    buffer_.erase(0, stop + 2);
+                    return json;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            pollfd polled{fd_.get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char chunk[8192];
+            const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    tvsim::UniqueFd fd_;
+    std::string head_;
+    std::string buffer_;
+};
+
+bool Has(const std::string& json, const std::string& field)
+{
+    return json.find(field) != std::string::npos;
+}
+
+// Voluntary context switches of a process so far: how often it went to sleep.
+long Wakeups(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST(TvsimPage, ServesTheStateAndStreamsEveryChange)
+{
+    const std::string address = "127.0.82.1";
+    TempDir dir;
+    Simulator tv(
+        {"--address", address, "--key", "4242", "--name", "Den <1>", "--model", "tvsim 9", "--page", address + ":8090"},
+        dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("shows its screen on http://127.0.82.1:8090/")) << tv.Output();
+
+    const std::string document = PageGet(address, 8090, "/state.json");
+    EXPECT_EQ(StatusLine(document), "HTTP/1.1 200 OK") << document;
+    EXPECT_NE(document.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << document;
+    EXPECT_TRUE(Has(Body(document), R"({"name":"Den \u003c1\u003e","model":"tvsim 9","address":"127.0.82.1",)"
+                                    R"("power":true,"volume":10,)"))
+        << document;
+    EXPECT_TRUE(Has(Body(document), R"("key":null,"requests":0,"time":)")) << document;
+
+    StateStream stream(ConnectTcp(address, 8090));
+    ASSERT_TRUE(stream.Open());
+    const std::optional<std::string> first = stream.Next();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(StatusLine(stream.Head()), "HTTP/1.1 200 OK");
+    EXPECT_NE(stream.Head().find("Content-Type: text/event-stream\r\n"), std::string::npos) << stream.Head();
+    EXPECT_TRUE(Has(*first, R"("requests":0,)")) << *first;
+
+    // Every request brings one event with the state after it, in order.
+    const std::vector<std::pair<std::string, std::string>> steps{
+        {ShowKeyWire(address), R"("key":"4242","requests":1,)"},
+        {HelloWire(address, "4242"), R"("key":null,"requests":2,)"},
+        {KeyWire(address, 24), R"("volume":11,)"},
+        {KeyWire(address, 26), R"("mute":true,)"},
+        {KeyWire(address, 3), R"("entry":"1",)"},
+        {KeyWire(address, 47), R"("menu":"inputs","highlight":"TV",)"},
+    };
+    for (const auto& [request, shown] : steps) {
+        EXPECT_EQ(StatusLine(Exchange(address, request)), "HTTP/1.1 200 OK");
+        const std::optional<std::string> event = stream.Next();
+        ASSERT_TRUE(event.has_value()) << shown;
+        EXPECT_TRUE(Has(*event, shown)) << *event;
+    }
+
+    // A page opened late holds the state of the moment.
+    const std::string page = PageGet(address, 8090, "/");
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
+    EXPECT_NE(page.find("\r\nContent-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+    EXPECT_NE(page.find("<title>Den &lt;1&gt; - tvsim</title>"), std::string::npos);
+    EXPECT_NE(page.find(R"("menu":"inputs","highlight":"TV",)"), std::string::npos);
+    // The page is no part of the television's requests, its log numbers or its record.
+    EXPECT_TRUE(tv.WaitForOutput("page GET /events: 200 OK, event stream (1 open)")) << tv.Output();
+    EXPECT_NE(tv.Output().find("#6 key 47 (Input)"), std::string::npos) << tv.Output();
+    EXPECT_EQ(tv.Output().find("#7"), std::string::npos) << tv.Output();
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimPage, RefusesWhatIsNotAPlainGetAndLogsItEscaped)
+{
+    const std::string address = "127.0.82.2";
+    TempDir dir;
+    Simulator tv({"--address", address, "--page", address + ":8090"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("shows its screen on")) << tv.Output();
+    struct Case {
+        std::string Sent;
+        std::string Status;
+        std::string Logged;
+    };
+    const std::vector<Case> cases{
+        {"POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "HTTP/1.1 405 Method Not Allowed",
+         "page POST /: 405 Method Not Allowed, only GET is served here"},
+        {"HEAD /state.json HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", "page HEAD /state.json: 405"},
+        {"GET /udap/api/data?target=netrcu.xml HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found",
+         "page GET /udap/api/data?target=netrcu.xml: 404 Not Found, no such page"},
+        {"GET /\xC3\xA9\\ HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", "page GET /\\xc3\\xa9\\\\: 404"},
+        {"GET / HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody", "HTTP/1.1 400 Bad Request",
+         "page GET /: 400 Bad Request, a GET here carries no body"},
+        {"GET /\x1b[2J HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request",
+         "page unreadable request: 400 Bad Request, malformed request line"},
+        {"GET /" + std::string(3000, 'a') + " HTTP/1.1\r\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large",
+         "page request of more than 2048 bytes: 431 Request Header Fields Too Large, GET /aaaa"},
+        {"GET / HTTP/1.1\r\n" + std::string(2100, 'X') + ": y\r\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large",
+         "page request of more than 2048 bytes: 431"},
+    };
+    for (const Case& c : cases) {
+        tvsim::UniqueFd fd = ConnectTcp(address, 8090);
+        ASSERT_TRUE(fd);
+        SendAll(fd.get(), c.Sent);
+        EXPECT_EQ(StatusLine(ReceiveAll(fd.get())), c.Status) << c.Logged;
+        EXPECT_TRUE(tv.WaitForOutput(c.Logged)) << c.Logged << "\n" << tv.Output();
+    }
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+    const std::string out = tv.Output();
+    for (const char byte : out) {
+        if (byte == '\n') continue;
+        ASSERT_TRUE(byte >= 0x20 && byte < 0x7F) << int(static_cast<unsigned char>(byte)) << out;
+    }
+}
+
+TEST(TvsimPage, CapsItsConnectionsAndAFloodLeavesTheSetsAnswersOnTime)
+{
+    const std::string address = "127.0.82.3";
+    TempDir dir;
+    Simulator tv({"--address", address, "--key", "1", "--page", address + ":8090"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("shows its screen on")) << tv.Output();
+    ASSERT_EQ(StatusLine(Exchange(address, HelloWire(address, "1"))), "HTTP/1.1 200 OK");
+
+    // Every page slot taken by a client that says nothing: the next one is
+    // told so at once, and the set answers as before.
+    std::vector<tvsim::UniqueFd> holders;
+    for (int i = 0; i < 64; ++i) holders.push_back(ConnectTcp(address, 8090));
+    for (const tvsim::UniqueFd& holder : holders) ASSERT_TRUE(holder);
+    EXPECT_EQ(StatusLine(PageGet(address, 8090, "/")), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_TRUE(tv.WaitForOutput("page - connection refused: 64 page connections open")) << tv.Output();
+    holders.clear();
+
+    // Page requests as fast as four clients can make them, good and bad, and
+    // event streams opened and dropped, while the remote's requests go on.
+    std::atomic<bool> flooding{true};
+    std::atomic<long> answered{0};
+    const auto flood = [&](int which) {
+        const std::vector<std::string> requests{"GET / HTTP/1.1\r\n\r\n", "GET /state.json HTTP/1.1\r\n\r\n",
+                                                "POST / HTTP/1.1\r\n\r\n", "GET /events HTTP/1.1\r\n\r\n",
+                                                "GET /" + std::string(4000, 'x')};
+        for (std::size_t i = which; flooding; ++i) {
+            tvsim::UniqueFd fd = ConnectTcp(address, 8090);
+            if (!fd) continue;
+            SendAll(fd.get(), requests[i % requests.size()]);
+            char buffer[256];
+            if (::recv(fd.get(), buffer, sizeof buffer, 0) > 0) ++answered;
+        }
+    };
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < 4; ++i) flooders.emplace_back(flood, i);
+    while (answered < 200) std::this_thread::sleep_for(1ms);
+
+    // The remote gives a set 500 ms to connect and 500 ms for each wait for
+    // its answer: every answer comes well within that.
+    std::vector<Clock::duration> took;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = Clock::now();
+        const std::string answer = Exchange(address, KeyWire(address, i % 2 == 0 ? 24 : 25));
+        took.push_back(Clock::now() - start);
+        EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    }
+    const long duringFlood = answered;
+    flooding = false;
+    for (std::thread& flooder : flooders) flooder.join();
+    EXPECT_GE(duringFlood, 200);
+    for (const Clock::duration t : took)
+        EXPECT_LT(t, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(t).count() << " ms";
+    EXPECT_EQ(StatusLine(PageGet(address, 8090, "/state.json")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimPage, OpenPagesCostNothingBetweenChanges)
+{
+    const std::string address = "127.0.82.4";
+    TempDir dir;
+    Simulator tv({"--address", address, "--key", "1", "--page", address + ":8090"}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("shows its screen on")) << tv.Output();
+    std::vector<StateStream> streams;
+    for (int i = 0; i < 30; ++i) {
+        streams.emplace_back(ConnectTcp(address, 8090));
+        ASSERT_TRUE(streams.back().Next().has_value());
+    }
+    // Until a request comes the set does not wake up once (once it has gone
+    // to sleep after the last stream's start).
+    long before = Wakeups(tv.Pid());
+    ASSERT_GE(before, 0);
+    for (const auto end = Clock::now() + 10s; Clock::now() < end;) {
+        std::this_thread::sleep_for(200ms);
+        const long now = Wakeups(tv.Pid());
+        if (now == before) break;
+        before = now;
+    }
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Wakeups(tv.Pid()), before);
+    // One request: every page hears of it.
+    EXPECT_EQ(StatusLine(Exchange(address, HelloWire(address, "1"))), "HTTP/1.1 200 OK");
+    for (StateStream& stream : streams) {
+        const std::optional<std::string> event = stream.Next();
+        ASSERT_TRUE(event.has_value());
+        EXPECT_TRUE(Has(*event, R"("requests":1,)")) << *event;
+    }
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+}
+
+TEST(TvsimPage, OnAUnixSocketThatGoesWithTheSet)
+{
+    const std::string address = "127.0.82.5";
+    TempDir dir;
+    const fs::path socket = dir.Path() / "tv.page";
+    {
+        std::ofstream stale(dir.Path() / "not-a-socket");
+    }
+    Simulator refused({"--address", address, "--page", (dir.Path() / "not-a-socket").string()}, dir.Path() / "refused");
+    EXPECT_EQ(refused.WaitForExit(), 1);
+    EXPECT_NE(refused.Output().find("page: "), std::string::npos) << refused.Output();
+
+    Simulator tv({"--address", address, "--page", socket.string()}, dir.Path() / "out");
+    ASSERT_TRUE(tv.WaitForOutput("shows its screen on unix:" + socket.string())) << tv.Output();
+    tvsim::UniqueFd fd = ConnectUnix(socket);
+    ASSERT_TRUE(fd);
+    SendAll(fd.get(), "GET /state.json HTTP/1.1\r\n\r\n");
+    const std::string answer = ReceiveAll(fd.get());
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(Has(Body(answer), R"("address":"127.0.82.5")")) << answer;
+    EXPECT_EQ(tv.Stop(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(socket)) << "the socket stays after the set";
 }
 
 } // namespace
