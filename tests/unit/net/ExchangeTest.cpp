@@ -2,9 +2,13 @@
 // scripted connection, then over real sockets against the fake television.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +116,15 @@ constexpr ExchangeLimits KeyLimits{500, 500, 2000, 10000};
 // For checks of how an answer is judged, not of a limit: the fake's thread may
 // be scheduled seconds late on a loaded machine, and these limits wait for it.
 constexpr ExchangeLimits Unhurried{20000, 20000, 20000, 60000};
+// Waits that a head cut at its cap never reaches.
+constexpr ExchangeLimits HeadCapLimits{20000, 3000, 3000, 60000};
+
+std::string Repeat(const std::string& text, int count)
+{
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
 const std::string OkEmpty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 const std::string KeyRequest =
     "POST /udap/api/command HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n"
@@ -140,6 +153,12 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         {"100 then 200", Answer::Raw("HTTP/1.1 100 Continue\r\n\r\n").Pause(50ms).Send(OkEmpty),
          ExchangeOutcome::Success},
         {"HTTP/1.1OK", Answer::Raw("HTTP/1.1OK\r\n\r\n"), ExchangeOutcome::Rejected},
+        // A head without end fails at the cap, with the connection still open:
+        // the waits have nothing to do with it.
+        {"100 Continue without end", Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 400)).Hold(),
+         ExchangeOutcome::Rejected, std::nullopt, HeadCapLimits},
+        {"header lines without end", Answer::Raw("HTTP/1.1 200 OK\r\n" + Repeat("X-Pad: v\r\n", 2000)).Hold(),
+         ExchangeOutcome::Rejected, std::nullopt, HeadCapLimits},
         {"header line of 1024 + CRLF",
          Answer::Raw("HTTP/1.1 200 OK\r\nX: " + std::string(1021, 'a') + "\r\nContent-Length: 0\r\n\r\n"),
          ExchangeOutcome::Rejected},
@@ -251,13 +270,11 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
 
-    FakeTv interim("127.2.3.109"); // interim answers one after another
-    std::string interims;
-    for (int i = 0; i < 30; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
-    interim.SetDefaultAnswer(Answer().Drip(interims, 25, 100ms));
+    FakeTv head("127.2.3.109"); // header lines one after another, fewer than the cap in 900 ms
+    head.SetDefaultAnswer(Answer::Raw("HTTP/1.1 200 OK\r\n").Drip(Repeat("X: y\r\n", 99), 6, 100ms));
     start = RealClock::now();
-    EXPECT_EQ(Exchange(*connector, interim.Address(), FakeTv::DefaultPort, KeyRequest, limits),
-              ExchangeOutcome::TimedOut);
+    EXPECT_EQ(Exchange(*connector, head.Address(), FakeTv::DefaultPort, KeyRequest, limits), ExchangeOutcome::TimedOut);
+    EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
 }
 
