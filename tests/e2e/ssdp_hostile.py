@@ -14,7 +14,8 @@ flood: answers every M-SEARCH from ADDRESS with a flood of oversized,
 shadow: answers every search (M-SEARCH to the group, B-SEARCH to UDP 1990)
        at once from ADDRESS as a UDAP set with USN
        uuid:UUID::urn:schemas-udap:service:netrcu:1 and LOCATION
-       http://ADDRESS:8080/desc.xml, and serves there a valid description
+       http://ADDRESS:8080/udap/api/data?target=netrcu.xml (where a set
+       serves its description), and serves there a valid description
        whose friendlyName is "Living room, LX-42, 192.168.1.20" and 40 em
        spaces (U+2003), modelName LX-42, uuid UUID: a set that poses as
        another. Logs "answered HOST:PORT" per answer and "described HOST:PORT"
@@ -43,6 +44,7 @@ GROUP = "239.255.255.250"
 PORT = 1900
 BROADCAST_PORT = 1990
 NETRCU = "urn:schemas-udap:service:netrcu:1"
+DESCRIPTION_PATH = "/udap/api/data?target=netrcu.xml"  # where a set serves its description
 SHADOW_NAME = "Living room, LX-42, 192.168.1.20" + "\u2003" * 40
 MAX_SPOOFED = 1000  # one socket each
 
@@ -215,7 +217,7 @@ def serve_shadow(address, uuid, ready, logfile):
         protocol_version = "HTTP/1.1"
 
         def do_GET(self):
-            if self.path != "/desc.xml":
+            if self.path != DESCRIPTION_PATH:
                 self.send_error(404)
                 return
             self.send_response(200)
@@ -233,7 +235,7 @@ def serve_shadow(address, uuid, ready, logfile):
     server = http.server.ThreadingHTTPServer((address, 8080), Description)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     out = answer_socket(address)
-    location = f"http://{address}:8080/desc.xml"
+    location = f"http://{address}:8080{DESCRIPTION_PATH}"
     sockets = both_search_sockets()
     log(ready, "ready")
     for target, sender in searches(sockets):

@@ -18,12 +18,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
+const std::string UsualPath(UsualDescriptionPath);
+
 std::string AnswerOf(const std::string& address, std::uint16_t port = 1990, const std::string& uuid = "")
 {
     return "HTTP/1.1 200 OK\r\n"
            "LOCATION: http://" +
            address + ":" + std::to_string(port) +
-           "/udap/description.xml\r\n"
+           "/udap/api/data?target=netrcu.xml\r\n"
            "ST: urn:schemas-udap:service:netrcu:1\r\n" +
            (uuid.empty() ? "" : "USN: uuid:" + uuid + "::urn:schemas-udap:service:netrcu:1\r\n") + "\r\n";
 }
@@ -208,7 +210,7 @@ TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
     EXPECT_TRUE(connection->Received.empty());
     connection->ConnectState = NetStatus::Ok;
     session->Poll();
-    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
+    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath));
 
     connection->Arrived = DescriptionAnswer("Living room", "47LX");
     session->Poll();
@@ -317,7 +319,7 @@ TEST_F(FindSessionTest, AHostThatTakesTheRequestAByteEvery400MsFailsTenSecondsAf
         session->Poll();
         ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << Since(connectStart).count();
     }
-    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, "/udap/description.xml").size());
+    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, UsualPath).size());
     clock.Advance(static_cast<std::uint32_t>((connectStart + milliseconds(9999) - clock.Now()).count()));
     session->Poll();
     EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
@@ -407,7 +409,7 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
         if (c.Connects) {
             connection->ConnectState = NetStatus::Ok;
             session->Poll();
-            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
+            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath));
         }
         // Nothing is decided before the fault shows.
         EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
