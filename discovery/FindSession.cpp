@@ -1,6 +1,7 @@
-// The rules of a search: the rounds of M-SEARCH and B-SEARCH on every interface, the
-// answers read as they come, and one description fetch per new set, each a
-// small state machine on a non-blocking connection with the request limits.
+// The rules of a search: the rounds of M-SEARCH and B-SEARCH on every
+// interface, the answers read as they come, and the description fetches (one
+// per place a set names, within the caps of FoundSets), each a small state
+// machine on a non-blocking connection with the request limits.
 #include "discovery/FindNetwork.h"
 
 #include <chrono>
@@ -30,9 +31,9 @@ constexpr int ReadsPerPoll = 16;
 // as the remote's own requests are.
 class DescriptionFetch {
 public:
-    DescriptionFetch(FoundSets::Id id, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
-        : id_(id), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now), fetchStart_(now),
-          reader_(MaxDescriptionBytes, DescriptionAnswerLimits)
+    DescriptionFetch(FoundSets::Fetch what, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
+        : what_(std::move(what)), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
+          fetchStart_(now), reader_(MaxDescriptionBytes)
     {
     }
 
@@ -67,8 +68,6 @@ private:
     static constexpr ExchangeLimits Limits{};
     // The whole fetch, from the start of the connect to the end of the answer.
     static constexpr std::uint32_t FetchMs = 10000;
-    // A description's answer is a status line and a few headers.
-    static constexpr AnswerLimits DescriptionAnswerLimits{100, 4};
 
     static bool Elapsed(milliseconds since, milliseconds now, std::uint32_t limitMs)
     {
@@ -142,14 +141,14 @@ private:
     {
         if (succeeded_) {
             if (const std::optional<DeviceDescription> description = ReadDeviceDescription(reader_.Body())) {
-                sets.Describe(id_, *description);
+                sets.Describe(what_, *description);
                 return;
             }
         }
-        sets.DescriptionFailed(id_);
+        sets.DescriptionFailed(what_);
     }
 
-    FoundSets::Id id_;
+    FoundSets::Fetch what_;
     std::unique_ptr<FetchSocket> socket_;
     std::string request_;
     std::size_t sent_ = 0;
@@ -304,22 +303,26 @@ private:
     {
         const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(datagram, sender_);
         if (!answer) return;
-        const std::optional<FoundSets::Id> id = sets_.Add(*answer);
-        if (id) StartFetch(*id, now);
+        if (std::optional<FoundSets::Fetch> fetch = sets_.Add(*answer)) StartFetch(std::move(*fetch), now);
     }
 
-    void StartFetch(FoundSets::Id id, milliseconds now)
+    // Nothing is fetched from a place where no set of this protocol serves its
+    // description, whatever let it through.
+    void StartFetch(FoundSets::Fetch fetch, milliseconds now)
     {
-        const FoundSet* set = sets_.Find(id);
+        const FoundSet* set = sets_.Find(fetch.Set);
         if (set == nullptr) return;
-        std::string request = WireGetRequest(set->Address, set->DescriptionPort, set->DescriptionPath);
+        std::string request = IsDescriptionLocation(fetch.Port, fetch.Path)
+                                  ? WireGetRequest(set->Address, fetch.Port, fetch.Path)
+                                  : std::string();
         std::unique_ptr<FetchSocket> socket =
-            request.empty() ? nullptr : network_->StartConnect(set->Address, set->DescriptionPort);
+            request.empty() ? nullptr : network_->StartConnect(set->Address, fetch.Port);
         if (!socket) {
-            sets_.DescriptionFailed(id);
+            sets_.DescriptionFailed(fetch);
             return;
         }
-        fetches_.push_back(std::make_unique<DescriptionFetch>(id, std::move(socket), std::move(request), now));
+        fetches_.push_back(
+            std::make_unique<DescriptionFetch>(std::move(fetch), std::move(socket), std::move(request), now));
     }
 
     void AdvanceFetches(milliseconds now)
