@@ -332,5 +332,66 @@ TEST(ExchangeOverSockets, HostNamesAreLookedUp)
     EXPECT_EQ(tv.Finish().size(), 1u);
 }
 
+// IPv4 bytes in the order a lookup gives them (network order).
+std::uint32_t AddressBytes(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    const std::uint8_t bytes[4] = {a, b, c, d};
+    std::uint32_t address = 0;
+    std::memcpy(&address, bytes, sizeof address);
+    return address;
+}
+
+// A resolver that answers only when the test lets it; its threads may outlive
+// the test's wait, so they share it.
+struct SlowResolver {
+    std::mutex Lock;
+    std::condition_variable Released;
+    bool Free = false;
+    std::atomic<int> Calls{0};
+};
+
+TEST(ExchangeOverSockets, ANameIsLookedUpWithinTheConnectLimitAndAnAddressNever)
+{
+    FakeTv tv("127.2.3.120");
+    ASSERT_TRUE(tv.Listening());
+    auto resolver = std::make_shared<SlowResolver>();
+    std::atomic<int> quickCalls{0};
+    const auto quick = [&quickCalls](const std::string& name) -> std::optional<std::uint32_t> {
+        ++quickCalls;
+        return name == "set.lan" ? std::optional<std::uint32_t>(AddressBytes(127, 2, 3, 120)) : std::nullopt;
+    };
+    const auto connector = MakeSocketConnector(quick);
+
+    // A dotted address goes straight to the connect.
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, Unhurried), ExchangeOutcome::Success);
+    EXPECT_EQ(quickCalls, 0) << "a dotted address was looked up";
+    // A name found in time is where the request goes.
+    EXPECT_EQ(Exchange(*connector, "set.lan", FakeTv::DefaultPort, KeyRequest, Unhurried), ExchangeOutcome::Success);
+    EXPECT_EQ(quickCalls, 1);
+    EXPECT_EQ(Exchange(*connector, "other.lan", FakeTv::DefaultPort, KeyRequest, Unhurried),
+              ExchangeOutcome::ConnectFailed);
+    EXPECT_EQ(tv.Finish().size(), 2u);
+
+    // A resolver that takes longer than the connect limit: the request fails
+    // when the limit ends, not when the resolver is done.
+    const auto slow = MakeSocketConnector([resolver](const std::string&) -> std::optional<std::uint32_t> {
+        ++resolver->Calls;
+        std::unique_lock<std::mutex> hold(resolver->Lock);
+        resolver->Released.wait(hold, [&] { return resolver->Free; });
+        return AddressBytes(127, 2, 3, 120);
+    });
+    constexpr ExchangeLimits paced{400, 500, 2000, 10000};
+    const RealClock::time_point start = RealClock::now();
+    EXPECT_EQ(Exchange(*slow, "set.lan", FakeTv::DefaultPort, KeyRequest, paced), ExchangeOutcome::ConnectFailed);
+    EXPECT_GE(MsSince(start), 380);
+    EXPECT_LT(MsSince(start), 3000);
+    EXPECT_EQ(resolver->Calls, 1);
+    {
+        const std::lock_guard<std::mutex> hold(resolver->Lock);
+        resolver->Free = true;
+    }
+    resolver->Released.notify_all();
+}
+
 } // namespace
 } // namespace brisvane
