@@ -376,8 +376,9 @@ TEST(ExchangeOverSockets, ANameIsLookedUpWithinTheConnectLimitAndAnAddressNever)
     // when the limit ends, not when the resolver is done.
     const auto slow = MakeSocketConnector([resolver](const std::string&) -> std::optional<std::uint32_t> {
         ++resolver->Calls;
+        // It answers after 5 s at the latest, or once the test is done.
         std::unique_lock<std::mutex> hold(resolver->Lock);
-        resolver->Released.wait(hold, [&] { return resolver->Free; });
+        resolver->Released.wait_for(hold, std::chrono::seconds(5), [&] { return resolver->Free; });
         return AddressBytes(127, 2, 3, 120);
     });
     constexpr ExchangeLimits paced{400, 500, 2000, 10000};
