@@ -5,6 +5,7 @@
 #include "discovery/FindNetwork.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -200,6 +201,7 @@ public:
     void Start() override
     {
         fetches_.clear();
+        toStart_.clear();
         searchSockets_.clear();
         ownAddresses_.clear();
         sets_.Clear();
@@ -230,11 +232,12 @@ public:
                 searchSockets_.clear();
             }
         }
+        StartDueFetches();
         AdvanceFetches(now);
     }
 
     bool Searching() const override { return searching_; }
-    bool Busy() const override { return searching_ || !fetches_.empty(); }
+    bool Busy() const override { return searching_ || !fetches_.empty() || !toStart_.empty(); }
     const std::vector<FoundSet>& Sets() const override { return sets_.All(); }
     std::size_t NotListed() const override { return sets_.NotListed(); }
 
@@ -270,7 +273,7 @@ private:
             for (std::size_t i = 0; i < searchSockets_.size(); ++i) {
                 if (drained[i]) continue;
                 ++reads;
-                if (!ReadOne(searchSockets_[i], now)) {
+                if (!ReadOne(searchSockets_[i])) {
                     drained[i] = true;
                     --waiting;
                 }
@@ -279,7 +282,7 @@ private:
     }
 
     // Reads and judges one datagram; false when nothing was waiting.
-    bool ReadOne(const InterfaceSearch& search, milliseconds now)
+    bool ReadOne(const InterfaceSearch& search)
     {
         std::size_t size = 0;
         const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
@@ -288,7 +291,7 @@ private:
         const std::string_view datagram(buffer_.data(), size);
         // The cheap tests first: most of a flood is not even an answer.
         if (!datagram.starts_with(SsdpAnswerStart) || !FromPlausibleSender(search)) return true;
-        TakeAnswer(datagram, now);
+        TakeAnswer(datagram);
         return true;
     }
 
@@ -299,11 +302,29 @@ private:
         return sender && IsPlausibleSender(*sender, search.Address, search.PrefixLength, ownAddresses_);
     }
 
-    void TakeAnswer(std::string_view datagram, milliseconds now)
+    void TakeAnswer(std::string_view datagram)
     {
         const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(datagram, sender_);
         if (!answer) return;
-        if (std::optional<FoundSets::Fetch> fetch = sets_.Add(*answer)) StartFetch(std::move(*fetch), now);
+        if (std::optional<FoundSets::Fetch> fetch = sets_.Add(*answer)) toStart_.push_back(std::move(*fetch));
+    }
+
+    // Starts the fetches the answers asked for, in the order they came, for at
+    // most IntakeMs of the clock (at least one), apart from the reading of
+    // answers. Opening a connection costs far more than reading a datagram, on
+    // a slow machine several milliseconds: a flood of answers from new
+    // addresses each started as it was read would leave the answers behind it
+    // unread until the search is over.
+    void StartDueFetches()
+    {
+        const milliseconds begin = clock_.Now();
+        std::size_t started = 0;
+        while (started < toStart_.size() &&
+               (started == 0 || clock_.Now() - begin < milliseconds(FindTimes::IntakeMs))) {
+            StartFetch(std::move(toStart_[started]), clock_.Now());
+            ++started;
+        }
+        toStart_.erase(toStart_.begin(), toStart_.begin() + static_cast<std::ptrdiff_t>(started));
     }
 
     // Nothing is fetched from a place where no set of this protocol serves its
@@ -342,6 +363,7 @@ private:
     std::vector<InterfaceSearch> searchSockets_;
     std::vector<std::uint32_t> ownAddresses_; // of every interface that is up
     std::vector<std::unique_ptr<DescriptionFetch>> fetches_;
+    std::deque<FoundSets::Fetch> toStart_; // asked for by answers, not started yet
     FoundSets sets_;
     milliseconds startedAt_{0};
     int roundsSent_ = 0;

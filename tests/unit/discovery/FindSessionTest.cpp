@@ -619,6 +619,43 @@ TEST_F(FindSessionTest, ASetIsListedWithItsNameBehindSixtyFourForgedAnswersAndAF
     }
 }
 
+// On a slow machine a connect costs milliseconds: the answers are all read
+// first, and the fetches they ask for start a few at a time, in order, also
+// after the search; the set behind 64 new addresses is described all the same.
+TEST_F(FindSessionTest, SlowConnectsHoldNeitherTheReadingOfAnswersNorTheSetBehindThem)
+{
+    network->ConnectCostMs = 5;
+    session->Start();
+    const std::shared_ptr<FakeInterface> lan = network->Interface("127.0.0.1");
+    for (int i = 1; i <= 64; ++i) {
+        const std::string address = "127.0.9." + std::to_string(i);
+        lan->Incoming.push_back({AnswerAt(address, 8080, UsualPath), address});
+    }
+    lan->Incoming.push_back({AnswerAt("127.0.0.9", 8080, UsualPath), "127.0.0.9"});
+    session->Poll();
+    EXPECT_TRUE(lan->Incoming.empty()) << "answers left unread behind the connects";
+    EXPECT_EQ(session->NotListed(), 1u) << "the set's answer was not taken";
+    EXPECT_LE(network->Connections.size(), 2u) << "every connect started in one Poll";
+
+    int polls = 0;
+    std::shared_ptr<FakeConnection> real;
+    while (real == nullptr && polls < 200) {
+        clock.Advance(FindSession::PollMs);
+        session->Poll();
+        ++polls;
+        real = network->ConnectionTo("127.0.0.9:8080");
+    }
+    ASSERT_NE(real, nullptr) << "the set's fetch never started";
+    EXPECT_EQ(network->Connections.size(), 65u);
+    EXPECT_EQ(network->Connections.back().first, "127.0.0.9:8080") << "fetches start in the order of the answers";
+    real->ConnectState = NetStatus::Ok;
+    session->Poll();
+    real->Arrived = DescriptionAnswer("Living room", "LX-42");
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), 65u);
+    EXPECT_EQ(session->Sets().back().Name, "Living room");
+}
+
 // Only a place where a set serves its description is ever fetched, whatever
 // the answer: a low port or another path makes no line and no connection.
 TEST_F(FindSessionTest, NoFetchOutsideThePlacesASetServesItsDescriptionFrom)
