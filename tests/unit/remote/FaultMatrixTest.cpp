@@ -125,9 +125,10 @@ std::vector<FaultCase> Cases()
          [] { return Answer::Raw("HTTP/1.1 200 OK\r\n").Drip(Repeat("X: y\r\n", 99), 1, 100ms); }, false, 20000ms,
          9900ms},
         // Interim answers and header lines have a cap: a head without end fails
-        // as soon as it passes it, long before any limit of time.
+        // as soon as it passes it (the fifth interim answer comes after four
+        // or five gaps of the drip), long before any limit of time.
         {"100 Continue trickling for ever",
-         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 5000ms, 400ms},
+         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 5000ms, 300ms},
         {"header lines without end",
          [] { return Answer::Raw("HTTP/1.1 200 OK\r\n" + Repeat("X: y\r\n", 5000)).Hold(); }, false, quick},
         {"answer ends inside the header block", [] { return Answer::Raw("HTTP/1.1 200 OK\r\nContent-Len"); }, false,
