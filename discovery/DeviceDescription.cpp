@@ -99,42 +99,84 @@ std::string_view LocalName(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// What a name on screen must not carry: C0 and C1 controls, DEL, the marks
-// that reorder text (a right-to-left override could make a name read as
-// another) and the invisible format characters (a zero-width space makes two
-// equal-looking names differ). Blanks, line breaks and the Unicode spaces
-// (no-break, em, ideographic...) become one ASCII space.
+// What a name on screen must not carry, in one table: C0 and C1 controls and
+// DEL; every format character (Unicode's category Cf: the marks that reorder
+// text, as a right-to-left override that makes a name read as another, and
+// the invisible ones, as a zero-width space or a soft hyphen that make two
+// equal-looking names differ); and the other characters that show nothing
+// (Unicode's default-ignorable code points: the grapheme joiner, the Hangul
+// fillers, variation selectors, tags). Blanks, line breaks and the Unicode
+// spaces (no-break, em, ideographic, the blank braille pattern...) become one
+// ASCII space. Everything else is kept.
 enum class CharUse { Keep, Space, Drop };
 
-struct CodeRange {
+struct CharRule {
     std::uint32_t First;
     std::uint32_t Last;
+    CharUse Use;
 };
 
-constexpr CodeRange SpaceRanges[] = {
-    {'\t', '\n'},     {'\r', '\r'},     {' ', ' '},       {0x00A0, 0x00A0}, {0x1680, 0x1680},
-    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+// clang-format off
+constexpr CharRule NameCharRules[] = {
+    {0x0000, 0x0008, CharUse::Drop},   // controls
+    {0x0009, 0x000A, CharUse::Space},  // tab, line feed
+    {0x000B, 0x000C, CharUse::Drop},
+    {0x000D, 0x000D, CharUse::Space},  // carriage return
+    {0x000E, 0x001F, CharUse::Drop},
+    {0x0020, 0x0020, CharUse::Space},
+    {0x007F, 0x009F, CharUse::Drop},   // DEL, C1 controls
+    {0x00A0, 0x00A0, CharUse::Space},  // no-break space
+    {0x00AD, 0x00AD, CharUse::Drop},   // soft hyphen
+    {0x034F, 0x034F, CharUse::Drop},   // combining grapheme joiner
+    {0x0600, 0x0605, CharUse::Drop},   // Arabic number signs
+    {0x061C, 0x061C, CharUse::Drop},   // Arabic letter mark
+    {0x06DD, 0x06DD, CharUse::Drop},   // Arabic end of ayah
+    {0x070F, 0x070F, CharUse::Drop},   // Syriac abbreviation mark
+    {0x0890, 0x0891, CharUse::Drop},   // Arabic pound and piastre marks above
+    {0x08E2, 0x08E2, CharUse::Drop},   // Arabic disputed end of ayah
+    {0x115F, 0x1160, CharUse::Drop},   // Hangul fillers
+    {0x1680, 0x1680, CharUse::Space},  // Ogham space mark
+    {0x17B4, 0x17B5, CharUse::Drop},   // Khmer inherent vowels
+    {0x180B, 0x180F, CharUse::Drop},   // Mongolian variation selectors, vowel separator
+    {0x2000, 0x200A, CharUse::Space},  // en quad ... hair space
+    {0x200B, 0x200F, CharUse::Drop},   // zero-width space, joiners, direction marks
+    {0x2028, 0x2029, CharUse::Space},  // line and paragraph separators
+    {0x202A, 0x202E, CharUse::Drop},   // direction embeddings and overrides
+    {0x202F, 0x202F, CharUse::Space},  // narrow no-break space
+    {0x205F, 0x205F, CharUse::Space},  // medium mathematical space
+    {0x2060, 0x206F, CharUse::Drop},   // word joiner, invisible operators, isolates, deprecated format
+    {0x2800, 0x2800, CharUse::Space},  // blank braille pattern
+    {0x3000, 0x3000, CharUse::Space},  // ideographic space
+    {0x3164, 0x3164, CharUse::Drop},   // Hangul filler
+    {0xFE00, 0xFE0F, CharUse::Drop},   // variation selectors
+    {0xFEFF, 0xFEFF, CharUse::Drop},   // zero-width no-break space, byte order mark
+    {0xFFA0, 0xFFA0, CharUse::Drop},   // halfwidth Hangul filler
+    {0xFFF0, 0xFFFB, CharUse::Drop},   // unassigned ignorables, interlinear annotation marks
+    {0x110BD, 0x110BD, CharUse::Drop}, // Kaithi number sign
+    {0x110CD, 0x110CD, CharUse::Drop}, // Kaithi number sign above
+    {0x13430, 0x1343F, CharUse::Drop}, // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3, CharUse::Drop}, // shorthand format controls
+    {0x1D173, 0x1D17A, CharUse::Drop}, // musical symbol format controls
+    {0xE0000, 0xE0FFF, CharUse::Drop}, // tags, variation selectors supplement, reserved ignorables
 };
+// clang-format on
 
-constexpr CodeRange DropRanges[] = {
-    {0x0000, 0x001F}, {0x007F, 0x009F},   {0x061C, 0x061C}, // controls, the Arabic letter mark
-    {0x200B, 0x200F}, {0x202A, 0x202E},                     // zero-width characters, bidi marks and embeddings
-    {0x2060, 0x2064}, {0x2066, 0x206F},                     // word joiner, invisible operators, isolates, deprecated
-    {0xFEFF, 0xFEFF}, {0xE0000, 0xE007F},                   // byte order mark, tags
-};
-
-constexpr bool InRanges(std::uint32_t cp, const auto& ranges)
+constexpr bool IsSortedAndApart(const auto& rules)
 {
-    for (const CodeRange& range : ranges) {
-        if (cp >= range.First && cp <= range.Last) return true;
+    for (std::size_t i = 0; i < std::size(rules); ++i) {
+        if (rules[i].First > rules[i].Last) return false;
+        if (i > 0 && rules[i - 1].Last >= rules[i].First) return false;
     }
-    return false;
+    return true;
 }
+static_assert(IsSortedAndApart(NameCharRules), "one rule per character, in order");
 
 constexpr CharUse UseOf(std::uint32_t cp)
 {
-    if (InRanges(cp, SpaceRanges)) return CharUse::Space;
-    if (InRanges(cp, DropRanges)) return CharUse::Drop;
+    for (const CharRule& rule : NameCharRules) {
+        if (cp < rule.First) break;
+        if (cp <= rule.Last) return rule.Use;
+    }
     return CharUse::Keep;
 }
 

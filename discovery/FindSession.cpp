@@ -1,9 +1,11 @@
-// The rules of a search: the rounds of M-SEARCH and B-SEARCH on every interface, the
-// answers read as they come, and one description fetch per new set, each a
-// small state machine on a non-blocking connection with the request limits.
+// The rules of a search: the rounds of M-SEARCH and B-SEARCH on every
+// interface, the answers read as they come, and the description fetches (one
+// per place a set names, within the caps of FoundSets), each a small state
+// machine on a non-blocking connection with the request limits.
 #include "discovery/FindNetwork.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,9 +32,9 @@ constexpr int ReadsPerPoll = 16;
 // as the remote's own requests are.
 class DescriptionFetch {
 public:
-    DescriptionFetch(FoundSets::Id id, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
-        : id_(id), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now), fetchStart_(now),
-          reader_(MaxDescriptionBytes, DescriptionAnswerLimits)
+    DescriptionFetch(FoundSets::Fetch what, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
+        : what_(std::move(what)), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
+          fetchStart_(now), reader_(MaxDescriptionBytes)
     {
     }
 
@@ -67,8 +69,6 @@ private:
     static constexpr ExchangeLimits Limits{};
     // The whole fetch, from the start of the connect to the end of the answer.
     static constexpr std::uint32_t FetchMs = 10000;
-    // A description's answer is a status line and a few headers.
-    static constexpr AnswerLimits DescriptionAnswerLimits{100, 4};
 
     static bool Elapsed(milliseconds since, milliseconds now, std::uint32_t limitMs)
     {
@@ -142,14 +142,14 @@ private:
     {
         if (succeeded_) {
             if (const std::optional<DeviceDescription> description = ReadDeviceDescription(reader_.Body())) {
-                sets.Describe(id_, *description);
+                sets.Describe(what_, *description);
                 return;
             }
         }
-        sets.DescriptionFailed(id_);
+        sets.DescriptionFailed(what_);
     }
 
-    FoundSets::Id id_;
+    FoundSets::Fetch what_;
     std::unique_ptr<FetchSocket> socket_;
     std::string request_;
     std::size_t sent_ = 0;
@@ -201,6 +201,7 @@ public:
     void Start() override
     {
         fetches_.clear();
+        toStart_.clear();
         searchSockets_.clear();
         ownAddresses_.clear();
         sets_.Clear();
@@ -231,11 +232,12 @@ public:
                 searchSockets_.clear();
             }
         }
+        StartDueFetches();
         AdvanceFetches(now);
     }
 
     bool Searching() const override { return searching_; }
-    bool Busy() const override { return searching_ || !fetches_.empty(); }
+    bool Busy() const override { return searching_ || !fetches_.empty() || !toStart_.empty(); }
     const std::vector<FoundSet>& Sets() const override { return sets_.All(); }
     std::size_t NotListed() const override { return sets_.NotListed(); }
 
@@ -271,7 +273,7 @@ private:
             for (std::size_t i = 0; i < searchSockets_.size(); ++i) {
                 if (drained[i]) continue;
                 ++reads;
-                if (!ReadOne(searchSockets_[i], now)) {
+                if (!ReadOne(searchSockets_[i])) {
                     drained[i] = true;
                     --waiting;
                 }
@@ -280,7 +282,7 @@ private:
     }
 
     // Reads and judges one datagram; false when nothing was waiting.
-    bool ReadOne(const InterfaceSearch& search, milliseconds now)
+    bool ReadOne(const InterfaceSearch& search)
     {
         std::size_t size = 0;
         const DatagramStatus status = search.Socket->Receive(buffer_, size, sender_);
@@ -289,7 +291,7 @@ private:
         const std::string_view datagram(buffer_.data(), size);
         // The cheap tests first: most of a flood is not even an answer.
         if (!datagram.starts_with(SsdpAnswerStart) || !FromPlausibleSender(search)) return true;
-        TakeAnswer(datagram, now);
+        TakeAnswer(datagram);
         return true;
     }
 
@@ -300,26 +302,48 @@ private:
         return sender && IsPlausibleSender(*sender, search.Address, search.PrefixLength, ownAddresses_);
     }
 
-    void TakeAnswer(std::string_view datagram, milliseconds now)
+    void TakeAnswer(std::string_view datagram)
     {
         const std::optional<SsdpAnswer> answer = ReadSsdpAnswer(datagram, sender_);
         if (!answer) return;
-        const std::optional<FoundSets::Id> id = sets_.Add(*answer);
-        if (id) StartFetch(*id, now);
+        if (std::optional<FoundSets::Fetch> fetch = sets_.Add(*answer)) toStart_.push_back(std::move(*fetch));
     }
 
-    void StartFetch(FoundSets::Id id, milliseconds now)
+    // Starts the fetches the answers asked for, in the order they came, for at
+    // most IntakeMs of the clock (at least one), apart from the reading of
+    // answers. Opening a connection costs far more than reading a datagram, on
+    // a slow machine several milliseconds: a flood of answers from new
+    // addresses each started as it was read would leave the answers behind it
+    // unread until the search is over.
+    void StartDueFetches()
     {
-        const FoundSet* set = sets_.Find(id);
+        const milliseconds begin = clock_.Now();
+        std::size_t started = 0;
+        while (started < toStart_.size() &&
+               (started == 0 || clock_.Now() - begin < milliseconds(FindTimes::IntakeMs))) {
+            StartFetch(std::move(toStart_[started]), clock_.Now());
+            ++started;
+        }
+        toStart_.erase(toStart_.begin(), toStart_.begin() + static_cast<std::ptrdiff_t>(started));
+    }
+
+    // Nothing is fetched from a place where no set of this protocol serves its
+    // description, whatever let it through.
+    void StartFetch(FoundSets::Fetch fetch, milliseconds now)
+    {
+        const FoundSet* set = sets_.Find(fetch.Set);
         if (set == nullptr) return;
-        std::string request = WireGetRequest(set->Address, set->DescriptionPort, set->DescriptionPath);
+        std::string request = IsDescriptionLocation(fetch.Port, fetch.Path)
+                                  ? WireGetRequest(set->Address, fetch.Port, fetch.Path)
+                                  : std::string();
         std::unique_ptr<FetchSocket> socket =
-            request.empty() ? nullptr : network_->StartConnect(set->Address, set->DescriptionPort);
+            request.empty() ? nullptr : network_->StartConnect(set->Address, fetch.Port);
         if (!socket) {
-            sets_.DescriptionFailed(id);
+            sets_.DescriptionFailed(fetch);
             return;
         }
-        fetches_.push_back(std::make_unique<DescriptionFetch>(id, std::move(socket), std::move(request), now));
+        fetches_.push_back(
+            std::make_unique<DescriptionFetch>(std::move(fetch), std::move(socket), std::move(request), now));
     }
 
     void AdvanceFetches(milliseconds now)
@@ -339,6 +363,7 @@ private:
     std::vector<InterfaceSearch> searchSockets_;
     std::vector<std::uint32_t> ownAddresses_; // of every interface that is up
     std::vector<std::unique_ptr<DescriptionFetch>> fetches_;
+    std::deque<FoundSets::Fetch> toStart_; // asked for by answers, not started yet
     FoundSets sets_;
     milliseconds startedAt_{0};
     int roundsSent_ = 0;

@@ -4,8 +4,16 @@
 #include <utility>
 
 namespace brisvane {
+namespace {
 
-std::optional<FoundSets::Id> FoundSets::Add(const SsdpAnswer& answer)
+bool IsUsualPlace(std::uint16_t port, std::string_view path)
+{
+    return port == UsualDescriptionPort && path == UsualDescriptionPath;
+}
+
+} // namespace
+
+std::optional<FoundSets::Fetch> FoundSets::Add(const SsdpAnswer& answer)
 {
     // A set answers every search of every round: one address is one line. A
     // uuid merges nothing: anyone can repeat another set's uuid, and a line
@@ -13,11 +21,14 @@ std::optional<FoundSets::Id> FoundSets::Add(const SsdpAnswer& answer)
     const auto known =
         std::find_if(kept_.begin(), kept_.end(), [&](const Kept& kept) { return kept.Set.Address == answer.Address; });
     if (known != kept_.end()) {
+        bool changed = false;
         if (known->Set.Uuid.empty() && !answer.Uuid.empty()) {
             known->Set.Uuid = answer.Uuid;
-            UpdateList();
+            changed = true;
         }
-        return std::nullopt;
+        std::optional<Fetch> fetch = AddPlace(*known, answer);
+        if (changed || fetch) Changed(*known);
+        return fetch;
     }
     if (kept_.size() >= MaxKept && !MakeRoom()) {
         ++turnedAway_;
@@ -29,29 +40,61 @@ std::optional<FoundSets::Id> FoundSets::Add(const SsdpAnswer& answer)
     kept.Set.DescriptionPort = answer.Port;
     kept.Set.DescriptionPath = answer.Path;
     kept.Set.Uuid = answer.Uuid;
+    kept.Tried.push_back({answer.Port, answer.Path});
+    kept.FetchesUnderWay = 1;
     kept_.push_back(std::move(kept));
-    UpdateList();
-    return kept_.back().Key;
+    ListMore();
+    return Fetch{kept_.back().Key, answer.Port, answer.Path};
 }
 
-void FoundSets::Describe(Id id, const DeviceDescription& description)
+// A later answer of a known address: its place is fetched too while the set
+// has not been read, unless it was tried already or a cap says no. The usual
+// place of a set is always tried, once: a forged answer that names it only
+// sends the fetch to whoever holds the address, and a set that answered late
+// behind forged places still gets its description read.
+std::optional<FoundSets::Fetch> FoundSets::AddPlace(Kept& kept, const SsdpAnswer& answer)
 {
-    Kept* kept = FindKept(id);
+    if (kept.Set.Description == DescriptionState::Read) return std::nullopt;
+    Place place{answer.Port, answer.Path};
+    if (std::find(kept.Tried.begin(), kept.Tried.end(), place) != kept.Tried.end()) return std::nullopt;
+    if (!IsUsualPlace(place.Port, place.Path)) {
+        const auto others = static_cast<std::size_t>(std::count_if(
+            kept.Tried.begin(), kept.Tried.end(), [](const Place& p) { return !IsUsualPlace(p.Port, p.Path); }));
+        if (others >= MaxPlacesPerSet || laterFetches_ >= MaxLaterFetches) return std::nullopt;
+        ++laterFetches_;
+    }
+    kept.Tried.push_back(place);
+    ++kept.FetchesUnderWay;
+    kept.Set.Description = DescriptionState::Pending;
+    return Fetch{kept.Key, place.Port, std::move(place.Path)};
+}
+
+void FoundSets::Describe(const Fetch& fetch, const DeviceDescription& description)
+{
+    Kept* kept = FindKept(fetch.Set);
     if (kept == nullptr) return;
+    kept->FetchesUnderWay = std::max(0, kept->FetchesUnderWay - 1);
     FoundSet& set = kept->Set;
+    if (set.Description == DescriptionState::Read) return; // the first description read stands
     set.Name = description.FriendlyName;
     set.Model = description.ModelName;
     if (set.Uuid.empty()) set.Uuid = description.Uuid;
+    set.DescriptionPort = fetch.Port;
+    set.DescriptionPath = fetch.Path;
     set.Description = DescriptionState::Read;
-    UpdateList();
+    if (kept->Listed) ++readListed_;
+    Changed(*kept);
 }
 
-void FoundSets::DescriptionFailed(Id id)
+void FoundSets::DescriptionFailed(const Fetch& fetch)
 {
-    Kept* kept = FindKept(id);
+    Kept* kept = FindKept(fetch.Set);
     if (kept == nullptr) return;
+    kept->FetchesUnderWay = std::max(0, kept->FetchesUnderWay - 1);
+    // Another place may still be read, or has been.
+    if (kept->Set.Description == DescriptionState::Read || kept->FetchesUnderWay > 0) return;
     kept->Set.Description = DescriptionState::Failed;
-    UpdateList();
+    Changed(*kept);
 }
 
 const FoundSet* FoundSets::Find(Id id) const
@@ -66,6 +109,8 @@ void FoundSets::Clear()
     listed_.clear();
     nextId_ = 0;
     turnedAway_ = 0;
+    laterFetches_ = 0;
+    readListed_ = 0;
 }
 
 FoundSets::Kept* FoundSets::FindKept(Id id)
@@ -74,34 +119,40 @@ FoundSets::Kept* FoundSets::FindKept(Id id)
     return found == kept_.end() ? nullptr : &*found;
 }
 
-// Drops the oldest set that is not listed and whose description failed: it
+// Drops the oldest set that is not listed and whose fetches all failed: it
 // has shown it is no set, and a newer answer may be one.
 bool FoundSets::MakeRoom()
 {
-    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-        if (it->Set.Description != DescriptionState::Failed) continue;
-        const bool listed = std::any_of(listed_.begin(), listed_.end(),
-                                        [&](const FoundSet& set) { return set.Address == it->Set.Address; });
-        if (listed) continue;
-        kept_.erase(it);
-        ++turnedAway_;
-        return true;
-    }
-    return false;
+    const auto failed = std::find_if(kept_.begin(), kept_.end(), [](const Kept& kept) {
+        return !kept.Listed && kept.Set.Description == DescriptionState::Failed;
+    });
+    if (failed == kept_.end()) return false;
+    kept_.erase(failed);
+    ++turnedAway_;
+    return true;
 }
 
-void FoundSets::UpdateList()
+// A kept set changed: its line shows it, and it may be listed now.
+void FoundSets::Changed(const Kept& kept)
 {
-    const auto read = static_cast<std::size_t>(std::count_if(
-        kept_.begin(), kept_.end(), [](const Kept& kept) { return kept.Set.Description == DescriptionState::Read; }));
-    std::size_t readRoom = MaxSets;
-    std::size_t otherRoom = read >= MaxSets ? 0 : MaxSets - read;
-    listed_.clear();
-    for (const Kept& kept : kept_) {
-        std::size_t& room = kept.Set.Description == DescriptionState::Read ? readRoom : otherRoom;
-        if (room == 0) continue;
-        --room;
+    if (kept.Listed) listed_[kept.ListedAt] = kept.Set;
+    ListMore();
+}
+
+// Appends the sets that have a place in the list now, in the order they
+// answered: any set while the list holds fewer than MaxSets lines, a described
+// one while fewer than MaxSets described sets are listed.
+void FoundSets::ListMore()
+{
+    for (Kept& kept : kept_) {
+        if (listed_.size() >= MaxListed) return;
+        if (kept.Listed) continue;
+        const bool read = kept.Set.Description == DescriptionState::Read;
+        if (read ? readListed_ >= MaxSets : listed_.size() >= MaxSets) continue;
+        kept.Listed = true;
+        kept.ListedAt = listed_.size();
         listed_.push_back(kept.Set);
+        if (read) ++readListed_;
     }
 }
 

@@ -242,6 +242,18 @@ std::string BSearchRequest(std::string_view searchTarget)
     return SearchRequest("B-SEARCH", "255.255.255.255:1990", searchTarget);
 }
 
+bool IsDescriptionLocation(std::uint16_t port, std::string_view path)
+{
+    constexpr std::uint16_t FirstUnprivilegedPort = 1024;
+    constexpr std::size_t MaxDocumentNameBytes = 64;
+    if (port != 80 && port < FirstUnprivilegedPort) return false;
+    if (!path.starts_with(DescriptionPathStart)) return false;
+    const std::string_view name = path.substr(DescriptionPathStart.size());
+    return !name.empty() && name.size() <= MaxDocumentNameBytes && std::all_of(name.begin(), name.end(), [](char c) {
+        return IsDigit(c) || (AsciiToLower(c) >= 'a' && AsciiToLower(c) <= 'z') || c == '.' || c == '_' || c == '-';
+    });
+}
+
 std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_view senderAddress)
 {
     if (datagram.size() > MaxSsdpAnswerBytes) return std::nullopt;
@@ -252,6 +264,7 @@ std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_
     std::optional<Location> location = ParseLocation(headers->Text(Field::Location));
     // A host on the network must not send the remote to a third address.
     if (!location || location->Address != *sender) return std::nullopt;
+    if (!IsDescriptionLocation(location->Port, location->Path)) return std::nullopt;
     return SsdpAnswer{DottedIpv4(*sender), location->Port, std::move(location->Path),
                       UuidOf(headers->Text(Field::Usn))};
 }

@@ -23,6 +23,18 @@ inline constexpr std::string_view AllSearchTarget = "ssdp:all";
 // A datagram longer than this is not read at all.
 inline constexpr std::size_t MaxSsdpAnswerBytes = 64 * 1024;
 
+// Where a set of this protocol serves its description, and so the only places
+// the remote ever fetches from: port 80 or a port above 1023, and a document
+// of the set's data interface, "/udap/api/data?target=" and a name of 1 to 64
+// letters, digits, '.', '_' or '-'. A set serves it on the port of its
+// commands, 8080, as "netrcu.xml". Any other LOCATION would let a forged
+// answer aim the PC's requests at another service of the network: a router's
+// pages on a low port, or a path that does something when it is fetched.
+inline constexpr std::string_view DescriptionPathStart = "/udap/api/data?target=";
+inline constexpr std::uint16_t UsualDescriptionPort = 8080;
+inline constexpr std::string_view UsualDescriptionPath = "/udap/api/data?target=netrcu.xml";
+bool IsDescriptionLocation(std::uint16_t port, std::string_view path);
+
 // The whole M-SEARCH datagram for one search target, CRLF line ends.
 std::string MSearchRequest(std::string_view searchTarget);
 // The whole B-SEARCH datagram (the broadcast search some sets answer instead).
@@ -39,8 +51,9 @@ struct SsdpAnswer {
 // Reads one datagram received from `senderAddress` (dotted IPv4). Empty unless
 // it is an "HTTP/1.1 200 OK" answer that names a UDAP set (ST or NT being
 // udap:rootservice or a urn:schemas-udap: name, or SERVER containing UDAP/2.0) and whose LOCATION
-// is http:// with an IPv4 literal equal to the sender and a port 1-65535.
-// Anything else, however malformed, is ignored without harm.
+// is http:// with an IPv4 literal equal to the sender, and a port and a path
+// where a set serves its description (IsDescriptionLocation). Anything else,
+// however malformed, is ignored without harm.
 std::optional<SsdpAnswer> ReadSsdpAnswer(std::string_view datagram, std::string_view senderAddress);
 
 } // namespace brisvane

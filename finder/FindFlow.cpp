@@ -62,6 +62,8 @@ bool FindFlow::PollAndCompare(std::optional<std::chrono::milliseconds> now)
     const bool listOnly = status == shownStatus_;
     if (now && lastShown_ && listOnly && session_.Busy() && *now - *lastShown_ < ShowGap) return false;
     shownLines_ = std::move(lines);
+    shownAddresses_.clear();
+    for (const FoundSet& set : session_.Sets()) shownAddresses_.push_back(set.Address);
     shownStatus_ = std::move(status);
     if (now) lastShown_ = now;
     return true;
@@ -77,17 +79,35 @@ std::vector<std::string> FindFlow::Lines() const
 std::string FindFlow::Status() const
 {
     if (!note_.empty()) return note_;
-    return SearchStatus(session_.Searching(), session_.Sets().size(), session_.NotListed());
+    std::string status = SearchStatus(session_.Searching(), session_.Sets().size(), session_.NotListed());
+    if (chosen_ && !session_.Searching() && ListedAt(chosen_->Profile.IpAddress) == nullptr) {
+        status += std::string(" ") + ChosenNotListedText;
+    }
+    return status;
+}
+
+const FoundSet* FindFlow::ListedAt(const std::string& address) const
+{
+    for (const FoundSet& set : session_.Sets()) {
+        if (set.Address == address) return &set;
+    }
+    return nullptr;
 }
 
 bool FindFlow::UseAsTv(int tv, std::optional<std::size_t> line)
 {
-    const std::vector<FoundSet>& sets = session_.Sets();
-    if (!TvProfiles::IsValidNumber(tv) || !line || *line >= sets.size()) {
+    if (!TvProfiles::IsValidNumber(tv) || !line || *line >= shownAddresses_.size()) {
         note_ = NothingChosenText;
         return false;
     }
-    const FoundSet set = sets[*line]; // a copy: the request below may run messages
+    // The line the user pointed at names its set by address; the session's list
+    // may have grown or started afresh since the window showed it.
+    const FoundSet* listed = ListedAt(shownAddresses_[*line]);
+    if (listed == nullptr) {
+        note_ = LeftListText;
+        return false;
+    }
+    const FoundSet set = *listed; // a copy: the request below may run messages
     chosen_ = FoundChoice{tv, ProfileForFoundSet(host_.CurrentProfiles()[tv], tv, set)};
     const bool answered = host_.ShowKeyAt(set.Address);
     note_ = answered ? KeyShownText : NoShowKeyAnswerText;

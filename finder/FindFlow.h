@@ -22,6 +22,9 @@ inline constexpr const char* NoAnswerText =
 inline constexpr const char* NothingChosenText = "Choose a television in the list first.";
 inline constexpr const char* KeyShownText = "Type the key shown on the set, then press Ok.";
 inline constexpr const char* NoShowKeyAnswerText = "The set did not answer.";
+inline constexpr const char* LeftListText = "That television is no longer in the list. Choose a set again.";
+// After the status of a search that did not list the set chosen before it.
+inline constexpr const char* ChosenNotListedText = "The set chosen before did not answer this search.";
 
 // What Ok hands to the remote: the profile of TV 1 or TV 2 as it is to become.
 struct FoundChoice {
@@ -61,12 +64,18 @@ public:
     bool Poll(std::chrono::milliseconds now);
     [[nodiscard]] bool Busy() const { return session_.Busy(); }
 
+    // The lines of the sets found so far, as the session has them now.
     [[nodiscard]] std::vector<std::string> Lines() const;
+    // The lines as the window shows them: as of the last Poll that returned
+    // true, or of the search's start.
+    [[nodiscard]] const std::vector<std::string>& ShownLines() const { return shownLines_; }
     [[nodiscard]] std::string Status() const;
 
-    // "Use as TV 1" / "Use as TV 2" for the line `line` of the list: takes a copy
-    // of that TV's profile for the set and asks the set to show its key. True
-    // when the set answered; the choice stands either way.
+    // "Use as TV 1" / "Use as TV 2" for the line `line` of the list the window
+    // shows (ShownLines): the set of that line, found by its address, whatever
+    // the session has listed since. Takes a copy of that TV's profile for the
+    // set and asks the set to show its key. True when the set answered; the
+    // choice stands either way. A set no longer listed is not chosen.
     bool UseAsTv(int tv, std::optional<std::size_t> line);
     [[nodiscard]] bool HasChoice() const { return chosen_.has_value(); }
     // Ok takes a chosen set with the key typed into `key`; with the field empty
@@ -78,12 +87,14 @@ public:
 
 private:
     bool PollAndCompare(std::optional<std::chrono::milliseconds> now);
+    [[nodiscard]] const FoundSet* ListedAt(const std::string& address) const;
 
     FindSession& session_;
     FindHost& host_;
     std::optional<FoundChoice> chosen_;
     std::string note_; // what the last "Use as" said; a new search clears it
     std::vector<std::string> shownLines_;
+    std::vector<std::string> shownAddresses_; // the address of each shown line
     std::string shownStatus_;
     std::optional<std::chrono::milliseconds> lastShown_; // none since the search began
 };

@@ -108,7 +108,7 @@ void TFormFind::tmPollTimer()
 
 void TFormFind::ShowFlow()
 {
-    lbSets->SetItems(flow_.Lines()); // rewrites only the lines that changed
+    lbSets->SetItems(flow_.ShownLines()); // rewrites only the lines that changed
     const std::string status = flow_.Status();
     if (lblStatus->Caption() != status) lblStatus->SetCaption(status);
     ShowOk();

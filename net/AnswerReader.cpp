@@ -63,14 +63,13 @@ bool ParseChunkSize(std::string_view line, std::uint64_t& size)
 
 } // namespace
 
-AnswerReader::AnswerReader()
+AnswerReader::AnswerReader(AnswerLimits limits) : limits_(limits)
 {
     line_.reserve(MaxLineBytes);
 }
 
-AnswerReader::AnswerReader(std::size_t maxBodyBytes, AnswerLimits limits) : AnswerReader()
+AnswerReader::AnswerReader(std::size_t maxBodyBytes, AnswerLimits limits) : AnswerReader(limits)
 {
-    limits_ = limits;
     keepBody_ = true;
     maxBodyBytes_ = maxBodyBytes;
 }

@@ -8,12 +8,13 @@
 
 namespace brisvane {
 
-// How much of a header block a reader takes before the answer fails: none by
-// default (the television's own answers to commands), a few for a document
-// fetched from a host that only claimed to be a set.
+// How much of a header block a reader takes before the answer fails. A set's
+// answer, to a command or for its description, is a status line and a few
+// headers; a host that sends header lines or "100 Continue" without end would
+// otherwise hold the caller until the whole-answer limit, on every request.
 struct AnswerLimits {
-    std::size_t MaxHeaderLines = static_cast<std::size_t>(-1); // over the whole answer, interim ones included
-    int MaxInterimAnswers = -1;                                // "100 Continue" before the answer; -1: any number
+    std::size_t MaxHeaderLines = 100; // over the whole answer, interim ones included
+    int MaxInterimAnswers = 4;        // "100 Continue" before the answer; -1: any number
 };
 
 // Incremental reader of one answer. It keeps no more than one line (capped at
@@ -27,7 +28,7 @@ public:
     static constexpr std::size_t MaxLineBytes = 1024;
 
     // Keeps no body: what a command's answer carries is never used.
-    AnswerReader();
+    explicit AnswerReader(AnswerLimits limits = {});
     // Keeps the body of a succeeding answer (a fetched document); one of more
     // than maxBodyBytes fails the answer, at the byte that broke the cap or as
     // soon as its announced length or a chunk's size says it will.

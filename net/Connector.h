@@ -35,9 +35,10 @@ public:
     Connector(const Connector&) = delete;
     Connector& operator=(const Connector&) = delete;
 
-    // A numeric IPv4 host is used as it is; any other text is looked up as an
-    // IPv4 host name. Null when the host is unknown, or the connection is
-    // refused or not established within connectMs.
+    // A numeric IPv4 host is used as it is, never looked up; any other text is
+    // looked up as an IPv4 host name within connectMs, which covers the lookup
+    // and the connect together. Null when the host is unknown or not found in
+    // time, or the connection is refused or not established within connectMs.
     virtual std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace brisvane {
 namespace {
@@ -103,17 +104,20 @@ private:
 
 class PosixConnector final : public Connector {
 public:
+    explicit PosixConnector(NameLookup lookup) : lookup_(std::move(lookup)) {}
+
     std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
+        // One limit from here on: a name's lookup, then the connect.
+        const Clock::time_point deadline = DeadlineAfter(connectMs);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
-        if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
+        if (!ResolveIpv4(host, address.sin_addr, connectMs, lookup_)) return nullptr;
 
         SocketFd socket = NewNonBlockingSocket(SOCK_STREAM);
         if (!socket.valid()) return nullptr;
 
-        const Clock::time_point deadline = DeadlineAfter(connectMs);
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (errno != EINPROGRESS && errno != EINTR) return nullptr;
             // A failed connect reports itself with the readiness (POLLERR or
@@ -122,13 +126,21 @@ public:
         }
         return std::make_unique<PosixConnection>(std::move(socket));
     }
+
+private:
+    NameLookup lookup_;
 };
 
 } // namespace
 
 std::unique_ptr<Connector> MakeSocketConnector()
 {
-    return std::make_unique<PosixConnector>();
+    return MakeSocketConnector(SystemNameLookup());
+}
+
+std::unique_ptr<Connector> MakeSocketConnector(NameLookup lookup)
+{
+    return std::make_unique<PosixConnector>(std::move(lookup));
 }
 
 } // namespace brisvane

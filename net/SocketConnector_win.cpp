@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace brisvane {
 namespace {
@@ -141,13 +142,17 @@ private:
 
 class WinSockConnector final : public Connector {
 public:
+    explicit WinSockConnector(NameLookup lookup) : lookup_(std::move(lookup)) {}
+
     std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
         if (!winSock_.Started()) return nullptr;
+        // One limit from here on: a name's lookup, then the connect.
+        const Clock::time_point deadline = DeadlineAfter(connectMs);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
-        if (!ResolveIpv4(host, address.sin_addr)) return nullptr;
+        if (!ResolveIpv4(host, address.sin_addr, connectMs, lookup_)) return nullptr;
 
         const EventHandle connected(::WSACreateEvent());
         if (!connected.valid()) return nullptr;
@@ -159,7 +164,6 @@ public:
         // request, while the event is set at once. WSAEventSelect also makes the
         // socket non-blocking.
         if (::WSAEventSelect(socket.get(), connected.get(), FD_CONNECT) != 0) return nullptr;
-        const Clock::time_point deadline = DeadlineAfter(connectMs);
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             if (::WSAGetLastError() != WSAEWOULDBLOCK) return nullptr;
             if (::WaitForSingleObject(connected.get(), RemainingMs(deadline)) != WAIT_OBJECT_0) return nullptr;
@@ -174,13 +178,19 @@ public:
 
 private:
     WinSockSession winSock_;
+    NameLookup lookup_;
 };
 
 } // namespace
 
 std::unique_ptr<Connector> MakeSocketConnector()
 {
-    return std::make_unique<WinSockConnector>();
+    return MakeSocketConnector(SystemNameLookup());
+}
+
+std::unique_ptr<Connector> MakeSocketConnector(NameLookup lookup)
+{
+    return std::make_unique<WinSockConnector>(std::move(lookup));
 }
 
 } // namespace brisvane

@@ -15,7 +15,8 @@ ui::FormOptions DialogOptions(HWND owner)
     options.owner = owner;
     options.left = 232;
     options.top = 230;
-    options.clientWidth = 206;
+    // Wider than the fields need: the note on addresses stands beside them.
+    options.clientWidth = 332;
     options.clientHeight = 221;
     options.colour = GetSysColor(COLOR_BTNFACE);
     return options;
@@ -29,6 +30,9 @@ constexpr LabelRow LabelRows[] = {
     {"TV1 Name", {8, 11, 51, 13}}, {"TV2 Name", {8, 34, 51, 13}},  {"TV1 IP", {8, 67, 33, 13}},
     {"TV2 IP", {8, 90, 33, 13}},   {"TV1 Pass", {8, 123, 46, 13}}, {"TV2 Pass", {8, 146, 46, 13}},
 };
+
+// Beside both address fields, right of them.
+constexpr ui::ControlPlace AddressNotePlace{200, 62, 124, 49};
 
 } // namespace
 
@@ -44,6 +48,7 @@ TFormSettings::TFormSettings(HWND owner, SettingsHost& host) : ui::Form(DialogOp
     edTV1PASS = &Make<ui::Edit>(ui::ControlPlace{72, 120, 121, 21}, true);
     edTV2PASS = &Make<ui::Edit>(ui::ControlPlace{72, 144, 121, 21}, true);
     for (const auto& row : LabelRows) Labels.push_back(&Make<ui::Label>(row.caption, row.place, false));
+    lblAddressNote = &Make<ui::Label>(AddressNoteText, AddressNotePlace, false);
 
     btOk->OnClick = [this] { btOkClick(); };
     btCancel->OnClick = [this] { btCancelClick(); };

@@ -11,6 +11,11 @@
 
 namespace brisvane {
 
+// Beside the address fields. An address that is a name is looked up on the
+// network before each request, and whoever answers that name there gets the
+// pairing key; a numeric address goes to that address alone.
+inline constexpr const char* AddressNoteText = "A numeric address, such as 192.168.0.40, is the safe choice.";
+
 class TFormSettings : public ui::Form {
 public:
     // The dialog stays above `owner`.
@@ -28,6 +33,7 @@ public:
     ui::Edit *edTV1NAME = nullptr, *edTV2NAME = nullptr, *edTV1IP = nullptr, *edTV2IP = nullptr, *edTV1PASS = nullptr,
              *edTV2PASS = nullptr;
     std::vector<ui::Label*> Labels;
+    ui::Label* lblAddressNote = nullptr;
 
 private:
     SettingsHost& host_;

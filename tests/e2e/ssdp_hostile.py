@@ -5,6 +5,7 @@
     ssdp_hostile.py flood ADDRESS READY_FILE LOG_FILE
     ssdp_hostile.py shadow ADDRESS UUID READY_FILE LOG_FILE
     ssdp_hostile.py spoof FIRST_ADDRESS COUNT READY_FILE LOG_FILE
+    ssdp_hostile.py hide SET_ADDRESS UUID FIRST_ADDRESS COUNT READY_FILE LOG_FILE
 
 liar:  answers every M-SEARCH from ADDRESS as a UDAP set would, but its
        LOCATION names FAKE_ADDRESS; it also listens on FAKE_ADDRESS:8080 and
@@ -14,7 +15,8 @@ flood: answers every M-SEARCH from ADDRESS with a flood of oversized,
 shadow: answers every search (M-SEARCH to the group, B-SEARCH to UDP 1990)
        at once from ADDRESS as a UDAP set with USN
        uuid:UUID::urn:schemas-udap:service:netrcu:1 and LOCATION
-       http://ADDRESS:8080/desc.xml, and serves there a valid description
+       http://ADDRESS:8080/udap/api/data?target=netrcu.xml (where a set
+       serves its description), and serves there a valid description
        whose friendlyName is "Living room, LX-42, 192.168.1.20" and 40 em
        spaces (U+2003), modelName LX-42, uuid UUID: a set that poses as
        another. Logs "answered HOST:PORT" per answer and "described HOST:PORT"
@@ -24,10 +26,21 @@ spoof: answers every search (both ways) from each of COUNT loopback source
        127.0.9.8), each a valid-looking UDAP answer whose LOCATION names its
        own address, port 8080, where nothing listens. Logs "spoofed N" per
        search (N answers sent).
+hide:  answers every search (both ways), in this order: from each of COUNT
+       loopback addresses starting at FIRST_ADDRESS a valid-looking answer
+       naming its own address (nothing listens there); then from
+       SET_ADDRESS an answer whose LOCATION names port 8081 of that address
+       (a dead place: it closes each connection at once, logging "dead place
+       fetched"); then, from SET_ADDRESS too,
+       the answer the set itself sends (LOCATION
+       http://SET_ADDRESS:8080/udap/api/data?target=netrcu.xml, USN
+       uuid:UUID), for the simulator listening there without --ssdp: one
+       process sends all three, so their order is certain. Logs "hid N" per
+       search (N answers sent).
 
 Runs only inside the loopback-only namespace of the journeys; it joins the
 search group on the loopback interface and answers to loopback senders only.
-shadow and spoof also listen on UDP 1990 (with address reuse, next to the
+shadow, spoof and hide also listen on UDP 1990 (with address reuse, next to the
 simulators) for broadcast searches, and take 127.0.0.0/8 addresses only.
 """
 import http.server
@@ -43,6 +56,7 @@ GROUP = "239.255.255.250"
 PORT = 1900
 BROADCAST_PORT = 1990
 NETRCU = "urn:schemas-udap:service:netrcu:1"
+DESCRIPTION_PATH = "/udap/api/data?target=netrcu.xml"  # where a set serves its description
 SHADOW_NAME = "Living room, LX-42, 192.168.1.20" + "\u2003" * 40
 MAX_SPOOFED = 1000  # one socket each
 
@@ -215,7 +229,7 @@ def serve_shadow(address, uuid, ready, logfile):
         protocol_version = "HTTP/1.1"
 
         def do_GET(self):
-            if self.path != "/desc.xml":
+            if self.path != DESCRIPTION_PATH:
                 self.send_error(404)
                 return
             self.send_response(200)
@@ -233,7 +247,7 @@ def serve_shadow(address, uuid, ready, logfile):
     server = http.server.ThreadingHTTPServer((address, 8080), Description)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     out = answer_socket(address)
-    location = f"http://{address}:8080/desc.xml"
+    location = f"http://{address}:8080{DESCRIPTION_PATH}"
     sockets = both_search_sockets()
     log(ready, "ready")
     for target, sender in searches(sockets):
@@ -265,6 +279,43 @@ def serve_spoof(first, count, ready, logfile):
         log(logfile, f"spoofed {sent}")
 
 
+def serve_hide(set_address, uuid, first, count, ready, logfile):
+    loopback_address(set_address)
+    start = loopback_address(first)
+    if not 1 <= count <= MAX_SPOOFED:
+        raise ValueError(f"COUNT must be 1..{MAX_SPOOFED}")
+    loopback_address(str(start + count - 1))
+    forged = [(str(start + i), answer_socket(str(start + i))) for i in range(count)]
+    own = answer_socket(set_address)
+    dead = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    dead.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    dead.bind((set_address, 8081))
+    dead.listen(8)
+
+    def close_at_once():
+        while True:
+            conn, _ = dead.accept()
+            log(logfile, "dead place fetched")
+            conn.close()
+
+    threading.Thread(target=close_at_once, daemon=True).start()
+    sockets = both_search_sockets()
+    log(ready, "ready")
+    for target, sender in searches(sockets):
+        answers = [(out, udap_answer(f"http://{address}:8080{DESCRIPTION_PATH}", f"empty-{number:04d}", target))
+                   for number, (address, out) in enumerate(forged)]
+        answers.append((own, udap_answer(f"http://{set_address}:8081{DESCRIPTION_PATH}", uuid, target)))
+        answers.append((own, udap_answer(f"http://{set_address}:8080{DESCRIPTION_PATH}", uuid, target)))
+        sent = 0
+        for out, answer in answers:
+            try:
+                out.sendto(answer, sender)
+                sent += 1
+            except OSError:
+                pass
+        log(logfile, f"hid {sent}")
+
+
 def main(argv):
     if len(argv) == 6 and argv[1] == "liar":
         serve_liar(argv[2], argv[3], argv[4], argv[5])
@@ -274,6 +325,8 @@ def main(argv):
         serve_shadow(argv[2], argv[3], argv[4], argv[5])
     elif len(argv) == 6 and argv[1] == "spoof" and argv[3].isdigit():
         serve_spoof(argv[2], int(argv[3]), argv[4], argv[5])
+    elif len(argv) == 8 and argv[1] == "hide" and argv[5].isdigit():
+        serve_hide(argv[2], argv[3], argv[4], int(argv[5]), argv[6], argv[7])
     else:
         sys.stderr.write(__doc__)
         return 2

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,26 @@ std::string HexReference(std::uint32_t cp)
     return text;
 }
 
+// UTF-8 of a code point, to compare with what the reader keeps.
+void AppendUtf8ForTest(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 std::optional<DeviceDescription> DeviceNamed(const std::string& name, const std::string& model)
 {
     return ReadDeviceDescription("<root><device><friendlyName>" + name + "</friendlyName><modelName>" + model +
@@ -123,7 +144,8 @@ std::optional<DeviceDescription> DeviceNamed(const std::string& name, const std:
 
 TEST(ReadDeviceDescription, UnicodeSpacesFoldToOneSpaceAndAreTrimmed)
 {
-    const std::uint32_t spaces[] = {0x00A0, 0x1680, 0x2000, 0x2001, 0x2005, 0x2009, 0x200A, 0x202F, 0x205F, 0x3000};
+    const std::uint32_t spaces[] = {0x00A0, 0x1680, 0x2000, 0x2001, 0x2005, 0x2009,
+                                    0x200A, 0x202F, 0x205F, 0x2800, 0x3000};
     for (const std::uint32_t cp : spaces) {
         SCOPED_TRACE(HexReference(cp));
         const std::string s = HexReference(cp);
@@ -142,30 +164,62 @@ TEST(ReadDeviceDescription, UnicodeSpacesFoldToOneSpaceAndAreTrimmed)
     EXPECT_EQ(raw->FriendlyName, "Den TV");
 }
 
-TEST(ReadDeviceDescription, FormatAndDirectionCharactersGo)
+// Every format character (Unicode 15's category Cf) and every other character
+// that shows nothing (the default-ignorable code points) goes, wherever it
+// stands, written as a reference: a name that looks like another must be it.
+TEST(ReadDeviceDescription, FormatAndInvisibleCharactersGo)
 {
-    const std::uint32_t dropped[] = {0x061C, 0x200B, 0x200C, 0x200D,  0x200E,  0x200F,  0x202A,
-                                     0x202C, 0x202E, 0x2060, 0x2062,  0x2064,  0x2066,  0x2069,
-                                     0x206A, 0x206F, 0xFEFF, 0xE0000, 0xE0001, 0xE0041, 0xE007F};
-    for (const std::uint32_t cp : dropped) {
-        SCOPED_TRACE(HexReference(cp));
-        const std::string f = HexReference(cp);
-        const std::optional<DeviceDescription> description = DeviceNamed(f + "Li" + f + "ving" + f, "L" + f + "X");
-        ASSERT_TRUE(description.has_value());
-        EXPECT_EQ(description->FriendlyName, "Living");
-        EXPECT_EQ(description->ModelName, "LX");
+    struct Range {
+        std::uint32_t First;
+        std::uint32_t Last;
+    };
+    // clang-format off
+    const Range formats[] = {
+        {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+        {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x202A, 0x202E},
+        {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    const Range invisible[] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180D}, {0x180F, 0x180F},
+        {0x2065, 0x2065}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},
+        {0xE0000, 0xE0000}, {0xE0002, 0xE001F}, {0xE0080, 0xE0FFF},
+    };
+    // clang-format on
+    for (const auto& ranges : {std::span<const Range>(formats), std::span<const Range>(invisible)}) {
+        for (const Range& range : ranges) {
+            for (std::uint32_t cp = range.First; cp <= range.Last; ++cp) {
+                const std::string f = HexReference(cp);
+                const std::optional<DeviceDescription> description =
+                    DeviceNamed(f + "Li" + f + "ving" + f, "L" + f + "X");
+                ASSERT_TRUE(description.has_value()) << HexReference(cp);
+                ASSERT_EQ(description->FriendlyName, "Living") << HexReference(cp);
+                ASSERT_EQ(description->ModelName, "LX") << HexReference(cp);
+            }
+        }
     }
     // Their neighbours stay: they are ordinary text.
-    const std::optional<DeviceDescription> kept = DeviceNamed("&#x2010;&#x2065;&#x061B;&#xE0080;&#xFEFE;", "");
-    ASSERT_TRUE(kept.has_value());
-    EXPECT_EQ(kept->FriendlyName, "\xE2\x80\x90\xE2\x81\xA5\xD8\x9B\xF3\xA0\x82\x80\xEF\xBB\xBE");
-    // A raw zero-width joiner and a raw tag character.
+    const std::uint32_t kept[] = {0x00AC, 0x00AE, 0x034E,  0x0350,  0x0606,  0x115E, 0x1161, 0x17B6,
+                                  0x180A, 0x2010, 0x2070,  0x3163,  0x3165,  0xFE10, 0xFEFE, 0xFF9F,
+                                  0xFFA1, 0xFFFC, 0x1D172, 0x1D17B, 0x1BCA4, 0xE1000};
+    for (const std::uint32_t cp : kept) {
+        const std::optional<DeviceDescription> description = DeviceNamed("A" + HexReference(cp) + "B", "");
+        ASSERT_TRUE(description.has_value()) << HexReference(cp);
+        std::string expected = "A";
+        AppendUtf8ForTest(expected, cp);
+        EXPECT_EQ(description->FriendlyName, expected + "B") << HexReference(cp);
+    }
+    // Raw UTF-8 too: a zero-width joiner, a tag, a soft hyphen, a Hangul filler
+    // and a variation selector.
     const std::optional<DeviceDescription> raw = DeviceNamed("A\xE2\x80\x8D"
                                                              "B\xF3\xA0\x80\x81"
-                                                             "C",
+                                                             "C\xC2\xAD"
+                                                             "D\xE3\x85\xA4"
+                                                             "E\xEF\xB8\x8F",
                                                              "");
     ASSERT_TRUE(raw.has_value());
-    EXPECT_EQ(raw->FriendlyName, "ABC");
+    EXPECT_EQ(raw->FriendlyName, "ABCDE");
 }
 
 struct Refused {

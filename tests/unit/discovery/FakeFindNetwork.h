@@ -67,6 +67,8 @@ public:
     std::vector<std::string> FailAtOnce;
     // How each new connection starts.
     NetStatus NewConnectState = NetStatus::Pending;
+    // The test's clock moves this much on each connect started (a slow machine).
+    std::uint32_t ConnectCostMs = 0;
 
     std::shared_ptr<FakeInterface> Interface(const std::string& address)
     {
@@ -96,6 +98,7 @@ public:
     std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
     {
         const std::string target = std::string(address) + ":" + std::to_string(port);
+        if (ConnectCostMs > 0) clock_.Advance(ConnectCostMs);
         if (std::find(FailAtOnce.begin(), FailAtOnce.end(), target) != FailAtOnce.end()) return nullptr;
         auto state = std::make_shared<FakeConnection>();
         state->ConnectState = NewConnectState;

@@ -33,7 +33,7 @@ using net::Socket;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const std::string DescriptionPath = "/udap/description.xml";
+const std::string DescriptionPath(UsualDescriptionPath);
 
 bool ToAddress(const std::string& dotted, std::uint16_t port, sockaddr_in& address)
 {

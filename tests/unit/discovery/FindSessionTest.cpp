@@ -18,12 +18,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
+const std::string UsualPath(UsualDescriptionPath);
+
 std::string AnswerOf(const std::string& address, std::uint16_t port = 1990, const std::string& uuid = "")
 {
     return "HTTP/1.1 200 OK\r\n"
            "LOCATION: http://" +
            address + ":" + std::to_string(port) +
-           "/udap/description.xml\r\n"
+           "/udap/api/data?target=netrcu.xml\r\n"
            "ST: urn:schemas-udap:service:netrcu:1\r\n" +
            (uuid.empty() ? "" : "USN: uuid:" + uuid + "::urn:schemas-udap:service:netrcu:1\r\n") + "\r\n";
 }
@@ -208,7 +210,7 @@ TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
     EXPECT_TRUE(connection->Received.empty());
     connection->ConnectState = NetStatus::Ok;
     session->Poll();
-    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
+    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath));
 
     connection->Arrived = DescriptionAnswer("Living room", "47LX");
     session->Poll();
@@ -317,7 +319,7 @@ TEST_F(FindSessionTest, AHostThatTakesTheRequestAByteEvery400MsFailsTenSecondsAf
         session->Poll();
         ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << Since(connectStart).count();
     }
-    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, "/udap/description.xml").size());
+    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, UsualPath).size());
     clock.Advance(static_cast<std::uint32_t>((connectStart + milliseconds(9999) - clock.Now()).count()));
     session->Poll();
     EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
@@ -407,7 +409,7 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
         if (c.Connects) {
             connection->ConnectState = NetStatus::Ok;
             session->Poll();
-            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, "/udap/description.xml"));
+            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath));
         }
         // Nothing is decided before the fault shows.
         EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
@@ -545,16 +547,144 @@ TEST_F(FindSessionTest, ASetThatServesItsDescriptionIsListedAfterAHundredThatDoN
     real->Arrived = DescriptionAnswer("Living room", "LX-42");
     session->Poll();
 
-    ASSERT_EQ(session->Sets().size(), FoundSets::MaxSets);
+    ASSERT_EQ(session->Sets().size(), FoundSets::MaxSets + 1);
     EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
     EXPECT_EQ(session->Sets().back().Name, "Living room");
-    EXPECT_EQ(session->NotListed(), 37u);
+    EXPECT_EQ(session->NotListed(), 36u);
     // The others' fetches fail; the list keeps the described set.
     clock.Advance(FindTimes::SearchMs);
     session->Poll();
     EXPECT_FALSE(session->Busy());
     EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
-    EXPECT_EQ(session->NotListed(), 37u);
+    EXPECT_EQ(session->NotListed(), 36u);
+}
+
+std::string AnswerAt(const std::string& address, std::uint16_t port, const std::string& path)
+{
+    return "HTTP/1.1 200 OK\r\nLOCATION: http://" + address + ":" + std::to_string(port) + path +
+           "\r\nST: urn:schemas-udap:service:netrcu:1\r\n\r\n";
+}
+
+// Forged answers from 64 empty addresses, then a forged answer from the set's
+// own address naming a place where nothing answers, then the set's real
+// answers, in every order of them the network may bring: the set is listed
+// after the 64, with its name, whatever came before it.
+TEST_F(FindSessionTest, ASetIsListedWithItsNameBehindSixtyFourForgedAnswersAndAForgedPlace)
+{
+    const struct {
+        const char* Name;
+        bool DeadPlaceRefusedBeforeTheRealAnswer; // the dead fetch has failed, or still waits
+    } cases[] = {{"the dead place failed first", true}, {"the dead place still waits", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        network->NewConnectState = NetStatus::Pending;
+        session->Start();
+        const std::shared_ptr<FakeInterface> lan = network->Interface("127.0.0.1");
+        for (int i = 1; i <= 64; ++i) {
+            const std::string address = "127.0.9." + std::to_string(i);
+            lan->Incoming.push_back({AnswerAt(address, 8080, UsualPath), address});
+        }
+        lan->Incoming.push_back({AnswerAt("127.0.0.9", 8081, UsualPath), "127.0.0.9"});
+        session->Poll();
+        for (const auto& [target, connection] : network->Connections) connection->ConnectState = NetStatus::Failed;
+        const std::shared_ptr<FakeConnection> dead = network->ConnectionTo("127.0.0.9:8081");
+        ASSERT_NE(dead, nullptr);
+        if (!c.DeadPlaceRefusedBeforeTheRealAnswer) dead->ConnectState = NetStatus::Pending;
+        session->Poll();
+
+        // The set's own answers, each search of a round.
+        for (int i = 0; i < 3; ++i) lan->Incoming.push_back({AnswerAt("127.0.0.9", 8080, UsualPath), "127.0.0.9"});
+        session->Poll();
+        const std::shared_ptr<FakeConnection> real = network->ConnectionTo("127.0.0.9:8080");
+        ASSERT_NE(real, nullptr) << "the set's own place was never fetched";
+        real->ConnectState = NetStatus::Ok;
+        session->Poll();
+        EXPECT_EQ(real->Received, WireGetRequest("127.0.0.9", 8080, UsualPath));
+        real->Arrived = DescriptionAnswer("Living room", "LX-42");
+        session->Poll();
+
+        ASSERT_EQ(session->Sets().size(), 65u);
+        for (int i = 1; i <= 64; ++i) EXPECT_EQ(session->Sets()[i - 1].Address, "127.0.9." + std::to_string(i));
+        EXPECT_EQ(session->Sets().back().Address, "127.0.0.9");
+        EXPECT_EQ(session->Sets().back().Name, "Living room");
+        EXPECT_EQ(session->Sets().back().Description, DescriptionState::Read);
+        EXPECT_EQ(network->Connections.size(), 66u) << "one fetch per place";
+
+        // The dead place failing late changes nothing.
+        dead->ConnectState = NetStatus::Failed;
+        session->Poll();
+        EXPECT_EQ(session->Sets().back().Description, DescriptionState::Read);
+        EXPECT_EQ(session->Sets().back().Name, "Living room");
+    }
+}
+
+// On a slow machine a connect costs milliseconds: the answers are all read
+// first, and the fetches they ask for start a few at a time, in order, also
+// after the search; the set behind 64 new addresses is described all the same.
+TEST_F(FindSessionTest, SlowConnectsHoldNeitherTheReadingOfAnswersNorTheSetBehindThem)
+{
+    network->ConnectCostMs = 5;
+    session->Start();
+    const std::shared_ptr<FakeInterface> lan = network->Interface("127.0.0.1");
+    for (int i = 1; i <= 64; ++i) {
+        const std::string address = "127.0.9." + std::to_string(i);
+        lan->Incoming.push_back({AnswerAt(address, 8080, UsualPath), address});
+    }
+    lan->Incoming.push_back({AnswerAt("127.0.0.9", 8080, UsualPath), "127.0.0.9"});
+    session->Poll();
+    EXPECT_TRUE(lan->Incoming.empty()) << "answers left unread behind the connects";
+    EXPECT_EQ(session->NotListed(), 1u) << "the set's answer was not taken";
+    EXPECT_LE(network->Connections.size(), 2u) << "every connect started in one Poll";
+
+    int polls = 0;
+    std::shared_ptr<FakeConnection> real;
+    while (real == nullptr && polls < 200) {
+        clock.Advance(FindSession::PollMs);
+        session->Poll();
+        ++polls;
+        real = network->ConnectionTo("127.0.0.9:8080");
+    }
+    ASSERT_NE(real, nullptr) << "the set's fetch never started";
+    EXPECT_EQ(network->Connections.size(), 65u);
+    EXPECT_EQ(network->Connections.back().first, "127.0.0.9:8080") << "fetches start in the order of the answers";
+    real->ConnectState = NetStatus::Ok;
+    session->Poll();
+    real->Arrived = DescriptionAnswer("Living room", "LX-42");
+    session->Poll();
+    ASSERT_EQ(session->Sets().size(), 65u);
+    EXPECT_EQ(session->Sets().back().Name, "Living room");
+}
+
+// Only a place where a set serves its description is ever fetched, whatever
+// the answer: a low port or another path makes no line and no connection.
+TEST_F(FindSessionTest, NoFetchOutsideThePlacesASetServesItsDescriptionFrom)
+{
+    session->Start();
+    const std::shared_ptr<FakeInterface> lan = network->Interface("127.0.0.1");
+    const struct {
+        std::uint16_t Port;
+        std::string Path;
+    } places[] = {{22, UsualPath},
+                  {443, UsualPath},
+                  {1023, UsualPath},
+                  {8080, "/"},
+                  {8080, "/admin"},
+                  {80, "/cgi-bin/reboot"},
+                  {1900, "/udap/api/data?target=a&b"}};
+    int sender = 10;
+    for (const auto& place : places) {
+        const std::string address = "127.0.0." + std::to_string(sender++);
+        lan->Incoming.push_back({AnswerAt(address, place.Port, place.Path), address});
+    }
+    session->Poll();
+    EXPECT_TRUE(session->Sets().empty());
+    EXPECT_TRUE(network->Connections.empty());
+    // A set at the same address, once it names its place, is fetched there.
+    lan->Incoming.push_back({AnswerAt("127.0.0.10", 80, UsualPath), "127.0.0.10"});
+    session->Poll();
+    ASSERT_EQ(network->Connections.size(), 1u);
+    EXPECT_EQ(network->Connections[0].first, "127.0.0.10:80");
 }
 
 TEST_F(FindSessionTest, AnswersAfterTheSearchTimeAreNotRead)

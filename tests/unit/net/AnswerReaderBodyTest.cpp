@@ -216,10 +216,18 @@ TEST(AnswerReaderLimits, HeaderLinesAndInterimAnswersUpToTheLimitsAndNotOneMore)
     }
 }
 
-TEST(AnswerReaderLimits, ByDefaultAReaderHasNone)
+// Every reader has the caps, a command's as a description's; a reader told
+// to have none takes any number of lines and interim answers.
+TEST(AnswerReaderLimits, EveryReaderHasTheCapsUnlessToldOtherwise)
 {
     const std::string bytes = Interims(50) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + HeaderLines(1000) + "\r\nab";
     for (AnswerReader reader : {AnswerReader(), AnswerReader(64)}) {
+        EXPECT_LT(reader.Feed(bytes), bytes.size());
+        EXPECT_TRUE(reader.Done());
+        EXPECT_FALSE(reader.Succeeded());
+    }
+    const AnswerLimits none{static_cast<std::size_t>(-1), -1};
+    for (AnswerReader reader : {AnswerReader(none), AnswerReader(64, none)}) {
         EXPECT_EQ(reader.Feed(bytes), bytes.size());
         EXPECT_TRUE(reader.Succeeded());
     }

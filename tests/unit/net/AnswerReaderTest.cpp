@@ -27,6 +27,16 @@ std::string Pad(std::string line, std::size_t length)
 
 const std::string OkEmpty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 
+std::string Repeat(const std::string& text, int count)
+{
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
+
+const std::string Interim = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string Header = "X-Pad: v\r\n";
+
 std::vector<AnswerCase> Cases()
 {
     return {
@@ -61,6 +71,21 @@ std::vector<AnswerCase> Cases()
          Outcome::Fails},
         {"100 alone, still open", "HTTP/1.1 100 Continue\r\n\r\n", false, Outcome::NeedsMore},
         {"100 alone, then closed", "HTTP/1.1 100 Continue\r\n\r\n", true, Outcome::Fails},
+        // A command's answer is a status line and a few headers: 100 header
+        // lines in all and 4 interim answers, and an answer that goes on past
+        // either fails at once, however much more is on its way.
+        {"100 header lines", "HTTP/1.1 200 OK\r\n" + Repeat(Header, 99) + "Content-Length: 0\r\n\r\n", false,
+         Outcome::Succeeds},
+        {"101 header lines", "HTTP/1.1 200 OK\r\n" + Repeat(Header, 100) + "Content-Length: 0\r\n\r\n", false,
+         Outcome::Fails},
+        {"header lines without end", "HTTP/1.1 200 OK\r\n" + Repeat(Header, 101), false, Outcome::Fails},
+        {"4 interim answers, then 200", Repeat(Interim, 4) + OkEmpty, false, Outcome::Succeeds},
+        {"5 interim answers, then 200", Repeat(Interim, 5) + OkEmpty, false, Outcome::Fails},
+        {"interim answers without end", Repeat(Interim, 5), false, Outcome::Fails},
+        {"interim answers' header lines count too",
+         "HTTP/1.1 100 Continue\r\n" + Repeat(Header, 60) + "\r\nHTTP/1.1 200 OK\r\n" + Repeat(Header, 40) +
+             "Content-Length: 0\r\n\r\n",
+         false, Outcome::Fails},
         // The status word.
         {"version glued to OK", "HTTP/1.1OK\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},
         {"second word not a number", "HTTP/1.1 OK 200\r\nContent-Length: 0\r\n\r\n", false, Outcome::Fails},

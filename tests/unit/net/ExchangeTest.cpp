@@ -2,9 +2,13 @@
 // scripted connection, then over real sockets against the fake television.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +116,15 @@ constexpr ExchangeLimits KeyLimits{500, 500, 2000, 10000};
 // For checks of how an answer is judged, not of a limit: the fake's thread may
 // be scheduled seconds late on a loaded machine, and these limits wait for it.
 constexpr ExchangeLimits Unhurried{20000, 20000, 20000, 60000};
+// Waits that a head cut at its cap never reaches.
+constexpr ExchangeLimits HeadCapLimits{20000, 3000, 3000, 60000};
+
+std::string Repeat(const std::string& text, int count)
+{
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
 const std::string OkEmpty = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 const std::string KeyRequest =
     "POST /udap/api/command HTTP/1.1\r\nConnection: close\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n"
@@ -140,6 +153,12 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         {"100 then 200", Answer::Raw("HTTP/1.1 100 Continue\r\n\r\n").Pause(50ms).Send(OkEmpty),
          ExchangeOutcome::Success},
         {"HTTP/1.1OK", Answer::Raw("HTTP/1.1OK\r\n\r\n"), ExchangeOutcome::Rejected},
+        // A head without end fails at the cap, with the connection still open:
+        // the waits have nothing to do with it.
+        {"100 Continue without end", Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 400)).Hold(),
+         ExchangeOutcome::Rejected, std::nullopt, HeadCapLimits},
+        {"header lines without end", Answer::Raw("HTTP/1.1 200 OK\r\n" + Repeat("X-Pad: v\r\n", 2000)).Hold(),
+         ExchangeOutcome::Rejected, std::nullopt, HeadCapLimits},
         {"header line of 1024 + CRLF",
          Answer::Raw("HTTP/1.1 200 OK\r\nX: " + std::string(1021, 'a') + "\r\nContent-Length: 0\r\n\r\n"),
          ExchangeOutcome::Rejected},
@@ -251,13 +270,11 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
     EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
 
-    FakeTv interim("127.2.3.109"); // interim answers one after another
-    std::string interims;
-    for (int i = 0; i < 30; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
-    interim.SetDefaultAnswer(Answer().Drip(interims, 25, 100ms));
+    FakeTv head("127.2.3.109"); // header lines one after another, fewer than the cap in 900 ms
+    head.SetDefaultAnswer(Answer::Raw("HTTP/1.1 200 OK\r\n").Drip(Repeat("X: y\r\n", 99), 6, 100ms));
     start = RealClock::now();
-    EXPECT_EQ(Exchange(*connector, interim.Address(), FakeTv::DefaultPort, KeyRequest, limits),
-              ExchangeOutcome::TimedOut);
+    EXPECT_EQ(Exchange(*connector, head.Address(), FakeTv::DefaultPort, KeyRequest, limits), ExchangeOutcome::TimedOut);
+    EXPECT_GE(MsSince(start), 850);
     EXPECT_LT(MsSince(start), 2500);
 }
 
@@ -313,6 +330,68 @@ TEST(ExchangeOverSockets, HostNamesAreLookedUp)
     const auto connector = MakeSocketConnector();
     EXPECT_EQ(Exchange(*connector, "localhost", 18080, KeyRequest, Unhurried), ExchangeOutcome::Success);
     EXPECT_EQ(tv.Finish().size(), 1u);
+}
+
+// IPv4 bytes in the order a lookup gives them (network order).
+std::uint32_t AddressBytes(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    const std::uint8_t bytes[4] = {a, b, c, d};
+    std::uint32_t address = 0;
+    std::memcpy(&address, bytes, sizeof address);
+    return address;
+}
+
+// A resolver that answers only when the test lets it; its threads may outlive
+// the test's wait, so they share it.
+struct SlowResolver {
+    std::mutex Lock;
+    std::condition_variable Released;
+    bool Free = false;
+    std::atomic<int> Calls{0};
+};
+
+TEST(ExchangeOverSockets, ANameIsLookedUpWithinTheConnectLimitAndAnAddressNever)
+{
+    FakeTv tv("127.2.3.120");
+    ASSERT_TRUE(tv.Listening());
+    auto resolver = std::make_shared<SlowResolver>();
+    std::atomic<int> quickCalls{0};
+    const auto quick = [&quickCalls](const std::string& name) -> std::optional<std::uint32_t> {
+        ++quickCalls;
+        return name == "set.lan" ? std::optional<std::uint32_t>(AddressBytes(127, 2, 3, 120)) : std::nullopt;
+    };
+    const auto connector = MakeSocketConnector(quick);
+
+    // A dotted address goes straight to the connect.
+    EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, Unhurried), ExchangeOutcome::Success);
+    EXPECT_EQ(quickCalls, 0) << "a dotted address was looked up";
+    // A name found in time is where the request goes.
+    EXPECT_EQ(Exchange(*connector, "set.lan", FakeTv::DefaultPort, KeyRequest, Unhurried), ExchangeOutcome::Success);
+    EXPECT_EQ(quickCalls, 1);
+    EXPECT_EQ(Exchange(*connector, "other.lan", FakeTv::DefaultPort, KeyRequest, Unhurried),
+              ExchangeOutcome::ConnectFailed);
+    EXPECT_EQ(tv.Finish().size(), 2u);
+
+    // A resolver that takes longer than the connect limit: the request fails
+    // when the limit ends, not when the resolver is done.
+    const auto slow = MakeSocketConnector([resolver](const std::string&) -> std::optional<std::uint32_t> {
+        ++resolver->Calls;
+        // It answers after 5 s at the latest, or once the test is done.
+        std::unique_lock<std::mutex> hold(resolver->Lock);
+        resolver->Released.wait_for(hold, std::chrono::seconds(5), [&] { return resolver->Free; });
+        return AddressBytes(127, 2, 3, 120);
+    });
+    constexpr ExchangeLimits paced{400, 500, 2000, 10000};
+    const RealClock::time_point start = RealClock::now();
+    EXPECT_EQ(Exchange(*slow, "set.lan", FakeTv::DefaultPort, KeyRequest, paced), ExchangeOutcome::ConnectFailed);
+    EXPECT_GE(MsSince(start), 380);
+    EXPECT_LT(MsSince(start), 3000);
+    EXPECT_EQ(resolver->Calls, 1);
+    {
+        const std::lock_guard<std::mutex> hold(resolver->Lock);
+        resolver->Free = true;
+    }
+    resolver->Released.notify_all();
 }
 
 } // namespace

@@ -121,8 +121,16 @@ std::vector<FaultCase> Cases()
          },
          false, 4000ms, 580ms},
         // A trickle that never ends is cut by the 10 s bound on the whole answer.
+        {"header lines trickling for ever",
+         [] { return Answer::Raw("HTTP/1.1 200 OK\r\n").Drip(Repeat("X: y\r\n", 99), 1, 100ms); }, false, 20000ms,
+         9900ms},
+        // Interim answers and header lines have a cap: a head without end fails
+        // as soon as it passes it (the fifth interim answer comes after four
+        // or five gaps of the drip), long before any limit of time.
         {"100 Continue trickling for ever",
-         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 20000ms, 9900ms},
+         [] { return Answer().Drip(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 150), 25, 100ms); }, false, 5000ms, 300ms},
+        {"header lines without end",
+         [] { return Answer::Raw("HTTP/1.1 200 OK\r\n" + Repeat("X: y\r\n", 5000)).Hold(); }, false, quick},
         {"answer ends inside the header block", [] { return Answer::Raw("HTTP/1.1 200 OK\r\nContent-Len"); }, false,
          quick},
         {"10 MB body",
@@ -138,9 +146,11 @@ std::vector<FaultCase> Cases()
          [] { return Answer::Raw(Head("200 OK", "Content-Length: 100000\r\n") + "only this"); }, true, quick},
         {"garbage status line", [] { return Answer::Raw("HTTP/1.1OK\r\nContent-Length: 0\r\n\r\n"); }, false, quick},
         {"binary noise", [] { return Answer::Raw(std::string("\x00\xff\x13\n\r\n\x7f", 7)); }, false, quick},
-        // Each interim answer is skipped; the final one decides.
+        // Each interim answer is skipped, up to four; the final one decides.
+        {"100 Continue 4 times, then 200",
+         [ok] { return Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 4) + ok); }, true, quick},
         {"100 Continue 500 times, then 200",
-         [ok] { return Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 500) + ok); }, true, quick},
+         [ok] { return Answer::Raw(Repeat("HTTP/1.1 100 Continue\r\n\r\n", 500) + ok).Hold(); }, false, quick},
         {"header line of 1023 bytes",
          [] { return Answer::Raw(Head("200 OK", HeaderLineOf(1023) + "Content-Length: 0\r\n")); }, true, quick},
         {"header line of 1024 bytes",

@@ -393,6 +393,112 @@ TEST(FindFlowChoice, EachNewChoiceAsksTheKeyRuleAgain)
     }
 }
 
+// The window shows the list as of its last showing; the line the user points
+// at names a set by its address, and that set is the one chosen, whatever the
+// session has listed since. Each row: the sets as shown, the sets as the
+// session has them when the button is pressed, the line pressed, and the set
+// that must be asked for its key (empty: none, and the status says why).
+TEST(FindFlowChoice, UseAsTvTakesTheSetOfTheLineShownByItsAddress)
+{
+    const FoundSet living = DescribedSet("127.0.0.21", "Living room", "LX-42");
+    const FoundSet bedroom = DescribedSet("127.0.0.22", "Bedroom", "BX-32");
+    const FoundSet forged = PendingSet("127.0.0.66");
+    FoundSet bedroomNamedLater = PendingSet("127.0.0.22");
+    struct Case {
+        const char* Name;
+        std::vector<FoundSet> Shown;
+        std::vector<FoundSet> Now;
+        std::size_t Line;
+        std::string Asked;
+        std::string Status;
+        std::string ChosenName;
+    };
+    const Case cases[] = {
+        {"the list as shown", {living, bedroom}, {living, bedroom}, 1, "127.0.0.22", KeyShownText, "Bedroom"},
+        {"a line added since", {living, bedroom}, {living, bedroom, forged}, 1, "127.0.0.22", KeyShownText, "Bedroom"},
+        {"another set now at that index",
+         {living, bedroom},
+         {living, forged, bedroom},
+         1,
+         "127.0.0.22",
+         KeyShownText,
+         "Bedroom"},
+        {"the first line, another set now first",
+         {living, bedroom},
+         {forged, bedroom, living},
+         0,
+         "127.0.0.21",
+         KeyShownText,
+         "Living room"},
+        {"described since it was shown",
+         {living, bedroomNamedLater},
+         {living, bedroom},
+         1,
+         "127.0.0.22",
+         KeyShownText,
+         "Bedroom"},
+        {"the set has left the list", {living, bedroom}, {living, forged}, 1, "", LeftListText, ""},
+        {"the list is empty now", {living, bedroom}, {}, 0, "", LeftListText, ""},
+        {"past the lines shown", {living}, {living, bedroom}, 1, "", NothingChosenText, ""},
+    };
+    using std::chrono::milliseconds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeFindSession session;
+        StubHost host;
+        host.Profiles[1] = DefaultProfile(1);
+        FindFlow flow(session, host);
+        flow.Search();
+        const milliseconds shownAt{50000};
+        session.OnPoll = [&] { session.Found = c.Shown; };
+        ASSERT_TRUE(flow.Poll(shownAt));
+        // The session moves on; the window holds its list back within the gap.
+        session.OnPoll = [&] { session.Found = c.Now; };
+        flow.Poll(shownAt + milliseconds(1));
+        ASSERT_EQ(flow.ShownLines().size(), c.Shown.size());
+
+        const bool answered = flow.UseAsTv(1, c.Line);
+        EXPECT_EQ(answered, !c.Asked.empty());
+        EXPECT_EQ(host.ShowKeys, c.Asked.empty() ? Strings{} : Strings{c.Asked});
+        EXPECT_EQ(flow.Status(), c.Status);
+        EXPECT_EQ(flow.HasChoice(), !c.Asked.empty());
+        if (c.Asked.empty()) continue;
+        const std::optional<FoundChoice> choice = flow.Confirm("4242");
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->Profile.IpAddress, c.Asked);
+        EXPECT_EQ(choice->Profile.Name, c.ChosenName);
+    }
+}
+
+// A choice stands through "Search again"; when the new search does not list
+// its set, the status says so beside the count.
+TEST(FindFlowChoice, AChoiceWhoseSetTheNextSearchDidNotListSaysSo)
+{
+    FakeFindSession session;
+    StubHost host;
+    FindFlow flow(session, host);
+    flow.Search();
+    session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42"),
+                     DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
+    session.Finish();
+    flow.Poll();
+    ASSERT_TRUE(flow.UseAsTv(2, 1));
+
+    flow.Search();
+    EXPECT_EQ(flow.Status(), "Searching...");
+    session.Found = {DescribedSet("127.0.0.21", "Living room", "LX-42")};
+    session.Finish();
+    flow.Poll();
+    EXPECT_EQ(flow.Status(), std::string("1 television found. ") + ChosenNotListedText);
+    EXPECT_TRUE(flow.HasChoice()) << "the choice stands";
+
+    flow.Search();
+    session.Found = {DescribedSet("127.0.0.22", "Bedroom", "BX-32")};
+    session.Finish();
+    flow.Poll();
+    EXPECT_EQ(flow.Status(), "1 television found.");
+}
+
 // ---- through the remote ----
 
 // The window as the tests drive it: search, pick line `line` as TV `tv`, type `key`.
@@ -430,6 +536,7 @@ TEST(FindRemote, TheShowKeyGoesStraightToTheFoundSetAndLeavesTheLinkAlone)
         rig.view.OnFind = [&](FindHost& host) -> std::optional<FoundChoice> {
             FindFlow flow(rig.session, host);
             rig.session.IsBusy = false; // the listed sets stay as they are
+            flow.Poll();                // and the window shows them
             flow.UseAsTv(2, 1);
             status = flow.Status();
             pairedInside = rig.remote.Paired();

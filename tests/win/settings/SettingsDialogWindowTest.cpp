@@ -118,6 +118,10 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
         std::vector<RECT> Places;
         std::vector<HWND> TabOrder;
         std::vector<HWND> Expected;
+        std::string Note;
+        RECT NotePlace{};
+        bool NoteVisible = false;
+        RECT NoteText{}; // the note's text as drawn in its font, wrapped at its width
     };
     Seen seen;
     HWND dialog = nullptr;
@@ -142,6 +146,17 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
             s.Expected = {d.btOk->Handle(),    d.btCancel->Handle(), d.edTV1NAME->Handle(), d.edTV2NAME->Handle(),
                           d.edTV1IP->Handle(), d.edTV2IP->Handle(),  d.edTV1PASS->Handle(), d.edTV2PASS->Handle()};
             for (HWND control : s.Expected) s.Places.push_back(ui::Control::FromHandle(control)->Place());
+            s.Note = d.lblAddressNote->Caption();
+            s.NotePlace = d.lblAddressNote->Place();
+            s.NoteVisible = IsWindowVisible(d.lblAddressNote->Handle()) != FALSE;
+            const HDC dc = GetDC(d.lblAddressNote->Handle());
+            const auto font = reinterpret_cast<HFONT>(SendMessageA(d.lblAddressNote->Handle(), WM_GETFONT, 0, 0));
+            const HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+            s.NoteText = {0, 0, s.NotePlace.right - s.NotePlace.left, 0};
+            DrawTextA(dc, s.Note.c_str(), static_cast<int>(s.Note.size()), &s.NoteText,
+                      DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+            SelectObject(dc, old);
+            ReleaseDC(d.lblAddressNote->Handle(), dc);
             s.TabOrder.push_back(GetFocus());
             return s;
         });
@@ -164,7 +179,8 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
     EXPECT_EQ(seen.Values.Key2, "135791");
     EXPECT_TRUE(seen.Masked) << "a pairing key field shows its text";
     EXPECT_EQ(seen.Caption, "Settings");
-    EXPECT_EQ(seen.Client.right, 206);
+    // Wider than the fields need, for the note beside the addresses.
+    EXPECT_EQ(seen.Client.right, 332);
     EXPECT_EQ(seen.Client.bottom, 221);
     EXPECT_EQ(seen.Outer.left, 232);
     EXPECT_EQ(seen.Outer.top, 230);
@@ -180,6 +196,15 @@ TEST_F(TvMenuTest, DialogShowsTheStoredValuesWithTheKeysMaskedAndItsLayout)
         EXPECT_EQ(seen.Places[i].right, places[i].right) << i;
         EXPECT_EQ(seen.Places[i].bottom, places[i].bottom) << i;
     }
+    // The note on addresses stands right of both address fields, whole.
+    EXPECT_EQ(seen.Note, "A numeric address, such as 192.168.0.40, is the safe choice.");
+    EXPECT_TRUE(seen.NoteVisible);
+    EXPECT_GE(seen.NotePlace.left, places[5].right);
+    EXPECT_LE(seen.NotePlace.right, seen.Client.right);
+    EXPECT_LE(seen.NotePlace.top, places[4].top + 4);
+    EXPECT_GE(seen.NotePlace.bottom, places[5].bottom - 4);
+    EXPECT_LE(seen.NoteText.right, seen.NotePlace.right - seen.NotePlace.left) << "a word wider than the note";
+    EXPECT_LE(seen.NoteText.bottom, seen.NotePlace.bottom - seen.NotePlace.top) << "the note's text is cut";
     std::vector<HWND> expectedTabs = seen.Expected;
     expectedTabs.push_back(seen.Expected[0]);
     EXPECT_EQ(seen.TabOrder, expectedTabs) << "focus at opening on Ok, then the tab order";
