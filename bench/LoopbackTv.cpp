@@ -11,6 +11,7 @@ namespace net = test::net;
 
 constexpr std::uint16_t TvPort = 8080;
 constexpr std::string_view OkAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view RefusedAnswer = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 } // namespace
 
@@ -77,6 +78,11 @@ void LoopbackTv::Serve(Socket& connection)
     arrived.Complete = RequestComplete(arrived.Bytes);
     if (!arrived.Bytes.empty() && OnRequest) OnRequest(arrived);
     if (!arrived.Complete) return;
+    if (Accepts && !Accepts(arrived.Bytes)) {
+        ++refused_;
+        (void)net::SendAll(connection, RefusedAnswer);
+        return;
+    }
     if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
     if (net::SendAll(connection, OkAnswer)) ++answered_;
 }

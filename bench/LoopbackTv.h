@@ -1,6 +1,8 @@
 // A television that does nothing but answer: it reads each request to the end
-// of its body, waits the set delay and answers 200 with an empty body. One
-// connection at a time, as the remote never has two open.
+// of its body, waits the set delay and answers 200 with an empty body, or 400
+// when a judge is set and refuses the request's bytes (so that a benchmark
+// never times a request other than the one it means). One connection at a
+// time, as the remote never has two open.
 #pragma once
 
 #include <atomic>
@@ -38,6 +40,8 @@ public:
     void Start();
     const std::string& Address() const { return address_; }
     std::uint64_t Answered() const { return answered_.load(); }
+    // Requests the judge refused (answered 400).
+    std::uint64_t Refused() const { return refused_.load(); }
     // Runs on the calling thread until the process ends (the separate server mode).
     void ServeForever();
     // Called on the server's thread for every connection that brought bytes,
@@ -48,6 +52,10 @@ public:
     // connection is reset unread, as if the request had never come. 0: none.
     // Set it before Start.
     void DropEvery(unsigned n) { dropEvery_ = n; }
+    // Whether a complete request is one this television expects, byte for
+    // byte; unset, every request is. Called on the server's thread; set it
+    // before Start.
+    std::function<bool(const std::string&)> Accepts;
 
     static constexpr int StalledRequestMs = 2000;
 
@@ -62,6 +70,7 @@ private:
     Socket listener_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> answered_{0};
+    std::atomic<std::uint64_t> refused_{0};
     std::thread thread_;
 };
 

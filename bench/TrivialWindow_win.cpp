@@ -2,8 +2,13 @@
 // size with a message loop and nothing else. With "timer" it also runs a 3 ms
 // message timer that does nothing, with "cursor" one that reads the pointer at
 // each tick: the parts of the touch pad's idle cost, measured apart. With
-// "buttons" it holds 53 plain system buttons, as many as the remote has, laid
-// out as a grid over the same client area: the fair floor of the start-up.
+// "buttons" it holds plain system buttons, as many as the remote has (the
+// program's own count), laid out as a grid over the same client area. With
+// "floor ADDRESS" it also does, before its window shows, what the remote's
+// start must do by design: one exchange with the television at ADDRESS:8080
+// (the pairing hello with the key 111111, its answer read to the end). Built
+// with the program's manifest (startup_floor.exe), that is the floor of the
+// start-up: what is left above it is the program's own.
 //
 // With "latency ADDRESS X Y [select|check|poll]" it is the floor of the input-to-wire latency: the
 // window sits at X Y with one plain button where the remote has Vol+, and on a
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "keypad/Buttons.h"
 #include "keypad/KeyCodes.h"
 #include "udap/Envelopes.h"
 
@@ -158,11 +164,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The start-up floor's keypad: 53 plain buttons, 4 to a row, over the client
-// area of the remote's size.
+// The start-up floor's keypad: as many plain buttons as the remote has, 4 to a
+// row, over the client area of the remote's size.
 void AddKeypadButtons(HWND window, HINSTANCE instance)
 {
-    constexpr int Buttons = 53;
+    constexpr int Buttons = static_cast<int>(brisvane::ButtonCount);
     constexpr int Columns = 4;
     constexpr int Width = 45;
     constexpr int Height = 40;
@@ -188,6 +194,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
     int left = CW_USEDEFAULT;
     int top = CW_USEDEFAULT;
     char address[64] = {};
+    std::string floorHello; // the floor's one exchange before the window shows
+    const char* floorArguments = std::strstr(commandLine, "floor ");
+    if (floorArguments != nullptr && std::sscanf(floorArguments, "floor %63s", address) == 1) {
+        WSADATA data{};
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
+        latency.Tv.sin_family = AF_INET;
+        latency.Tv.sin_port = htons(8080);
+        latency.Tv.sin_addr.s_addr = inet_addr(address);
+        floorHello = brisvane::WireRequest(address, brisvane::MakePairingHello("111111"));
+    }
     const char* latencyArguments = std::strstr(commandLine, "latency ");
     if (latencyArguments != nullptr && std::sscanf(latencyArguments, "latency %63s %d %d", address, &left, &top) == 3) {
         WSADATA data{};
@@ -224,7 +240,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         CreateWindowExA(0, "BUTTON", "Vol+", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 6, 238, 57, 45, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(VolUpControlId)), instance, nullptr);
     }
-    if (std::strstr(commandLine, "buttons") != nullptr) AddKeypadButtons(window, instance);
+    if (std::strstr(commandLine, "buttons") != nullptr || !floorHello.empty()) AddKeypadButtons(window, instance);
+    if (!floorHello.empty()) {
+        requests = &latency; // only for the exchange: the floor sends nothing on input
+        SendRaw(floorHello);
+        requests = nullptr;
+    }
     if (withTimer) SetTimer(window, TimerId, 3, nullptr);
     ShowWindow(window, show);
     UpdateWindow(window);

@@ -1,7 +1,11 @@
 // Measures the command client against the floor (a raw socket client sending
 // the same bytes) and against libcurl, and the rate of touch moves against one
-// move per answer time. Prints one line per figure:
+// move per answer time. Every television checks each request byte for byte
+// against the one it must be and refuses any other (400): a refused or failed
+// run is no sample, it is counted. Prints one line per figure:
 //   row|figure|measured|reference|ratio|target|met
+// and a line "fail|..." for each figure with failed runs (scripts/bench lists
+// them after its table and fails).
 // Modes:
 //   udap_bench serve ADDRESS:DELAY_MS...   loopback televisions until killed
 //   udap_bench run [--external] [--label L]  the measurements (own televisions
@@ -13,11 +17,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LoopbackTv.h"
+#include "support/faketv/Requests.h"
 #include "mousearea/PadController.h"
 #include "settings/TvProfile.h"
 #include "udap/Envelopes.h"
@@ -39,8 +45,10 @@ void SleepMs(unsigned ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// One address per television, each answering after its own delay.
+// One address per television, each answering after its own delay. libcurl
+// has a television of its own: it writes the same header lines in its own order.
 constexpr const char* CommandTv = "127.0.8.1";
+constexpr const char* CurlTv = "127.0.8.2";
 struct MoveTv {
     const char* Address;
     unsigned DelayMs;
@@ -73,7 +81,76 @@ void Row(const std::string& figure, const std::string& measured, const std::stri
 {
     std::printf("row|%s|%s|%s|%s|%s|%s\n", figure.c_str(), measured.c_str(), reference.c_str(), ratio.c_str(),
                 target.c_str(), met.c_str());
+    if (met == "FAILED RUNS") std::printf("fail|%s: %s; %s\n", figure.c_str(), measured.c_str(), reference.c_str());
     std::fflush(stdout);
+}
+
+// ---- what the televisions accept ---------------------------------------------
+
+// The request's lines, the head's header lines sorted: the same request in
+// any order of its header lines gives the same text.
+std::string HeaderLinesSorted(const std::string& request)
+{
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return request;
+    std::vector<std::string> lines;
+    std::size_t at = request.find("\r\n") + 2;
+    const std::string requestLine = request.substr(0, at);
+    while (at < headEnd + 2) {
+        const std::size_t end = request.find("\r\n", at);
+        lines.push_back(request.substr(at, end + 2 - at));
+        at = end + 2;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text = requestLine;
+    for (const std::string& line : lines) text += line;
+    return text + request.substr(headEnd + 2);
+}
+
+// The text between <tag> and </tag> as a number, if it is one.
+std::optional<int> NumberIn(const std::string& text, const std::string& tag)
+{
+    const std::size_t open = text.find("<" + tag + ">");
+    if (open == std::string::npos) return std::nullopt;
+    const std::size_t from = open + tag.size() + 2;
+    const std::size_t close = text.find("</" + tag + ">", from);
+    if (close == std::string::npos || close == from) return std::nullopt;
+    const std::string number = text.substr(from, close - from);
+    char* end = nullptr;
+    const long value = std::strtol(number.c_str(), &end, 10);
+    if (end != number.c_str() + number.size()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// What the television at ADDRESS accepts, written out by the tests' own
+// builder of the wire format (not the program's): the pairing hello with the
+// bench's key, and at the command television the key input of Vol+, at the
+// curl television the same with its header lines in any order, at a move
+// television a touch move of any distance.
+std::function<bool(const std::string&)> JudgeFor(const std::string& address)
+{
+    const std::string hello = test::ExpectedWire(address, "/udap/api/pairing", test::PairingHelloBody(TestPairingKey));
+    const std::string key = test::ExpectedWire(address, "/udap/api/command", test::KeyInputBody(24));
+    if (address == CommandTv) {
+        return [hello, key](const std::string& bytes) { return bytes == hello || bytes == key; };
+    }
+    if (address == CurlTv) {
+        const std::string sorted = HeaderLinesSorted(key);
+        return [sorted](const std::string& bytes) { return HeaderLinesSorted(bytes) == sorted; };
+    }
+    return [hello, address](const std::string& bytes) {
+        if (bytes == hello) return true;
+        const std::optional<int> x = NumberIn(bytes, "x");
+        const std::optional<int> y = NumberIn(bytes, "y");
+        return x && y && bytes == test::ExpectedWire(address, "/udap/api/command", test::TouchMoveBody(*x, *y));
+    };
+}
+
+std::unique_ptr<LoopbackTv> JudgingTv(const std::string& address, unsigned delayMs)
+{
+    auto tv = std::make_unique<LoopbackTv>(address, delayMs);
+    tv->Accepts = JudgeFor(address);
+    return tv;
 }
 
 // The floor: connect, write the bytes, read until the end of the answer's head
@@ -114,8 +191,9 @@ struct Contender {
     Contender(std::string name, std::function<bool()> once) : Name(std::move(name)), Once(std::move(once)) {}
     std::string Name;
     std::function<bool()> Once;
-    std::vector<double> Micros;
-    int Failures = 0;
+    std::vector<double> Micros; // the runs that succeeded
+    int Failures = 0;           // the runs that did not: no sample
+    int Runs() const { return static_cast<int>(Micros.size()) + Failures; }
 };
 
 // Rounds of one run of each contender, the order rotating from round to round,
@@ -130,15 +208,20 @@ void Interleave(std::vector<Contender*> contenders, int warmup, int rounds)
             const bool ok = c.Once();
             const double micros = MicrosSince(start);
             if (round < warmup) continue;
-            c.Micros.push_back(micros);
-            if (!ok) ++c.Failures;
+            if (ok)
+                c.Micros.push_back(micros);
+            else
+                ++c.Failures; // a failed run's time is not a figure of a command
         }
     }
 }
 
+// The samples behind a median: "n 1998 of 2000, 2 failed".
 std::string FailureNote(const Contender& c)
 {
-    return c.Failures == 0 ? "" : " (" + std::to_string(c.Failures) + " failed)";
+    std::string note = " (n " + std::to_string(c.Micros.size()) + " of " + std::to_string(c.Runs());
+    if (c.Failures != 0) note += ", " + std::to_string(c.Failures) + " failed";
+    return note + ")";
 }
 
 std::string Verdict(bool met, const Contender& a, const Contender& b)
@@ -156,7 +239,7 @@ void KeyInputFigures(const std::string& label, int rounds)
     std::vector<Contender*> all{&link, &raw};
 #ifdef BRISVANE_BENCH_CURL
     const UdapRequest request = MakeKeyInput(24);
-    CurlPost curl(CommandTv, std::string(request.Path), request.Body);
+    CurlPost curl(CurlTv, std::string(request.Path), request.Body);
     Contender viaCurl{"libcurl", [&curl] { return curl.Post(); }};
     all.push_back(&viaCurl);
 #endif
@@ -236,11 +319,13 @@ public:
     [[nodiscard]] bool PadPaired() const override { return true; }
     void PostPadCommand(const TvCommand& command) override
     {
-        ++Moves;
-        if (!remote_.Post(command)) ++Failures;
+        if (remote_.Post(command))
+            ++Moves;
+        else
+            ++Failures;
     }
 
-    std::uint64_t Moves = 0;
+    std::uint64_t Moves = 0; // moves that succeeded
     std::uint64_t Failures = 0;
 
 private:
@@ -254,6 +339,13 @@ struct Rate {
     double Micros = 0;
     double PerSecond() const { return Micros > 0 ? Count * 1e6 / Micros : 0; }
 };
+
+// " (n 2000 moves, 3 failed)": the moves that count, and those that did not.
+std::string Counted(std::uint64_t moves, std::uint64_t failures)
+{
+    return " (n " + std::to_string(moves) + " moves" + (failures ? ", " + std::to_string(failures) + " failed" : "") +
+           ")";
+}
 
 // Raw round trips and tracked moves alternate in short slices, each bounded in
 // time and in count: thousands of connections a second would otherwise fill
@@ -271,30 +363,33 @@ void TouchMoveFigures(const std::string& label, double seconds)
         const std::string bytes = WireRequest(tv.Address, MakeTouchMove(3, 1));
         Rate raw, tracked;
         std::uint64_t rawFailures = 0;
+        // A failed exchange is not counted as a move made; its time stays in
+        // the slice, as the time a user would have lost.
         for (int i = 0; i < Slices; ++i) {
             Clock::time_point start = Clock::now();
             for (std::uint64_t n = 0; n < PerSlice && Clock::now() - start < slice; ++n) {
-                if (!RawExchange(tv.Address, bytes)) ++rawFailures;
-                ++raw.Count;
+                if (RawExchange(tv.Address, bytes))
+                    ++raw.Count;
+                else
+                    ++rawFailures;
             }
             raw.Micros += MicrosSince(start);
 
-            const std::uint64_t before = pointer.Moves;
+            const std::uint64_t before = pointer.Moves + pointer.Failures;
             start = Clock::now();
-            while (pointer.Moves - before < PerSlice && Clock::now() - start < slice) {
+            while (pointer.Moves + pointer.Failures - before < PerSlice && Clock::now() - start < slice) {
                 pad.MouseMoved(); // a failure must not silence the rest
             }
             tracked.Micros += MicrosSince(start);
-            tracked.Count += pointer.Moves - before;
         }
+        tracked.Count = pointer.Moves;
         const double ratio = tracked.PerSecond() / raw.PerSecond();
         const bool clean = rawFailures == 0 && pointer.Failures == 0;
         Row("3 touch moves/s, TV answers after " + std::to_string(tv.DelayMs) + " ms, " + label +
                 ": tracking tick + PostCmdToTv vs one move per answer time",
-            Fixed(tracked.PerSecond(), 1) + "/s" +
-                (pointer.Failures ? " (" + std::to_string(pointer.Failures) + " failed)" : ""),
-            Fixed(raw.PerSecond(), 1) + "/s" + (rawFailures ? " (" + std::to_string(rawFailures) + " failed)" : ""),
-            Fixed(ratio, 3), ">= 0.95", clean ? (ratio >= 0.95 ? "yes" : "NO") : "FAILED RUNS");
+            Fixed(tracked.PerSecond(), 1) + "/s" + Counted(tracked.Count, pointer.Failures),
+            Fixed(raw.PerSecond(), 1) + "/s" + Counted(raw.Count, rawFailures), Fixed(ratio, 3), ">= 0.95",
+            clean ? (ratio >= 0.95 ? "yes" : "NO") : "FAILED RUNS");
     }
 }
 
@@ -307,7 +402,7 @@ int Serve(int argc, char** argv)
         const std::string address = spec.substr(0, colon);
         const unsigned delay =
             colon == std::string::npos ? 0 : static_cast<unsigned>(std::atoi(spec.c_str() + colon + 1));
-        tvs.push_back(std::make_unique<LoopbackTv>(address, delay));
+        tvs.push_back(JudgingTv(address, delay));
         if (!tvs.back()->Listening()) {
             std::fprintf(stderr, "udap_bench: cannot listen on %s:8080\n", address.c_str());
             return 1;
@@ -342,8 +437,9 @@ int Run(int argc, char** argv)
     }
     std::vector<std::unique_ptr<LoopbackTv>> own;
     if (!external) {
-        own.push_back(std::make_unique<LoopbackTv>(CommandTv, 0));
-        for (const MoveTv& tv : MoveTvs) own.push_back(std::make_unique<LoopbackTv>(tv.Address, tv.DelayMs));
+        own.push_back(JudgingTv(CommandTv, 0));
+        own.push_back(JudgingTv(CurlTv, 0));
+        for (const MoveTv& tv : MoveTvs) own.push_back(JudgingTv(tv.Address, tv.DelayMs));
         for (auto& tv : own) {
             if (!tv->Listening()) {
                 std::fprintf(stderr, "udap_bench: cannot listen on %s:8080\n", tv->Address().c_str());

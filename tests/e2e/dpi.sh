@@ -95,26 +95,24 @@ step "the touch pad sends its moves in 96-DPI units"
 moved_since() {
   tv_since tv1 "$1" | awk '$1 == "HandleTouchMove" { x += $2; y += $3 } END { print x + 0, y + 0 }'
 }
+n=$(tv_count tv1)
 click MouseLabel
 wait_until 15 "the mouse area" have_window "$PAD"
-wait_tv tv1 visible yes
-locate_window "$PAD"
-xdotool mousemove $(( OUTER_X + OUTER_W / 2 )) $(( OUTER_Y + OUTER_H / 2 ))
-settle tv1
-n=$(tv_count tv1)
+expect_next tv1 "$n" "CursorVisible true"
+n=$(( n + 1 ))
+# From where the label was clicked: a stroke of 30 pixels to the right, then six
+# single pixels up, each leaving over what it does not send for the next. The
+# right click that closes the pad is handled after every move before it, so
+# the sums are whole once the pad has gone.
 xdotool mousemove_relative -- 30 0
-settle tv1
-[ "$(moved_since "$n")" = "$(( 30 * 96 / DPI )) 0" ] || fail "a stroke of 30 pixels sent $(moved_since "$n")"
-# Six single pixels: what each leaves over is kept for the next.
-n=$(tv_count tv1)
 for _ in 1 2 3 4 5 6; do
-  xdotool mousemove_relative -- 0 1
+  xdotool mousemove_relative -- 0 -1
   sleep 0.05
 done
-settle tv1
-[ "$(moved_since "$n")" = "0 $(( 6 * 96 / DPI ))" ] || fail "six strokes of one pixel sent $(moved_since "$n")"
 xdotool click 3
-wait_until 15 "the mouse area to close" no_window "$PAD"
+wait_until 15 "the mouse area to close on the right click" no_window "$PAD"
+[ "$(moved_since "$n")" = "$(( 30 * 96 / DPI )) -$(( 6 * 96 / DPI ))" ] ||
+  fail "a stroke of 30 pixels right and six of one pixel up sent $(moved_since "$n") in all"
 
 hover Ok
 keys Escape

@@ -45,12 +45,28 @@ msiexec() {
   for attempt in 1 2; do
     MSI_RUN=$(( MSI_RUN + 1 ))
     local log="$WORK/msiexec-$MSI_RUN.log"
+    MSI_LOG=$log
     MSI_RC=0
     "$WINE64" msiexec "$1" "$(dos_path "$2")" /qn /l "$(dos_path "$log")" >"$WORK/msiexec-$MSI_RUN-wine.log" 2>&1 ||
       MSI_RC=$?
     [ "$MSI_RC" != 0 ] && [ ! -s "$log" ] || return 0
     say "msiexec $1 ended with $MSI_RC before it opened its log: $(tr '\n' ' ' <"$WORK/msiexec-$MSI_RUN-wine.log")"
   done
+}
+
+# msi_log_says TEXT: the log of the last msiexec run holds TEXT (the log may be
+# written in UTF-16; its zero bytes go before the search).
+msi_log_says() { tr -d '\000\r' <"$MSI_LOG" | grep -qF -- "$1"; }
+# msi_last_action: the last action the last msiexec run started.
+msi_last_action() { tr -d '\000\r' <"$MSI_LOG" | sed -n 's/^Action start [0-9:]*: \([A-Za-z]*\)\..*/\1/p' | tail -n 1; }
+# refused_as_older NEWER_CODE: the last run was refused because the product
+# NEWER_CODE, a newer version, is installed. Windows writes the package's
+# downgrade message into the log; Wine writes no message text there, but the
+# property that carries the refusal: the downgrade detected, naming the newer
+# product, and nothing done after the launch conditions that refuse it.
+refused_as_older() {
+  msi_log_says "$REFUSAL" && return 0
+  msi_log_says "WIX_DOWNGRADE_DETECTED = {$1}" && [ "$(msi_last_action)" = LaunchConditions ]
 }
 
 # reg_query KEY [OPTION...]: registry_query (scripts/lib/remote.sh), with a
@@ -170,8 +186,15 @@ installed_as "$NEWER" "$ARCH"
 
 step "msiexec /i of $VERSION over $NEWER is refused and changes nothing"
 msiexec /i "$WORK/Brisvane-$VERSION.msi"
-# 1603, the install failed; a Linux exit code keeps its lowest 8 bits.
+# 1603, the install failed; a Linux exit code keeps its lowest 8 bits. Any
+# fatal error gives 1603: the reason is read from the log (refused_as_older),
+# against the package's own downgrade message (packaging/Brisvane.wxs).
 [ "$MSI_RC" = $(( 1603 % 256 )) ] || fail "msiexec /i exit code $MSI_RC, expected 1603 (the install refused) mod 256"
+REFUSAL=$(sed -n 's/.*DowngradeErrorMessage="\([^"]*\)".*/\1/p' "$(dirname "$0")/../../packaging/Brisvane.wxs")
+[ -n "$REFUSAL" ] || fail "the package description has no downgrade message"
+refused_as_older "$(msi_product_code "$NEWER" "$ARCH")" ||
+  fail "msiexec failed, but not for the newer version: its log ($MSI_LOG) neither says \"$REFUSAL\" nor" \
+    "names $NEWER's product as the newer one found before it stopped (last action: $(msi_last_action))"
 installed_as "$NEWER" "$ARCH"
 
 step "msiexec /i of $NEWER's other build ($OTHER_ARCH) replaces it: one Brisvane at a time"

@@ -70,16 +70,22 @@ step "Escape right after Home sends Back; the next Escape closes the program"
 # slowly this machine runs. Waiting for Home's answer first would leave the
 # test's own pace to decide. An Escape that closed here, or sent anything but
 # Back, fails below.
+# On a loaded machine an answer before this step may have come after its
+# limit: the remote then rightly pairs again before Home, and only there.
+commands_since() { tv_since tv1 "$1" | sed '1{/^hello 424242$/d}'; }
+home_and_back() { [ "$(commands_since "$n")" = "$(printf 'HandleKeyInput 21\nHandleKeyInput 23')" ]; }
 n=$(tv_count tv1)
 click Home
 keys Escape
-expect_since tv1 "$n" "HandleKeyInput 21" "HandleKeyInput 23"
+wait_until 15 "Home and Back (received [$(echo $(commands_since "$n"))])" eval '[ "$(commands_since "$n" | wc -l)" -ge 2 ]'
+remote_marker
+home_and_back || fail "tv1 received [$(echo $(tv_since tv1 "$n"))], expected Home and Back"
 wait_tv tv1 menu none
 ! remote_gone || fail "the first Escape closed the program"
 keys Escape
 remote_wait_exit 15
 [ "$REMOTE_RC" = 0 ] || fail "exit code $REMOTE_RC"
-expect_since tv1 "$n" "HandleKeyInput 21" "HandleKeyInput 23"
+home_and_back || fail "tv1 received [$(echo $(tv_since tv1 "$n"))] in all, expected Home and Back"
 
 step "NumLock off: End switched NumLock on, and so did the closing"
 # X's NumLock stays off, so Wine takes it back off at each key after End: the

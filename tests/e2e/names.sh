@@ -35,7 +35,9 @@ step "the remote runs with the UTF-8 code page"
 codepage=$(probe codepage TFormBrisvane || true)
 case "$codepage" in
   65001) ;;
-  other-width) say "the probe cannot start a thread in a program of the other width; the names below show the code page" ;;
+  # The probe (64-bit) cannot ask a 32-bit program; the exe's manifest, which
+  # sets the code page, is checked in both builds by manifest_resource_test.
+  other-width) say "the probe cannot ask a program of the other width; the manifest test holds its code page" ;;
   *) fail "the remote's code page is '$codepage'" ;;
 esac
 

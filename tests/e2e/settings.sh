@@ -42,13 +42,15 @@ wait_colour $SILVER
 
 step "a second start brings the running remote to the front, sends nothing, ends with 0"
 "$WINE64" start /max notepad.exe >/dev/null 2>&1
-wait_until 15 "notepad in front of the remote" eval '! colour_is $SILVER'
+# in_front CLASS: the probe reports CLASS's window as the foreground window.
+in_front() { [ "$(probe foreground | cut -d'|' -f1)" = "$1" ]; }
+wait_until 15 "Notepad in front of the remote (in front: $(probe foreground))" in_front Notepad
 counts="$(tv_count tv1) $(tv_count tv2) $(tv_count tv2new)"
 second_rc=0
 timeout 30 "$WINE64" "$E2E_EXE" || second_rc=$?
 [ "$second_rc" = 0 ] || fail "the second start ended with $second_rc"
-wait_colour $SILVER   # the remote is in front of notepad again
-probe foreground | grep -q '^TFormBrisvane|' || fail "the remote is not the foreground window"
+wait_until 15 "the remote in front again (in front: $(probe foreground))" in_front TFormBrisvane
+wait_colour $SILVER   # and drawn there in full, over the maximised Notepad
 [ "$(probe list | grep -c '^TFormBrisvane|')" = 1 ] || fail "more than one remote window"
 # Under Wine the keyboard stays with notepad until the remote is clicked (Help
 # sends nothing). The second start has ended, and what it asked of the running

@@ -23,22 +23,34 @@ expect_next tv1 1 "CursorVisible true"
 wait_tv tv1 visible yes
 locate TFormBrisvane   # the pad lies exactly over the remote
 
-step "moving the mouse moves the television's pointer by as much"
+step "moving the mouse moves the television's pointer by as much, and sends only moves"
+# The pad takes its input in order and sends each move before it reads the next
+# input: once a right click has closed it, every move made before has arrived.
+eval "$(xdotool getmouselocation --shell)"; from_x=$X from_y=$Y   # where the pad opened
+tv_x0=$(tv_get tv1 pointer_x) tv_y0=$(tv_get tv1 pointer_y)
 xdotool mousemove $(( CLIENT_X + 60 )) $(( CLIENT_Y + 560 ))
-settle tv1
-x0=$(tv_get tv1 pointer_x) y0=$(tv_get tv1 pointer_y)
 for i in 1 2 3 4 5 6; do
   xdotool mousemove_relative -- 7 -4
   sleep 0.05
 done
-wait_tv tv1 pointer_x $(( x0 + 42 ))
-wait_tv tv1 pointer_y $(( y0 - 24 ))
-settle tv1
+eval "$(xdotool getmouselocation --shell)"
+[ "$X $Y" = "$(( CLIENT_X + 102 )) $(( CLIENT_Y + 536 ))" ] || fail "the pointer is at $X,$Y, not where it was moved"
+xdotool click 3
+wait_until 15 "the mouse area to close on the right click" no_window "$PAD"
+moved=$(tv_since tv1 2 | awk '$1 == "HandleTouchMove" { x += $2; y += $3 } END { print x + 0, y + 0 }')
+[ "$moved" = "$(( X - from_x )) $(( Y - from_y ))" ] ||
+  fail "the moves add up to $moved, the pointer moved $(( X - from_x )) $(( Y - from_y ))"
+[ "$(tv_get tv1 pointer_x) $(tv_get tv1 pointer_y)" = "$(( tv_x0 + X - from_x )) $(( tv_y0 + Y - from_y ))" ] ||
+  fail "the television's pointer is at $(tv_get tv1 pointer_x),$(tv_get tv1 pointer_y), moved from $tv_x0,$tv_y0"
 # Read first, then filtered: a pipeline into grep -q under pipefail fails when
 # grep stops reading early, and that would pass for "no other request".
 since=$(tv_since tv1 2)
 others=$(grep -v '^HandleTouchMove ' <<<"$since") || [ $? = 1 ] || fail "cannot read what tv1 received"
 [ -z "$others" ] || fail "requests other than moves: $(sort -u <<<"$others")"
+n=$(tv_count tv1)
+click MouseLabel
+wait_until 15 "the mouse area" have_window "$PAD"
+expect_next tv1 "$n" "CursorVisible true"
 
 step "a click clicks after its pause"
 n_click=$(tv_count tv1)
@@ -80,22 +92,35 @@ step "the active pad confines the pointer to its rectangle"
 expect_confined
 
 step "a stroke 300 pixels past each edge in one step stops at the edge and wraps, no jump sent"
-locate_window "$PAD"
-cx=$(( OUTER_X + OUTER_W / 2 )) cy=$(( OUTER_Y + OUTER_H / 2 ))
-# edge: where the stroke aims, where the confinement stops it
-for edge in "left $(( OUTER_X - 300 )) $cy $OUTER_X $cy" \
-            "right $(( OUTER_X + OUTER_W + 300 )) $cy $(( OUTER_X + OUTER_W - 1 )) $cy" \
-            "top $cx $(( OUTER_Y - 300 )) $cx $OUTER_Y" \
-            "bottom $cx $(( OUTER_Y + OUTER_H + 300 )) $cx $(( OUTER_Y + OUTER_H - 1 ))"; do
-  read -r name aim_x aim_y stop_x stop_y <<<"$edge"
-  xdotool mousemove "$cx" "$cy"
-  settle tv1
+# Each stroke in a pad of its own, ended by the Escape that closes it: the pad
+# takes its input in order, keys and mouse alike, so the moves then add up to
+# the whole way. (A right press could land on the frame where the stroke
+# stopped, before the pad has wrapped the pointer back inside.)
+xdotool click 3
+wait_until 15 "the mouse area to close" no_window "$PAD"
+for name in left right top bottom; do
   n=$(tv_count tv1)
+  open_pad
+  expect_next tv1 "$n" "CursorVisible true"
+  n=$(( n + 1 ))
+  eval "$(xdotool getmouselocation --shell)"; from_x=$X from_y=$Y
+  locate_window "$PAD"
+  cx=$(( OUTER_X + OUTER_W / 2 )) cy=$(( OUTER_Y + OUTER_H / 2 ))
+  # where the stroke aims, where the confinement stops it
+  case $name in
+    left) aim="$(( OUTER_X - 300 )) $cy" stop="$OUTER_X $cy" ;;
+    right) aim="$(( OUTER_X + OUTER_W + 300 )) $cy" stop="$(( OUTER_X + OUTER_W - 1 )) $cy" ;;
+    top) aim="$cx $(( OUTER_Y - 300 ))" stop="$cx $OUTER_Y" ;;
+    bottom) aim="$cx $(( OUTER_Y + OUTER_H + 300 ))" stop="$cx $(( OUTER_Y + OUTER_H - 1 ))" ;;
+  esac
+  read -r aim_x aim_y <<<"$aim"; read -r stop_x stop_y <<<"$stop"
+  xdotool mousemove "$cx" "$cy"
   xdotool mousemove -- "$aim_x" "$aim_y"   # beyond the screen: X stops it at its edge
-  settle tv1
+  keys Escape
+  wait_until 15 "the mouse area to close on Escape" no_window "$PAD"
   moved=$(moved_since "$n")
-  [ "$moved" = "$(( stop_x - cx )) $(( stop_y - cy ))" ] ||
-    fail "$name: moves add up to $moved, the stroke to the edge is $(( stop_x - cx )) $(( stop_y - cy ))"
+  [ "$moved" = "$(( stop_x - from_x )) $(( stop_y - from_y ))" ] ||
+    fail "$name: moves add up to $moved, the way to the edge is $(( stop_x - from_x )) $(( stop_y - from_y ))"
   eval "$(xdotool getmouselocation --shell)"
   case $name in   # wrapped: on the other side of the centre, inside the pad
     left) [ "$X" -gt "$cx" ] && [ "$X" -lt $(( OUTER_X + OUTER_W )) ] ;;
@@ -106,6 +131,7 @@ for edge in "left $(( OUTER_X - 300 )) $cy $OUTER_X $cy" \
 done
 
 step "a right click closes the pad and frees the pointer"
+open_pad
 xdotool click 3
 wait_until 15 "the mouse area to close" no_window "$PAD"
 expect_free

@@ -12,4 +12,8 @@ struct ProcessFigures {
 
 ProcessFigures MeasureProcess();
 
+// Opens a handle (a descriptor elsewhere) and never closes it: the soak's
+// planted handle leak, which the handle check must catch.
+void KeepAHandle();
+
 } // namespace brisvane::soak

@@ -1,5 +1,6 @@
 #include "ProcessFigures.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +23,11 @@ ProcessFigures MeasureProcess()
         ++figures.Handles;
     }
     return figures;
+}
+
+void KeepAHandle()
+{
+    [[maybe_unused]] const int kept = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 } // namespace brisvane::soak

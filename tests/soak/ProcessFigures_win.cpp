@@ -79,4 +79,9 @@ ProcessFigures MeasureProcess()
     return figures;
 }
 
+void KeepAHandle()
+{
+    [[maybe_unused]] const HANDLE kept = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
 } // namespace brisvane::soak

@@ -6,7 +6,9 @@
 // those readings is bounded in bytes per command. BRISVANE_SOAK_COMMANDS sets
 // the length (default 1000), BRISVANE_SOAK_SEED the random sequence.
 // BRISVANE_SOAK_LEAK_BYTES makes the soak itself keep that many bytes per
-// command, a planted leak that the memory check must catch;
+// command, a planted leak that the memory check must catch, and
+// BRISVANE_SOAK_LEAK_HANDLE_EVERY one handle every that many commands, which
+// the handle check must catch;
 // BRISVANE_SOAK_NETWORK moves its televisions to 127.0.N.x (default 91).
 #include <gtest/gtest.h>
 
@@ -373,6 +375,15 @@ constexpr std::uint64_t ReadingEvery = 100;
 // a stretch of L commands, counts as about 1.5 h / L: a run of 1,000 commands
 // still passes one of 30 KB.
 constexpr double LeakLimitBytesPerCommand = 64.0;
+// The same fit over the handle count read with memory. Without a leak the
+// count comes back to where it was after each command; a handle kept every
+// 100 commands reads as 0.01 per command, while one or two handles that stay
+// for good from the middle of a 1,000-command run read below 0.004.
+constexpr double LeakLimitHandlesPerCommand = 0.004;
+// Commands that met an answer after its limit get no verdict (the machine was
+// late, not the program). They must stay a few in a hundred: more, and the
+// soak no longer judges the program.
+constexpr std::uint64_t LateLimitPercent = 5;
 // Shorter runs end their warm-up while memory still settles (the 32-bit
 // build under Wine gained 90 bytes per command from the 60th to the 300th).
 constexpr std::uint64_t MinCommands = 1000;
@@ -395,6 +406,7 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     const std::uint64_t commands = FromEnvironment("BRISVANE_SOAK_COMMANDS", 1000);
     const auto seed = static_cast<std::uint32_t>(FromEnvironment("BRISVANE_SOAK_SEED", 9));
     const std::uint64_t plantedLeakBytes = FromEnvironment("BRISVANE_SOAK_LEAK_BYTES", 0);
+    const std::uint64_t plantedHandleEvery = FromEnvironment("BRISVANE_SOAK_LEAK_HANDLE_EVERY", 0);
     const std::uint64_t networkNumber = FromEnvironment("BRISVANE_SOAK_NETWORK", 91);
     ASSERT_GE(commands, MinCommands) << "too short to tell a leak from the warm-up";
     ASSERT_TRUE(networkNumber >= 1 && networkNumber <= 254) << "BRISVANE_SOAK_NETWORK is the N of 127.0.N.1";
@@ -411,19 +423,24 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     auto runOne = [&] {
         soak.RunOne();
         if (plantedLeakBytes > 0) planted.emplace_front(plantedLeakBytes, 'k');
+        if (plantedHandleEvery > 0 && soak.Commands % plantedHandleEvery == 0) KeepAHandle();
     };
 
     // Room for every reading first, so that the record does not grow during the run it measures.
     std::vector<MemoryReading> readings;
+    std::vector<MemoryReading> handleReadings;
     readings.reserve((commands - warmUp) / ReadingEvery + 2);
+    handleReadings.reserve(readings.capacity());
     for (std::uint64_t i = 0; i < warmUp; ++i) runOne();
     const ProcessFigures afterWarmUp = MeasureProcess();
     readings.push_back({soak.Commands, afterWarmUp.PrivateBytes});
+    handleReadings.push_back({soak.Commands, afterWarmUp.Handles});
     while (soak.Commands < commands) {
         runOne();
         if (soak.Commands % ReadingEvery != 0 && soak.Commands != commands) continue;
         const ProcessFigures figures = MeasureProcess();
         readings.push_back({soak.Commands, figures.PrivateBytes});
+        handleReadings.push_back({soak.Commands, figures.Handles});
         if (IsCheckpoint(soak.Commands)) {
             std::printf("soak: private bytes %.2f MB, handles %llu after %llu commands\n", Mb(figures.PrivateBytes),
                         static_cast<unsigned long long>(figures.Handles),
@@ -452,9 +469,16 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
         std::printf("soak: a planted leak kept %llu bytes per command\n",
                     static_cast<unsigned long long>(plantedLeakBytes));
     }
+    if (plantedHandleEvery > 0) {
+        std::printf("soak: a planted leak kept a handle every %llu commands\n",
+                    static_cast<unsigned long long>(plantedHandleEvery));
+    }
     const std::optional<double> slope = LeastSquaresSlope(readings);
     std::printf("soak: %.2f bytes per command after the warm-up, least squares over %zu readings (limit %.0f)\n",
                 slope.value_or(0.0), readings.size(), LeakLimitBytesPerCommand);
+    const std::optional<double> handleSlope = LeastSquaresSlope(handleReadings);
+    std::printf("soak: %.4f handles per command after the warm-up, least squares over %zu readings (limit %.3f)\n",
+                handleSlope.value_or(0.0), handleReadings.size(), LeakLimitHandlesPerCommand);
     const auto tail = std::find_if(readings.begin(), readings.end(),
                                    [](const MemoryReading& reading) { return reading.Commands >= LevelFrom; });
     const bool tailMeasured =
@@ -469,8 +493,10 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     std::fflush(stdout);
 
     EXPECT_EQ(soak.Mismatches, 0u);
-    // Late answers leave a command without a verdict; most must have one.
-    EXPECT_LE(soak.Late * 2, soak.Commands) << "too few commands met answers in time to judge the program";
+    // Late answers leave a command without a verdict; all but a few must have one.
+    EXPECT_LE(soak.Late * 100, soak.Commands * LateLimitPercent)
+        << soak.Late << " of " << soak.Commands << " commands answered late, more than " << LateLimitPercent
+        << " %: too few were judged";
     EXPECT_GT(soak.TotalFaults(), 0u);
     EXPECT_GT(soak.Failures, 0u);
     ASSERT_GT(atEnd.PrivateBytes, 0u) << "memory cannot be measured here";
@@ -480,6 +506,9 @@ TEST(Soak, ManyCommandsWithRandomFaultsLeaveMemoryAndHandlesFlat)
     ASSERT_TRUE(slope.has_value());
     EXPECT_LE(*slope, LeakLimitBytesPerCommand)
         << "memory grows by " << *slope << " bytes per command after the warm-up";
+    ASSERT_TRUE(handleSlope.has_value());
+    EXPECT_LE(*handleSlope, LeakLimitHandlesPerCommand)
+        << "handles grow by " << *handleSlope << " per command after the warm-up";
     if (tailSlope) {
         EXPECT_LE(*tailSlope, LevelLimitBytesPerCommand) << "memory still climbs after " << LevelFrom << " commands";
     }
