@@ -132,10 +132,12 @@ public:
 
 protected:
     // The form's message map: one handler of the derived form per message,
-    // declared in its constructor with Map. A handler is a member function
-    // `H()` or `H(const FormMessage&)`; one that returns bool takes the message
-    // when it returns true: the system's default handling of it does not run. Each runs inside the application's guard,
-    // where the base puts it:
+    // declared in its constructor with Map (a second one for a message replaces
+    // the first), emptied before the form is torn down. A handler is a member
+    // function `H()` or `H(const FormMessage&)`; one that returns bool takes
+    // the message when it returns true: the system's default handling of it
+    // does not run. Each runs inside the application's guard, where the base
+    // puts it:
     // - a press (any button's down or double click): before the form takes
     //   the left button's down as the start of a click, so that taking a press
     //   makes it no press at all;
