@@ -107,11 +107,11 @@ TFormBrisvane::TFormBrisvane(const BrisvaneServices& services)
     CreateControls();
     CreateTvMenu();
     OnClose = [this] { FormClose(); };
-    OnDblClick = [this] { FormDblClick(); };
     OnKeyDown = [this](WORD& key) { btKeyDown(key); }; // the buttons' keys come here too
     TakesSystemKey = [](WORD key) { return KeyHasCommand(key); };
-    OnDpiChanged = [this] { FitWhereItStands(); };
-    OnWorkAreaChanged = [this] { FitWhereItStands(); };
+    Map(WM_LBUTTONDBLCLK, &TFormBrisvane::FormDblClick);
+    Map(WM_DPICHANGED, &TFormBrisvane::FitWhereItStands);
+    Map(WM_SETTINGCHANGE, &TFormBrisvane::WMSettingChange);
 
     ui::Application::Instance().Guard([this] { FormCreate(); });
 }
@@ -197,6 +197,11 @@ void TFormBrisvane::FitToMonitor(std::optional<PixelPoint> standsAt, bool smallM
     const MainPlacement placement = PlaceMainWindow(space, {frame.cx, frame.cy}, standsAt, smallMonitorRule);
     LayOut(placement.Dpi, placement.At.X, placement.At.Y);
     if (openPad_ != nullptr) openPad_->FollowMainWindow();
+}
+
+void TFormBrisvane::WMSettingChange(const ui::FormMessage& message)
+{
+    if (message.WParam == SPI_SETWORKAREA) FitWhereItStands(); // the taskbar moved or changed its size
 }
 
 void TFormBrisvane::FitWhereItStands()

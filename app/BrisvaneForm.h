@@ -73,7 +73,9 @@ private:
     // work area (see PlaceMainWindow): at the designed place, or where it
     // stands when `standsAt` is given; the open pad follows.
     void FitToMonitor(std::optional<PixelPoint> standsAt, bool smallMonitorRule);
+    // At a new DPI of the window and at a change of its monitor's work area.
     void FitWhereItStands();
+    void WMSettingChange(const ui::FormMessage& message);
 
     friend class PadOverForm; // registers the open pad, which follows the window
 

@@ -49,26 +49,30 @@ TFormMouseArea::TFormMouseArea(HWND owner, COLORREF colour, PadHost& host)
     lblMouseArea_ = &Make<ui::Label>("Right click for exit from Mouse Area", ui::ControlPlace{0, 0, 167, 13}, true);
     tmrClick_ = &Make<ui::Timer>(ClickDelayMs, false, [this] { tmrClickTimer(); });
     OnShow = [this] { FormShow(); };
-    OnMouseDown = [this](ui::MouseButton button, int, int) { FormMouseDown(button); };
     OnKeyDown = [this](WORD& key) { FormKeyDown(key); };
     TakesSystemKey = [](WORD key) { return key == VK_ESCAPE; };
-    OnSysCommand = [this](WPARAM type) { return WMSysCommand(type); };
     OnClick = [this] { FormClick(); };
-    OnDblClick = [this] { FormDblClick(); };
-    OnDpiChanged = [this] {
-        controller_.DpiChanged();
-        CentreLabel();
-    };
-    OnMetricsChanged = [this] { controller_.MetricsChanged(); };
-    AcceptsPress = [this](int x, int y) { return PressOnFreeArea(x, y); };
-    OnMouseMove = [this](ui::MouseArea) { controller_.MouseMoved(); };
-    OnMouseLeave = [this] { controller_.MouseLeft(); };
-    OnMouseUp = [this](ui::MouseButton, int, int) { controller_.ButtonReleased(); };
-    OnActivate = [this] { controller_.Activated(); };
-    OnDeactivate = [this] { controller_.Deactivated(); };
-    OnHide = [this] { controller_.Hidden(); };
-    OnDestroy = [this] { controller_.Destroyed(); };
-    OnPositionChanged = [this] { controller_.PositionChanged(); };
+
+    // The pad's message map: each message goes on to the controller.
+    Map(WM_LBUTTONDOWN, &TFormMouseArea::WMPress);
+    Map(WM_LBUTTONDBLCLK, &TFormMouseArea::FormDblClick);
+    Map(WM_RBUTTONDOWN, &TFormMouseArea::FormRightPress);
+    Map(WM_RBUTTONDBLCLK, &TFormMouseArea::FormRightPress);
+    Map(WM_MBUTTONDOWN, &TFormMouseArea::WMPress);
+    Map(WM_MBUTTONDBLCLK, &TFormMouseArea::WMPress);
+    Map(WM_LBUTTONUP, &TFormMouseArea::WMLeftRelease);
+    Map(WM_MOUSEMOVE, &TFormMouseArea::WMMouseMove);
+    Map(WM_NCMOUSEMOVE, &TFormMouseArea::WMMouseMove);
+    Map(WM_MOUSELEAVE, &TFormMouseArea::WMMouseLeave);
+    Map(WM_ACTIVATE, &TFormMouseArea::WMActivate);
+    Map(WM_SHOWWINDOW, &TFormMouseArea::WMShowWindow);
+    Map(WM_WINDOWPOSCHANGED, &TFormMouseArea::WMWindowPosChanged);
+    Map(WM_DESTROY, &TFormMouseArea::WMDestroy);
+    Map(WM_SYSCOMMAND, &TFormMouseArea::WMSysCommand);
+    Map(WM_DPICHANGED, &TFormMouseArea::WMDpiChanged);
+    Map(WM_SETTINGCHANGE, &TFormMouseArea::WMMetricsChanged);
+    Map(WM_DISPLAYCHANGE, &TFormMouseArea::WMMetricsChanged);
+    Map(WM_THEMECHANGED, &TFormMouseArea::WMMetricsChanged);
 }
 
 void TFormMouseArea::FormShow()
@@ -77,14 +81,48 @@ void TFormMouseArea::FormShow()
     CentreLabel();
 }
 
-void TFormMouseArea::FormMouseDown(ui::MouseButton button)
+bool TFormMouseArea::FormDblClick(const ui::FormMessage& message)
 {
-    if (button == ui::MouseButton::Right) controller_.RightPressed();
+    if (!PressOnFreeArea(message.X(), message.Y())) return true;
+    controller_.DoubleClick();
+    return false;
 }
 
-bool TFormMouseArea::WMSysCommand(WPARAM commandType) const
+bool TFormMouseArea::FormRightPress(const ui::FormMessage& message)
 {
-    return controller_.SystemCommand(static_cast<std::uint64_t>(commandType));
+    if (!PressOnFreeArea(message.X(), message.Y())) return true;
+    controller_.RightPressed();
+    return false;
+}
+
+bool TFormMouseArea::WMPress(const ui::FormMessage& message) const
+{
+    return !PressOnFreeArea(message.X(), message.Y());
+}
+
+void TFormMouseArea::WMActivate(const ui::FormMessage& message)
+{
+    if (LOWORD(message.WParam) != WA_INACTIVE) {
+        controller_.Activated();
+    } else {
+        controller_.Deactivated();
+    }
+}
+
+void TFormMouseArea::WMShowWindow(const ui::FormMessage& message)
+{
+    if (message.WParam == FALSE) controller_.Hidden();
+}
+
+bool TFormMouseArea::WMSysCommand(const ui::FormMessage& message) const
+{
+    return controller_.SystemCommand(static_cast<std::uint64_t>(message.WParam));
+}
+
+void TFormMouseArea::WMDpiChanged()
+{
+    controller_.DpiChanged();
+    CentreLabel();
 }
 
 void TFormMouseArea::FollowMainWindow()

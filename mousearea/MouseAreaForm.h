@@ -25,11 +25,26 @@ public:
     // The safety timer's tick.
     void tmrCheckMousePosTimer() { controller_.TrackingTick(); }
     void FormShow();
-    void FormMouseDown(ui::MouseButton button);
-    void FormDblClick() { controller_.DoubleClick(); }
     void tmrClickTimer() { controller_.ClickTimerExpired(); }
     void FormClick() { controller_.Click(); }
-    bool WMSysCommand(WPARAM commandType) const;
+    // Handlers of the pad's message map. A press the pad does not take (see
+    // PressReachesPad) is taken here, so that the form sees no press at all.
+    bool FormDblClick(const ui::FormMessage& message);
+    bool FormRightPress(const ui::FormMessage& message);
+    bool WMPress(const ui::FormMessage& message) const;
+    void WMLeftRelease() { controller_.ButtonReleased(); }
+    void WMMouseMove() { controller_.MouseMoved(); }
+    void WMMouseLeave() { controller_.MouseLeft(); }
+    void WMActivate(const ui::FormMessage& message);
+    void WMShowWindow(const ui::FormMessage& message);
+    void WMWindowPosChanged() { controller_.PositionChanged(); }
+    void WMDestroy() { controller_.Destroyed(); }
+    // True when the system command is refused.
+    bool WMSysCommand(const ui::FormMessage& message) const;
+    void WMDpiChanged();
+    // The system's settings, the display or the theme changed: metrics read
+    // before may have changed with them.
+    void WMMetricsChanged() { controller_.MetricsChanged(); }
     // Covers the main window again, after it changed its place or size.
     void FollowMainWindow();
 

@@ -32,21 +32,6 @@ void RegisterFormClass(const char* className)
     Window::RegisterOwnClass(wc);
 }
 
-bool IsPress(UINT message)
-{
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 Form::Form(const FormOptions& options)
@@ -100,7 +85,6 @@ void Form::ChangeDpi(int dpi, const RECT& suggested)
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     FollowLayoutDpi();
-    if (OnDpiChanged) OnDpiChanged();
 }
 
 void Form::FollowLayoutDpi()
@@ -122,26 +106,41 @@ Form::~Form()
 
 void Form::DropEvents()
 {
+    messageMap_.clear();
     OnKeyDown = nullptr;
     OnClose = nullptr;
     OnShow = nullptr;
     OnClick = nullptr;
-    OnDblClick = nullptr;
-    OnDpiChanged = nullptr;
-    OnMouseDown = nullptr;
-    AcceptsPress = nullptr;
-    OnMouseUp = nullptr;
-    OnMouseMove = nullptr;
-    OnMouseLeave = nullptr;
-    OnActivate = nullptr;
-    OnDeactivate = nullptr;
-    OnHide = nullptr;
-    OnPositionChanged = nullptr;
-    OnMetricsChanged = nullptr;
-    OnWorkAreaChanged = nullptr;
-    OnDestroy = nullptr;
-    OnSysCommand = nullptr;
     TakesSystemKey = nullptr;
+}
+
+void Form::MapHandler(UINT message, MessageHandler handler)
+{
+    const auto found = std::find_if(messageMap_.begin(), messageMap_.end(),
+                                    [message](const MapEntry& entry) { return entry.Message == message; });
+    if (found != messageMap_.end()) {
+        found->Handler = std::move(handler);
+    } else {
+        messageMap_.push_back({message, std::move(handler)});
+    }
+}
+
+bool Form::Maps(UINT message) const
+{
+    return std::any_of(messageMap_.begin(), messageMap_.end(),
+                       [message](const MapEntry& entry) { return entry.Message == message; });
+}
+
+bool Form::RunMapped(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto found = std::find_if(messageMap_.begin(), messageMap_.end(),
+                                    [message](const MapEntry& entry) { return entry.Message == message; });
+    if (found == messageMap_.end()) return false;
+    // A copy: the handler may change the map (or the form drop it) while it runs.
+    const MessageHandler handler = found->Handler;
+    bool taken = false;
+    Application::Instance().Guard([&] { taken = handler({message, wParam, lParam}); });
+    return taken;
 }
 
 void Form::DestroyHandle()
@@ -252,14 +251,6 @@ bool Form::HandleTimer(UINT_PTR id)
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto& app = Application::Instance();
-    auto fire = [&app](const auto& handler, auto&&... args) {
-        if (handler) app.Guard([&] { handler(args...); });
-    };
-    if (IsPress(message) && AcceptsPress) {
-        bool accepted = true;
-        app.Guard([&] { accepted = AcceptsPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); });
-        if (!accepted) return 0;
-    }
     switch (message) {
     case WM_CLOSE:
         app.Guard([this] { Close(); });
@@ -294,72 +285,48 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HandleTimer(wParam)) return 0;
         break;
     case WM_LBUTTONDOWN:
-        clicks_.Press(hwnd_);
-        fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (!RunMapped(message, wParam, lParam)) clicks_.Press(hwnd_);
         return 0;
     case WM_LBUTTONUP:
-        if (clicks_.Release(hwnd_, lParam)) fire(OnClick);
-        fire(OnMouseUp, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (clicks_.Release(hwnd_, lParam) && OnClick) app.Guard(OnClick);
+        RunMapped(message, wParam, lParam);
         return 0;
     case WM_LBUTTONDBLCLK:
-        // The double-click event fires at the second press; its release clicks nothing.
+        // The double click stands for its second press; its release clicks nothing.
         clicks_.SecondPress();
-        fire(OnMouseDown, MouseButton::Left, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        fire(OnDblClick);
+        RunMapped(message, wParam, lParam);
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-        fire(OnMouseDown, MouseButton::Right, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-        fire(OnMouseDown, MouseButton::Middle, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        RunMapped(message, wParam, lParam);
         return 0;
     case WM_DPICHANGED:
         // Both halves of wParam carry the new DPI (the same on both axes).
         if (HIWORD(wParam) != 0 && lParam != 0) {
             const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
             app.Guard([&] { ChangeDpi(HIWORD(wParam), suggested); });
+            RunMapped(message, wParam, lParam);
         }
         return 0;
     case WM_MOUSEMOVE:
-        fire(OnMouseMove, MouseArea::Client);
-        if (OnMouseLeave) WatchForLeave(); // asked over the client area, which the pointer can leave
-        break;
-    case WM_NCMOUSEMOVE:
-        fire(OnMouseMove, MouseArea::Frame);
+        if (RunMapped(message, wParam, lParam)) return 0;
+        if (Maps(WM_MOUSELEAVE)) WatchForLeave(); // asked over the client area, which the pointer can leave
         break;
     case WM_MOUSELEAVE:
         leaveWatched_ = false;
-        fire(OnMouseLeave);
+        RunMapped(message, wParam, lParam);
         return 0;
-    case WM_WINDOWPOSCHANGED:
-        fire(OnPositionChanged);
-        break;
-    case WM_SHOWWINDOW:
-        if (wParam == FALSE) fire(OnHide);
-        break;
-    case WM_SETTINGCHANGE:
-    case WM_DISPLAYCHANGE:
-    case WM_THEMECHANGED:
-        fire(OnMetricsChanged);
-        if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) fire(OnWorkAreaChanged);
-        break;
-    case WM_DESTROY:
-        fire(OnDestroy);
-        break;
     case WM_SYSCOLORCHANGE:
         RepaintAll(); // captions and labels take the new text colour
         break;
-    case WM_SYSCOMMAND: {
-        bool refused = false;
-        if (OnSysCommand) app.Guard([&] { refused = OnSysCommand(wParam); });
-        if (refused) return 0;
-        break;
-    }
+    case WM_SYSKEYDOWN:
+        break; // the key's path asked the form already (RouteSystemKey)
     case WM_ACTIVATE:
         return HandleActivate(wParam, lParam);
     default:
+        if (RunMapped(message, wParam, lParam)) return 0;
         break;
     }
     return Default(message, wParam, lParam);
@@ -368,20 +335,19 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 // The focus goes back to the control that had it when the form was left.
 LRESULT Form::HandleActivate(WPARAM wParam, LPARAM lParam)
 {
-    auto& app = Application::Instance();
     if (LOWORD(wParam) != WA_INACTIVE) {
         if (savedFocus_ != nullptr && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_)) {
             SetFocus(savedFocus_);
         } else {
             FocusFirstControl();
         }
-        if (OnActivate) app.Guard(OnActivate);
+        RunMapped(WM_ACTIVATE, wParam, lParam);
         return 0;
     }
     HWND focus = GetFocus();
     savedFocus_ = (focus != nullptr && IsChild(hwnd_, focus)) ? focus : nullptr;
     const LRESULT result = Default(WM_ACTIVATE, wParam, lParam);
-    if (OnDeactivate) app.Guard(OnDeactivate);
+    RunMapped(WM_ACTIVATE, wParam, lParam);
     return result;
 }
 

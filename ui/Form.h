@@ -24,9 +24,15 @@ namespace brisvane::ui {
 class Control;
 class Timer;
 
-enum class MouseButton { Left, Right, Middle };
-// Where over a form the pointer moved: its client area or its frame and title bar.
-enum class MouseArea { Client, Frame };
+// A message as a handler of a form's message map gets it.
+struct FormMessage {
+    UINT Id = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    // The client point of a mouse message.
+    [[nodiscard]] int X() const { return GET_X_LPARAM(LParam); }
+    [[nodiscard]] int Y() const { return GET_Y_LPARAM(LParam); }
+};
 
 inline constexpr int ModalResultNone = 0;
 inline constexpr int ModalResultOk = 1;
@@ -87,45 +93,15 @@ public:
     [[nodiscard]] int ModalResult() const { return modalResult_; }
     void SetMainForm(bool isMain) { isMain_ = isMain; }
 
-    // Events. Each runs inside the application's guard; a new one is dropped
-    // with the others in DropEvents.
+    // The events every form may have. Each runs inside the application's
+    // guard; every other message a form handles is in its message map.
     std::function<void()> OnClose;
     std::function<void()> OnShow;
     std::function<void()> OnClick;
-    std::function<void()> OnDblClick;
-    // After the form and its controls have been laid out and lettered anew
-    // for the DPI of another monitor.
-    std::function<void()> OnDpiChanged;
     // OnKeyDown (of Window) takes the form's keys and those of its controls
-    // that have no handler of their own (the key's path: Window.h).
-    std::function<void(MouseButton button, int x, int y)> OnMouseDown;
-    // A press of any button over the form, before anything else sees it:
-    // false drops it (no OnMouseDown, no click). Unset: every press counts.
-    std::function<bool(int x, int y)> AcceptsPress;
-    // The left button's release, after OnClick.
-    std::function<void(MouseButton button, int x, int y)> OnMouseUp;
-    std::function<void(MouseArea area)> OnMouseMove;
-    // The pointer left the client area. Set, the form asks the system for this
-    // notice at every move over its client area that is not already watched.
-    std::function<void()> OnMouseLeave;
-    // After the form's own handling: the focus is back on its control.
-    std::function<void()> OnActivate;
-    std::function<void()> OnDeactivate;
-    std::function<void()> OnHide;
-    // The window's place, size or place in the stacking order changed.
-    std::function<void()> OnPositionChanged;
-    // The system's settings, the display or the theme changed: metrics read
-    // before may have changed with them.
-    std::function<void()> OnMetricsChanged;
-    // The work area of a monitor changed (the taskbar moved or changed its size).
-    std::function<void()> OnWorkAreaChanged;
-    // The window is being destroyed while the form still lives (with its owner,
-    // say). A form being torn down runs none of its events.
-    std::function<void()> OnDestroy;
-    // Returns true when the system command is refused.
-    std::function<bool(WPARAM commandType)> OnSysCommand;
-    // True for a system key that is the form's own (step 4 of the key's path,
-    // Window.h). Unset: none is.
+    // that have no handler of their own (the key's path: Window.h);
+    // TakesSystemKey is true for a system key that is the form's own (step 4
+    // there). Unset: none is.
     std::function<bool(WORD key)> TakesSystemKey;
 
     // Step 4 for a system key, for the form and its controls.
@@ -155,7 +131,58 @@ public:
     [[nodiscard]] HBRUSH BackgroundBrush() const { return brush_.get(); }
 
 protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The form's message map: one handler of the derived form per message,
+    // declared in its constructor with Map (a second one for a message replaces
+    // the first), emptied before the form is torn down. A handler is a member
+    // function `H()` or `H(const FormMessage&)`; one that returns bool takes
+    // the message when it returns true: the system's default handling of it
+    // does not run. Each runs inside the application's guard, where the base
+    // puts it:
+    // - a press (any button's down or double click): before the form takes
+    //   the left button's down as the start of a click, so that taking a press
+    //   makes it no press at all;
+    // - the left button's release: after the form's click (OnClick);
+    // - WM_DPICHANGED: after the form and its controls are laid out anew;
+    // - WM_ACTIVATE: after the focus is back on the form's control, or, when
+    //   the form is left, after the default handling (taking it changes nothing);
+    // - WM_MOUSELEAVE: the pointer left the client area; with this entry the form
+    //   asks for that notice at every move over its client area not yet watched;
+    // - WM_SYSKEYDOWN goes the key's path (Window.h) and never to the map;
+    // - the form's own messages (close, background, colours, its controls'
+    //   notices and drawing, its timers) are the base's alone;
+    // - any other message: before the default handling.
+    template <typename Derived, typename Member>
+    void Map(UINT message, Member Derived::*handler)
+    {
+        static_assert(std::is_base_of_v<Form, Derived>, "a handler of the form itself");
+        auto& form = static_cast<Derived&>(*this);
+        using Handler = Member Derived::*;
+        MessageHandler run;
+        if constexpr (std::is_invocable_v<Handler, Derived&, const FormMessage&>) {
+            run = [&form, handler](const FormMessage& m) {
+                if constexpr (std::is_same_v<std::invoke_result_t<Handler, Derived&, const FormMessage&>, bool>) {
+                    return std::invoke(handler, form, m);
+                } else {
+                    std::invoke(handler, form, m);
+                    return false;
+                }
+            };
+        } else {
+            static_assert(std::is_invocable_v<Handler, Derived&>, "a handler the map can call");
+            run = [&form, handler](const FormMessage&) {
+                if constexpr (std::is_same_v<std::invoke_result_t<Handler, Derived&>, bool>) {
+                    return std::invoke(handler, form);
+                } else {
+                    std::invoke(handler, form);
+                    return false;
+                }
+            };
+        }
+        MapHandler(message, std::move(run));
+    }
+
+    // Every message of the form's window: the base's own handling, the map, the default.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) final;
 
 private:
     // The window at the size and place of the options for the DPI, the
@@ -169,7 +196,13 @@ private:
     bool HandleTimer(UINT_PTR id);
     LRESULT HandleActivate(WPARAM wParam, LPARAM lParam);
     void WatchForLeave();
-    // No handler of a derived form runs once the derived object is gone.
+    using MessageHandler = std::function<bool(const FormMessage&)>;
+    void MapHandler(UINT message, MessageHandler handler);
+    [[nodiscard]] bool Maps(UINT message) const;
+    // Runs the map's handler of the message, if any: true when it took the message.
+    bool RunMapped(UINT message, WPARAM wParam, LPARAM lParam);
+    // No handler of a derived form runs once the derived object is gone: the
+    // map is emptied and the events unset.
     void DropEvents();
 
     HFONT font_ = nullptr; // shared, see SharedSansSerifFont
@@ -189,6 +222,11 @@ private:
     bool leaveWatched_ = false;
     bool dropSystemChar_ = false;
     HWND savedFocus_ = nullptr;
+    struct MapEntry {
+        UINT Message;
+        MessageHandler Handler;
+    };
+    std::vector<MapEntry> messageMap_;
     void DestroyHandle();
 
     std::vector<Timer*> timers_; // every live timer, owned here or not; outlives the owned ones

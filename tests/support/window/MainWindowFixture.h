@@ -1,7 +1,7 @@
 // The main window on the test's own thread, for the tests of the window itself:
-// in-memory settings, a fake NumLock, the real socket connector (counted) and
-// helpers that post real messages, aim real input at the window and read the
-// colours shown.
+// the window tests' one main window (MainWindowRig: in-memory settings, a fake
+// NumLock, the real socket connector, counted) with helpers that post real
+// messages, aim real input at the window and read the colours shown.
 // The requests a television receives are read with Describe (support/faketv/Requests.h).
 #pragma once
 
@@ -27,7 +27,7 @@
 
 namespace brisvane::test {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowRig {
 protected:
     static constexpr const char* PairingKey1 = "4711";
     static constexpr const char* PairingKey2 = "808";
@@ -39,7 +39,7 @@ protected:
 
     void TearDown() override
     {
-        form_.reset();
+        CloseMainWindow();
         // Whatever a test left queued (the quit of a close included) must not
         // reach the next one.
         MSG msg{};
@@ -48,16 +48,11 @@ protected:
         EXPECT_EQ(FindWindowA("TFormBrisvane", nullptr), nullptr);
     }
 
-    // What the error box would have shown, in order.
-    [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
-
     // Creates the window as start-up does, shows it and lets it settle.
     void Open()
     {
-        form_ =
-            std::make_unique<TFormBrisvane>(BrisvaneServices{{registry_, protection_, connector_, keys_, clock_}, {}});
+        OpenMainWindow();
         ASSERT_NE(form_->Handle(), nullptr);
-        form_->Show();
         Pump();
     }
 
@@ -162,13 +157,6 @@ protected:
 
     [[nodiscard]] bool Terminated() const { return ui::Application::Instance().Terminated(); }
 
-    ErrorBoxRecorder errorBoxes_; // made first, gone last: it outlives the window
-    test::InMemoryRegistry registry_;
-    test::FakeDataProtection protection_;
-    CountingConnector connector_;
-    FakeSystemKeys keys_;
-    Win32Clock clock_;
-    std::unique_ptr<TFormBrisvane> form_;
     int closes_ = 0;
     RealClock::time_point closedAt_{};
 };

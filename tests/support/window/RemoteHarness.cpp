@@ -1,7 +1,6 @@
 #include "support/window/RemoteHarness.h"
 
 #include "ui/Application.h"
-#include "net/SocketConnector.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,27 @@ ErrorBoxRecorder::ErrorBoxRecorder()
 
 ErrorBoxRecorder::~ErrorBoxRecorder() = default;
 
+// ---- MainWindowRig ----
+
+MainWindowRig::MainWindowRig() = default;
+
+MainWindowRig::~MainWindowRig()
+{
+    form_.reset(); // before the doubles it was made over
+}
+
+void MainWindowRig::OpenMainWindow()
+{
+    form_ = std::make_unique<TFormBrisvane>(
+        BrisvaneServices{{registry_, protection_, connector_, keys_, clock_}, FindSessions});
+    form_->Show();
+    ui::Application::Instance().ProcessMessages();
+}
+
 // ---- Remote ----
 
 Remote::Remote(std::string tvAddress, Answer answer)
-    : address_(std::move(tvAddress)), connector_(MakeSocketConnector()), tv_(std::make_unique<FakeTv>(address_)),
-      gui_(std::make_unique<GuiThread>())
+    : address_(std::move(tvAddress)), tv_(std::make_unique<FakeTv>(address_)), gui_(std::make_unique<GuiThread>())
 {
     tv_->SetDefaultAnswer(std::move(answer));
     Tv1 = {"Lounge", address_, "246810"};
@@ -31,7 +46,7 @@ Remote::Remote(std::string tvAddress, Answer answer)
 
 Remote::~Remote()
 {
-    form_.reset();
+    CloseMainWindow();
     tv_.reset();
 }
 
@@ -45,22 +60,14 @@ void Remote::Start()
 {
     EXPECT_TRUE(tv_->Listening()) << "the fake television cannot listen on " << address_;
     StoreProfiles();
-    CreateForm();
+    OpenMainWindow();
     EXPECT_TRUE(tv_->WaitForRequests(1)) << "the main window did not pair with TV 1";
 }
 
 void Remote::Restart()
 {
-    form_.reset();
-    CreateForm();
-}
-
-void Remote::CreateForm()
-{
-    form_ = std::make_unique<TFormBrisvane>(
-        BrisvaneServices{{registry_, protection_, *connector_, keys_, clock_}, FindSessions});
-    form_->Show();
-    ui::Application::Instance().ProcessMessages();
+    CloseMainWindow();
+    OpenMainWindow();
 }
 
 bool Remote::MovePointer(int x, int y)

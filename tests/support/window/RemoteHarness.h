@@ -1,12 +1,14 @@
 // The remote's main window for the window tests that go through it: over an
-// in-memory registry and a fake television on a loopback address, with the
-// requests the television must see written out in full.
+// in-memory registry and fake televisions on loopback addresses, with the
+// requests a television must see written out in full.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include "app/BrisvaneForm.h"
 #include "app/Win32Clock.h"
+#include "support/faketv/CountingConnector.h"
 #include "support/faketv/FakeTv.h"
 #include "support/faketv/Requests.h"
 #include "support/settings/FakeDataProtection.h"
@@ -46,9 +48,46 @@ private:
     std::vector<ErrorBoxSeen> seen_;
 };
 
-// The main window as the program builds it, with its services replaced by
-// test doubles except the real socket connector.
-class Remote {
+// The main window as the program builds it, its services replaced by test
+// doubles except the real socket connector (every connection attempt counted):
+// the one place the window tests build it.
+class MainWindowRig {
+public:
+    MainWindowRig();
+    ~MainWindowRig();
+    MainWindowRig(const MainWindowRig&) = delete;
+    MainWindowRig& operator=(const MainWindowRig&) = delete;
+
+    // The searches of the Find window, given to the main window when it is
+    // made. Unset: the window opens nothing.
+    FindSessionMaker FindSessions;
+
+    // Makes the main window as start-up does (it loads the profiles from the
+    // registry and pairs with TV 1), shows it and handles what that queued.
+    void OpenMainWindow();
+    // Destroys the main window.
+    void CloseMainWindow() { form_.reset(); }
+
+    TFormBrisvane& Form() { return *form_; }
+    brisvane::test::InMemoryRegistry& Registry() { return registry_; }
+    brisvane::test::FakeDataProtection& Protection() { return protection_; }
+    FakeSystemKeys& Keys() { return keys_; }
+    CountingConnector& Connections() { return connector_; }
+    // What the error box would have shown, in order.
+    [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
+
+protected:
+    ErrorBoxRecorder errorBoxes_; // made first, gone last: it outlives the window
+    brisvane::test::InMemoryRegistry registry_;
+    brisvane::test::FakeDataProtection protection_;
+    CountingConnector connector_;
+    FakeSystemKeys keys_;
+    Win32Clock clock_;
+    std::unique_ptr<TFormBrisvane> form_;
+};
+
+// The main window over one fake television: TV 1 there, TV 2 where nothing listens.
+class Remote : public MainWindowRig {
 public:
     // The television of TV 1 listens on tvAddress (port 8080) and answers every
     // request with `answer`. TV 2 points at an address where nothing listens.
@@ -61,9 +100,6 @@ public:
     StoredProfile Tv1;
     StoredProfile Tv2;
     void StoreProfiles();
-    // The searches of the Find window, given to the main window when it is
-    // made (Start, Restart). Unset: the window opens nothing.
-    FindSessionMaker FindSessions;
 
     // Creates and shows the main window (which pairs with TV 1) and waits until the
     // television has seen that pairing hello.
@@ -71,15 +107,8 @@ public:
     // Destroys the main window and creates a new one over the same registry.
     void Restart();
 
-    TFormBrisvane& Form() { return *form_; }
     FakeTv& Tv() { return *tv_; }
-    brisvane::test::InMemoryRegistry& Registry() { return registry_; }
-    brisvane::test::FakeDataProtection& Protection() { return protection_; }
-    FakeSystemKeys& Keys() { return keys_; }
     GuiThread& Gui() { return *gui_; }
-
-    // What the error box would have shown, in order.
-    [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 
     // Puts the pointer at a screen position from the GUI thread and holds that
     // thread until the position has settled (SettlePointerAt). Under Wine's
@@ -98,18 +127,9 @@ public:
                     const std::function<void(HWND window)>& script);
 
 private:
-    void CreateForm();
-
     std::string address_;
-    ErrorBoxRecorder errorBoxes_;
-    brisvane::test::InMemoryRegistry registry_;
-    brisvane::test::FakeDataProtection protection_;
-    FakeSystemKeys keys_;
-    Win32Clock clock_;
-    std::unique_ptr<Connector> connector_;
     std::unique_ptr<FakeTv> tv_;
     std::unique_ptr<GuiThread> gui_;
-    std::unique_ptr<TFormBrisvane> form_;
 };
 
 } // namespace brisvane::test

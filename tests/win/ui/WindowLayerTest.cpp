@@ -57,17 +57,39 @@ ui::FormOptions TestFormOptions()
     return options;
 }
 
+// What the handlers of a test form's message map saw, kept by the test so that
+// it outlives the form.
+struct MapRecord {
+    std::vector<std::string> Ran; // the handlers that ran, in order
+    int Presses = 0;              // left presses the form took for itself
+    int Releases = 0;
+    int DoubleClicks = 0;
+    // Refuses a left press at a client point: the press is then no press. Unset: none.
+    std::function<bool(int x, int y)> RefusesPress;
+    bool TakesHitTest = false;
+};
+
 // A form with a button, an edit field and a label, as the program's dialogs
-// have them; the form's key handler records every key it is handed.
+// have them; the form's key handler records every key it is handed, and its
+// message map what it handled.
 class LayerForm : public ui::Form {
 public:
-    LayerForm() : ui::Form(TestFormOptions())
+    explicit LayerForm(MapRecord& record) : ui::Form(TestFormOptions()), record_(record)
     {
         button = &Make<ui::Button>("Button", ui::ControlPlace{10, 10, 80, 25});
         edit = &Make<ui::Edit>(ui::ControlPlace{10, 50, 120, 21}, false);
         label = &Make<ui::Label>("Label", ui::ControlPlace{10, 90, 120, 30}, false);
         button->OnClick = [this] { ++buttonClicks; };
         OnKeyDown = [this](WORD& key) { formKeys.push_back(key); };
+
+        Map(WM_LBUTTONDOWN, &LayerForm::LeftPress);
+        Map(WM_LBUTTONUP, &LayerForm::LeftRelease);
+        Map(WM_LBUTTONDBLCLK, &LayerForm::DoubleClick);
+        Map(WM_NCHITTEST, &LayerForm::HitTest);
+        Map(WM_DESTROY, &LayerForm::Destroyed);
+        Map(WM_SHOWWINDOW, &LayerForm::ShownOrHidden);
+        Map(WM_ACTIVATE, &LayerForm::Activated);
+        Map(WM_WINDOWPOSCHANGED, &LayerForm::Moved);
     }
 
     ui::Button* button = nullptr;
@@ -75,13 +97,37 @@ public:
     ui::Label* label = nullptr;
     std::vector<WORD> formKeys;
     int buttonClicks = 0;
+
+private:
+    bool LeftPress(const ui::FormMessage& m)
+    {
+        if (record_.RefusesPress && record_.RefusesPress(m.X(), m.Y())) return true;
+        ++record_.Presses;
+        return false;
+    }
+    void LeftRelease() { ++record_.Releases; }
+    void DoubleClick() { ++record_.DoubleClicks; }
+    bool HitTest()
+    {
+        record_.Ran.emplace_back("hit test");
+        return record_.TakesHitTest;
+    }
+    void Destroyed() { record_.Ran.emplace_back("destroy"); }
+    void ShownOrHidden(const ui::FormMessage& m) { record_.Ran.emplace_back(m.WParam ? "show" : "hide"); }
+    void Activated(const ui::FormMessage& m)
+    {
+        record_.Ran.emplace_back(LOWORD(m.WParam) == WA_INACTIVE ? "deactivate" : "activate");
+    }
+    void Moved() { record_.Ran.emplace_back("position"); }
+
+    MapRecord& record_;
 };
 
 class WindowLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form_ = std::make_unique<LayerForm>();
+        form_ = std::make_unique<LayerForm>(record_);
         form_->Show();
         Pump();
     }
@@ -114,6 +160,7 @@ protected:
     }
 
     ui::Application application_; // made first, gone last: it outlives the window
+    MapRecord record_;            // outlives the form too
     std::unique_ptr<LayerForm> form_;
 };
 
@@ -288,29 +335,34 @@ SIZE ClientSize(HWND window)
     return {r.right - r.left, r.bottom - r.top};
 }
 
-template <typename Target>
-void CheckClicks(Target& target, HWND window, const char* what)
+// Sends each case's presses to `window` and checks the counts of the clicks
+// and double clicks its handlers report.
+void CheckClicks(HWND window, const char* what, int& clicks, const int& doubleClicks)
 {
-    int clicks = 0;
-    int doubleClicks = 0;
-    target.OnClick = [&clicks] { ++clicks; };
-    target.OnDblClick = [&doubleClicks] { ++doubleClicks; };
     for (const ClickCase& c : ClickCases(ClientSize(window))) {
         clicks = 0;
-        doubleClicks = 0;
+        const int doubleClicksBefore = doubleClicks;
         for (const Press& press : c.presses) SendMessageA(window, press.message, MK_LBUTTON, At(press.at));
         EXPECT_EQ(clicks, c.clicks) << what << ": " << c.name;
-        EXPECT_EQ(doubleClicks, c.doubleClicks) << what << ": " << c.name;
+        EXPECT_EQ(doubleClicks - doubleClicksBefore, c.doubleClicks) << what << ": " << c.name;
         EXPECT_EQ(GetCapture(), nullptr) << what << ": " << c.name << " leaves the mouse free";
     }
-    target.OnClick = nullptr;
-    target.OnDblClick = nullptr;
 }
 
 TEST_F(WindowLayerTest, ALabelAndAFormClickAndDoubleClickAlike)
 {
-    CheckClicks(*form_->label, form_->label->Handle(), "label");
-    CheckClicks(static_cast<ui::Form&>(*form_), form_->Handle(), "form");
+    int clicks = 0;
+    int doubleClicks = 0;
+    ui::Label& label = *form_->label;
+    label.OnClick = [&clicks] { ++clicks; };
+    label.OnDblClick = [&doubleClicks] { ++doubleClicks; };
+    CheckClicks(label.Handle(), "label", clicks, doubleClicks);
+    label.OnClick = nullptr;
+    label.OnDblClick = nullptr;
+
+    form_->OnClick = [&clicks] { ++clicks; };
+    CheckClicks(form_->Handle(), "form", clicks, record_.DoubleClicks);
+    form_->OnClick = nullptr;
 }
 
 // Real presses on the label: the system turns the second into a double click
@@ -343,60 +395,88 @@ POINT OnScreen(HWND window, POINT client)
     return client;
 }
 
-// Real presses on the free area of the form: the filter refuses those on its
-// right half, which then reach neither the press handler nor a click.
-TEST_F(WindowLayerTest, APressTheFormsFilterRefusesIsNoPressAndNoClick)
+// Real presses on the free area of the form: its handler of the press refuses
+// those on its right half, which then are no press (no click, and the mouse
+// is not taken) while the release still reaches the form.
+TEST_F(WindowLayerTest, APressTheFormsHandlerTakesIsNoPressAndNoClick)
 {
     ui::Form& form = *form_;
     const SIZE size = ClientSize(form.Handle());
-    int presses = 0;
     int clicks = 0;
-    int releases = 0;
-    form.AcceptsPress = [&size](int x, int) { return x < size.cx / 2; };
-    form.OnMouseDown = [&presses](ui::MouseButton, int, int) { ++presses; };
+    record_.RefusesPress = [&size](int x, int) { return x >= size.cx / 2; };
     form.OnClick = [&clicks] { ++clicks; };
-    form.OnMouseUp = [&releases](ui::MouseButton, int, int) { ++releases; };
     SetForegroundWindow(form.Handle());
     const std::vector<INPUT> click{MouseEvent(MOUSEEVENTF_LEFTDOWN), MouseEvent(MOUSEEVENTF_LEFTUP)};
 
     ASSERT_TRUE(RestPointerOn(OnScreen(form.Handle(), {size.cx - 10, size.cy - 10}), form.Handle()));
     ASSERT_TRUE(Inject(click));
-    ASSERT_TRUE(PumpUntil([&] { return releases == 1 && GetCapture() == nullptr; }));
-    EXPECT_EQ(presses, 0) << "a refused press";
+    ASSERT_TRUE(PumpUntil([&] { return record_.Releases == 1 && GetCapture() == nullptr; }));
+    EXPECT_EQ(record_.Presses, 0) << "a refused press";
     EXPECT_EQ(clicks, 0) << "a refused press";
 
     ASSERT_TRUE(RestPointerOn(OnScreen(form.Handle(), {10, size.cy - 10}), form.Handle()));
     ASSERT_TRUE(Inject(click));
-    ASSERT_TRUE(PumpUntil([&] { return releases == 2 && GetCapture() == nullptr; }));
-    EXPECT_EQ(presses, 1) << "an accepted press";
+    ASSERT_TRUE(PumpUntil([&] { return record_.Releases == 2 && GetCapture() == nullptr; }));
+    EXPECT_EQ(record_.Presses, 1) << "an accepted press";
     EXPECT_EQ(clicks, 1) << "an accepted press";
 }
 
-// A form's events capture the derived form that set them; while the form is
-// torn down, the derived form is gone, so none may run. A window destroyed under a
-// living form still tells it.
-TEST_F(WindowLayerTest, AFormBeingTornDownRunsNoneOfItsEvents)
+// The form's message map: the handler declared for a message runs for it, and
+// takes it from the default handling when it says so; a message the map does
+// not name goes to the default handling and to no handler.
+TEST_F(WindowLayerTest, AMappedMessageRunsItsHandlerAndAnyOtherGoesToTheDefault)
 {
-    std::vector<std::string> ran;
-    auto watch = [&ran](ui::Form& form) {
-        form.OnDestroy = [&ran] { ran.push_back("destroy"); };
-        form.OnHide = [&ran] { ran.push_back("hide"); };
-        form.OnDeactivate = [&ran] { ran.push_back("deactivate"); };
-        form.OnPositionChanged = [&ran] { ran.push_back("position"); };
+    const HWND form = form_->Handle();
+    RECT client{};
+    GetClientRect(form, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(form, &centre);
+    const LPARAM at = MAKELPARAM(centre.x, centre.y);
+
+    struct Case {
+        const char* name;
+        UINT message;
+        LPARAM lParam;
+        bool takes;
+        LRESULT expected;
+        std::vector<std::string> ran;
     };
+    const Case cases[] = {
+        {"mapped, left to the default", WM_NCHITTEST, at, false, HTCLIENT, {"hit test"}},
+        {"mapped and taken", WM_NCHITTEST, at, true, 0, {"hit test"}},
+        {"not mapped", WM_GETTEXTLENGTH, 0, true, static_cast<LRESULT>(std::string("Layer").size()), {}},
+        {"not mapped, the program's own range", WM_APP + 7, 0, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        record_.Ran.clear();
+        record_.TakesHitTest = c.takes;
+        EXPECT_EQ(SendMessageA(form, c.message, 0, c.lParam), c.expected) << c.name;
+        EXPECT_EQ(record_.Ran, c.ran) << c.name;
+    }
+}
+
+// A form's map holds handlers of the derived form; while the form is torn
+// down, the derived form is gone, so none may run: the base drops the map
+// first. A window destroyed under a living form still runs its handlers.
+TEST_F(WindowLayerTest, AFormBeingTornDownRunsNoneOfItsHandlers)
+{
     SetForegroundWindow(form_->Handle());
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }));
-    watch(*form_);
+    record_.Ran.clear();
     form_.reset();
     Pump();
-    EXPECT_EQ(ran, std::vector<std::string>{}) << "events ran on a form being torn down";
+    EXPECT_EQ(record_.Ran, std::vector<std::string>{}) << "handlers ran on a form being torn down";
 
-    form_ = std::make_unique<LayerForm>();
+    form_ = std::make_unique<LayerForm>(record_);
     form_->Show();
     Pump();
-    watch(*form_);
+    SetForegroundWindow(form_->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }));
+    record_.Ran.clear();
     DestroyWindow(form_->Handle());
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), "destroy"), 1) << "the window went while its form lives";
+    const auto ran = [&](const char* name) { return std::count(record_.Ran.begin(), record_.Ran.end(), name); };
+    EXPECT_EQ(ran("destroy"), 1) << "the window went while its form lives";
+    EXPECT_GE(ran("position"), 1) << "it was hidden on the way";
 }
 
 // ---- which windows are ours ----
