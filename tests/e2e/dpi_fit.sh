@@ -109,9 +109,10 @@ wait_until 15 "the mouse area to close" no_window "$PAD"
 wait_until 15 "the pointer free (now $(probe clip))" clip_is "0,0,$DESKTOP_W,$DESKTOP_H"
 
 step "the settings dialog opens at $DPI DPI, whole on the screen"
+# The dialog is 332x221 at 96 DPI: its address rows carry a note beside the fields.
 open_settings Pow
 IFS=, read -r _ _ set_w set_h <<<"$(window_line Settings | cut -d'|' -f4)"
-near "$set_w" "$(at "$DPI" 206)" && near "$set_h" "$(at "$DPI" 221)" || fail "the dialog's client area is ${set_w}x$set_h"
+near "$set_w" "$(at "$DPI" 332)" && near "$set_h" "$(at "$DPI" 221)" || fail "the dialog's client area is ${set_w}x$set_h"
 inside "$WORK_AREA" "$(outer_of Settings)" || fail "the dialog at $(outer_of Settings) sticks out of $WORK_AREA"
 keys Escape
 wait_until 15 "the settings dialog to close" no_window Settings
