@@ -52,6 +52,15 @@ std::size_t FindHeadEnd(std::string_view raw, std::size_t& from)
     return std::string_view::npos;
 }
 
+bool IsToken(std::string_view text)
+{
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c));
+    });
+}
+
+} // namespace
+
 std::vector<std::string_view> SplitLines(std::string_view head)
 {
     std::vector<std::string_view> lines;
@@ -66,15 +75,6 @@ std::vector<std::string_view> SplitLines(std::string_view head)
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
-
-bool IsToken(std::string_view text)
-{
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        return std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c));
-    });
-}
-
-} // namespace
 
 const std::string* HttpRequest::Header(std::string_view name) const
 {

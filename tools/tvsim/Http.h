@@ -53,6 +53,9 @@ private:
     std::string error_;
 };
 
+// The lines of a request head, without their CR LF; empty lines at the end dropped.
+std::vector<std::string_view> SplitLines(std::string_view head);
+
 std::string_view ReasonPhrase(int status);
 
 // A complete answer: status line, Content-Type, Content-Length (not for 1xx,

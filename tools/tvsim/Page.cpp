@@ -17,21 +17,6 @@ std::string_view Bool(bool value)
     return value ? "true" : "false";
 }
 
-std::vector<std::string_view> HeadLines(std::string_view head)
-{
-    std::vector<std::string_view> lines;
-    while (!head.empty()) {
-        const auto lf = head.find('\n');
-        std::string_view line = head.substr(0, lf);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (lf == std::string_view::npos) break;
-        head.remove_prefix(lf + 1);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 bool IsToken(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -265,7 +250,7 @@ std::size_t PageRequestEnd(std::string_view received)
 
 PageDecision DecidePageRequest(std::string_view head)
 {
-    const std::vector<std::string_view> lines = HeadLines(head);
+    const std::vector<std::string_view> lines = SplitLines(head);
     if (lines.empty()) return Refuse(400, "empty request", "no request line");
     const std::string_view line = lines.front();
     const auto first = line.find(' ');
