@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ namespace {
 // The pad's controller reading the pointer at a mouse message: one look.
 struct Tracker : PadRig<> {
     void Look() { pad.MouseMoved(); }
+    // Runs `action` inside the first request sent, as a failing send runs
+    // pending messages; the requests sent from inside it run nothing.
+    void OnFirstSend(std::function<void()> action)
+    {
+        host.InsideSend = [this, action = std::move(action), ran = false]() mutable {
+            if (ran) return;
+            ran = true;
+            action();
+        };
+    }
 };
 
 TEST(TrackingLimits, FromBoundsAndMetrics)
@@ -270,15 +281,12 @@ TEST(TrackingTick, NestedTickInsideAFailingSendKeepsItsWrap)
     Tracker t;
     t.pad.LastCursorPos = {300, 400};
     t.view.Cursor = {310, 400};
-    bool nested = false;
-    t.host.InsideSend = [&] {
-        if (nested) return;
-        nested = true;
+    t.OnFirstSend([&] {
         t.host.Paired = false;
         t.view.Cursor = {220, 400};
         t.Look();
         t.host.Paired = true;
-    };
+    });
     t.Look();
     EXPECT_EQ(t.view.SetCalls, (std::vector<ScreenPoint>{{430, 400}}));
     EXPECT_EQ(t.pad.LastCursorPos, (ScreenPoint{430, 400}));
@@ -295,13 +303,10 @@ TEST(TrackingTick, NestedTickMeasuresFromTheOuterTicksPosition)
     Tracker t;
     t.pad.LastCursorPos = {300, 400};
     t.view.Cursor = {310, 400};
-    bool nested = false;
-    t.host.InsideSend = [&] {
-        if (nested) return;
-        nested = true;
+    t.OnFirstSend([&] {
         t.view.Cursor = {313, 404};
         t.Look();
-    };
+    });
     t.Look();
     EXPECT_EQ(t.host.Moves(), (std::vector<Move>{{10, 0}, {3, 4}}));
     EXPECT_EQ(t.pad.LastCursorPos, (ScreenPoint{313, 404}));
