@@ -17,9 +17,11 @@ profiles $TV1 424242 127.0.72.2 000000
 VK_NUMLOCK=144 VK_PACKET=231
 "$WINE64" "$E2E_PROBE" keyhook >"$WORK/keys.log" 2>&1 &
 wait_until 30 "the key hook" grep -q "^ready" "$WORK/keys.log"
-# key_events VK down|up: how many injected events of that key the hook has seen.
-key_events() { grep -c "^$1 $2 injected" "$WORK/keys.log" || true; }
+# key_events VK down|up [injected|device]: how many events of that key the hook
+# has seen, injected ones unless said.
+key_events() { grep -c "^$1 $2 ${3:-injected}" "$WORK/keys.log" || true; }
 more_than() { [ "$(key_events "$1" down)" -gt "$2" ]; }
+more_syncs_than() { [ "$(key_events $VK_NUMLOCK down device)" -gt "$1" ]; }
 # hook_caught_up: a marker typed now has reached the hook, and so has every key
 # event before it. Typed when no window of the remote is left to take it.
 hook_caught_up() {
@@ -93,12 +95,21 @@ step "NumLock off: End switched NumLock on, and so did the closing"
 expect_numlock_presses 2
 
 step "NumLock on: arrows change volume and channel, keypad gives digits"
-numlockx on
+# The closing left Wine's NumLock on while X's is off, and a new program's
+# thread need not see that state before a NumLock event reaches it. So the
+# remote starts with X's NumLock off: a first Shift makes Wine take it off
+# (the remote's own state follows), then X's goes on and a second Shift makes
+# Wine take it on with a NumLock event of its own, which the remote handles
+# before the keys that follow.
 n=$(tv_count tv1)
 remote_start
 wait_count tv1 $(( n + 1 ))
 hover Ok
 keys shift
+numlockx on
+syncs=$(key_events $VK_NUMLOCK down device)
+keys shift
+wait_until 15 "Wine to take X's NumLock on" more_syncs_than "$syncs"
 keys Up Down Down Left Right $KP_1 BackSpace $KP_DECIMAL Return
 expect_since tv1 "$n" "hello 424242" "HandleKeyInput 24" "HandleKeyInput 25" "HandleKeyInput 25" \
   "HandleKeyInput 28" "HandleKeyInput 27" "HandleKeyInput 3" "HandleKeyInput 403" "HandleKeyInput 20"
