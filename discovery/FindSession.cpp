@@ -228,6 +228,7 @@ public:
             SendDueRound(now);
             ReadAnswers(now);
             if (now - startedAt_ >= milliseconds(FindTimes::SearchMs)) {
+                ReadQueuedAnswers();
                 searching_ = false;
                 searchSockets_.clear();
             }
@@ -278,6 +279,16 @@ private:
                     --waiting;
                 }
             }
+        }
+    }
+
+    // Reads what the sockets still hold as the search ends, up to the safety
+    // cap each: an answer that came in time counts, however little reading a
+    // busy machine let the Polls do, since the system kept it for us.
+    void ReadQueuedAnswers()
+    {
+        for (const InterfaceSearch& search : searchSockets_) {
+            for (int reads = 0; reads < FindTimes::MaxDatagramsPerPoll && ReadOne(search); ++reads) {}
         }
     }
 

@@ -687,6 +687,30 @@ TEST_F(FindSessionTest, NoFetchOutsideThePlacesASetServesItsDescriptionFrom)
     EXPECT_EQ(network->Connections[0].first, "127.0.0.10:80");
 }
 
+TEST_F(FindSessionTest, AnswersQueuedInTimeAreReadWhenTheSearchEndsOnABusyMachine)
+{
+    // Each datagram costs a millisecond and a Poll reads a few: a flood that
+    // came early still lies in front of a set's answer when the search ends.
+    const milliseconds start = clock.Now();
+    session->Start();
+    const std::shared_ptr<FakeInterface> flooded = network->Interface("127.0.0.1");
+    flooded->ReceiveCostMs = 1;
+    QueueJunk(*flooded, 2000);
+    flooded->Incoming.push_back({AnswerOf("127.0.0.9"), "127.0.0.9"});
+    while (Since(start) < milliseconds(FindTimes::SearchMs)) {
+        session->Poll();
+        clock.Advance(FindSession::PollMs);
+    }
+    ASSERT_TRUE(session->Sets().empty()) << "the flood no longer outlasts the Polls: make it longer";
+
+    session->Poll(); // the search ends
+    EXPECT_FALSE(session->Searching());
+    ASSERT_EQ(session->Sets().size(), 1u);
+    EXPECT_EQ(session->Sets()[0].Address, "127.0.0.9");
+    EXPECT_NE(network->ConnectionTo("127.0.0.9:1990"), nullptr) << "its description is fetched";
+    EXPECT_TRUE(flooded->Incoming.empty());
+}
+
 TEST_F(FindSessionTest, AnswersAfterTheSearchTimeAreNotRead)
 {
     session->Start();
