@@ -1,6 +1,8 @@
-// A network in memory for the find session's rules: search sockets that record
-// what they send (and when, on the test's clock) and hand out datagrams the test
-// queued, and connections whose every step the test decides.
+// A network in memory whose every step the test decides: search sockets that
+// record what they send (and when, on the test's clock) and hand out datagrams
+// the test queued, and connections that complete, fail, take the request and
+// give out an answer as the test says. For the find session's rules and the
+// polled exchange.
 #pragma once
 
 #include <algorithm>
@@ -11,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/FindNetwork.h"
-#include "discovery/Ipv4.h"
+#include "net/Sockets.h"
 #include "support/udap/ManualClock.h"
 
 namespace brisvane::test {
@@ -50,13 +51,13 @@ struct FakeConnection {
     std::string Received;                                  // the request as it arrived
     std::string Arrived;                                   // answer bytes waiting to be read
     bool PeerClosed = false;
-    bool Reset = false;
+    bool Reset = false; // every Send and Receive fails from now on
     bool Open = true;
 };
 
-class FakeFindNetwork final : public FindNetwork {
+class FakeNetwork final : public Network {
 public:
-    explicit FakeFindNetwork(ManualClock& clock) : clock_(clock) {}
+    explicit FakeNetwork(ManualClock& clock) : clock_(clock) {}
 
     // Shared with the test: the session owns the network, the test keeps these.
     std::map<std::string, std::shared_ptr<FakeInterface>> Interfaces;
@@ -95,7 +96,7 @@ public:
         return std::make_unique<Search>(clock_, state);
     }
 
-    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    std::unique_ptr<TcpSocket> StartConnect(std::string_view address, std::uint16_t port, std::uint32_t) override
     {
         const std::string target = std::string(address) + ":" + std::to_string(port);
         if (ConnectCostMs > 0) clock_.Advance(ConnectCostMs);
@@ -103,10 +104,16 @@ public:
         auto state = std::make_shared<FakeConnection>();
         state->ConnectState = NewConnectState;
         Connections.emplace_back(target, state);
-        return std::make_unique<Fetch>(state);
+        return std::make_unique<Fetch>(clock_, state);
     }
 
 private:
+    static std::string Dotted(std::uint32_t address)
+    {
+        return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+               std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+    }
+
     class Search final : public SearchSocket {
     public:
         Search(ManualClock& clock, std::shared_ptr<FakeInterface> state) : clock_(clock), state_(std::move(state)) {}
@@ -114,8 +121,7 @@ private:
 
         bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
         {
-            state_->Sent.push_back(
-                {clock_.Now(), std::string(datagram), DottedIpv4(address) + ":" + std::to_string(port)});
+            state_->Sent.push_back({clock_.Now(), std::string(datagram), Dotted(address) + ":" + std::to_string(port)});
             return true;
         }
 
@@ -138,15 +144,16 @@ private:
         std::shared_ptr<FakeInterface> state_;
     };
 
-    class Fetch final : public FetchSocket {
+    class Fetch final : public TcpSocket {
     public:
-        explicit Fetch(std::shared_ptr<FakeConnection> state) : state_(std::move(state)) {}
+        Fetch(ManualClock& clock, std::shared_ptr<FakeConnection> state) : clock_(clock), state_(std::move(state)) {}
         ~Fetch() override { state_->Open = false; }
 
         NetStatus Connected() override { return state_->ConnectState; }
 
         NetResult Send(std::string_view bytes) override
         {
+            if (state_->Reset) return {NetStatus::Failed, 0};
             if (!state_->AcceptsSends || state_->SendWindow == 0) return {NetStatus::Pending, 0};
             // A few bytes at a time: the session must finish a partial send.
             const std::size_t taken = std::min({bytes.size(), state_->SendPiece, state_->SendWindow});
@@ -167,19 +174,28 @@ private:
             return {NetStatus::Ok, size};
         }
 
+        // Nothing the test does happens during a wait: one for what is not
+        // there yet runs out, moving the clock by the whole wait.
+        NetStatus Wait(Readiness readiness, std::uint32_t waitMs) override
+        {
+            if (readiness == Readiness::Readable ? ReadableNow() : WritableNow()) return NetStatus::Ok;
+            clock_.Advance(waitMs);
+            return NetStatus::TimedOut;
+        }
+
     private:
+        bool ReadableNow() const { return state_->Reset || state_->PeerClosed || !state_->Arrived.empty(); }
+        bool WritableNow() const
+        {
+            if (state_->ConnectState != NetStatus::Ok) return state_->ConnectState != NetStatus::Pending;
+            return state_->AcceptsSends && state_->SendWindow != 0;
+        }
+
+        ManualClock& clock_;
         std::shared_ptr<FakeConnection> state_;
     };
 
     ManualClock& clock_;
-};
-
-// Interfaces the test chooses.
-class ListedInterfaces final : public InterfaceSource {
-public:
-    explicit ListedInterfaces(std::vector<Ipv4Interface> interfaces) : Interfaces(std::move(interfaces)) {}
-    std::vector<Ipv4Interface> UpIpv4Interfaces() override { return Interfaces; }
-    std::vector<Ipv4Interface> Interfaces;
 };
 
 } // namespace brisvane::test
