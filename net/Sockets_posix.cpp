@@ -5,6 +5,7 @@
 
 #include "net/PosixSocket.h"
 #include "net/ResolveIpv4.h"
+#include "net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,16 +30,6 @@ constexpr int ReceiveFlags = 0; // the buffer holds the largest IPv4 datagram an
 #endif
 
 constexpr std::size_t SmallestSegment = 536; // the least MSS an IPv4 host accepts
-
-// Dotted decimal only (inet_pton, which needs the terminating zero).
-bool ToAddress(std::string_view dotted, std::uint16_t port, sockaddr_in& address)
-{
-    address = sockaddr_in{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const std::string text(dotted);
-    return text.size() == dotted.size() && ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
-}
 
 bool WouldBlock(int error)
 {
@@ -74,10 +65,7 @@ public:
 
     bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(address);
+        const sockaddr_in to = Ipv4SocketAddress(address, port);
         const ssize_t sent = ::sendto(socket_.get(), datagram.data(), datagram.size(), SendFlags,
                                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return sent == static_cast<ssize_t>(datagram.size());
@@ -174,7 +162,7 @@ public:
     std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
     {
         sockaddr_in local{};
-        if (!ToAddress(interfaceAddress, 0, local)) return nullptr;
+        if (!ToSocketAddress(interfaceAddress, 0, local)) return nullptr;
         SocketFd socket = NewNonBlockingSocket(SOCK_DGRAM);
         if (!socket.valid()) return nullptr;
         const int fd = socket.get();
@@ -194,9 +182,7 @@ public:
 
     std::unique_ptr<TcpSocket> StartConnect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(port);
+        sockaddr_in remote = Ipv4SocketAddress(0, port);
         if (!ResolveIpv4(host, remote.sin_addr, connectMs, lookup_)) return nullptr;
         SocketFd socket = NewNonBlockingSocket(SOCK_STREAM);
         if (!socket.valid()) return nullptr;
@@ -212,11 +198,6 @@ private:
 };
 
 } // namespace
-
-std::unique_ptr<Network> MakeSystemNetwork()
-{
-    return MakeSystemNetwork(SystemNameLookup());
-}
 
 std::unique_ptr<Network> MakeSystemNetwork(NameLookup lookup)
 {

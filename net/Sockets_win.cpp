@@ -5,6 +5,7 @@
 
 #include "base/UniqueHandle.h"
 #include "net/ResolveIpv4.h"
+#include "net/SocketAddress.h"
 #include "net/WinSocket.h"
 
 #include <winsock2.h>
@@ -35,16 +36,6 @@ SocketHandle NewNonBlockingSocket(int type, int protocol)
     return socket;
 }
 
-// Dotted decimal only (inet_pton, which needs the terminating zero).
-bool ToAddress(std::string_view dotted, std::uint16_t port, sockaddr_in& address)
-{
-    address = sockaddr_in{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const std::string text(dotted);
-    return text.size() == dotted.size() && ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
-}
-
 bool WouldBlock(int error)
 {
     return error == WSAEWOULDBLOCK || error == WSAEINTR;
@@ -56,10 +47,7 @@ public:
 
     bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(address);
+        const sockaddr_in to = Ipv4SocketAddress(address, port);
         const int sent = ::sendto(socket_.get(), datagram.data(), ClampedLength(datagram.size()), 0,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return sent == ClampedLength(datagram.size());
@@ -217,7 +205,7 @@ public:
     std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
     {
         sockaddr_in local{};
-        if (!winSock_.Started() || !ToAddress(interfaceAddress, 0, local)) return nullptr;
+        if (!winSock_.Started() || !ToSocketAddress(interfaceAddress, 0, local)) return nullptr;
         SocketHandle socket = NewNonBlockingSocket(SOCK_DGRAM, IPPROTO_UDP);
         if (!socket.valid()) return nullptr;
         const SOCKET handle = socket.get();
@@ -244,9 +232,7 @@ public:
     std::unique_ptr<TcpSocket> StartConnect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
         if (!winSock_.Started()) return nullptr;
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(port);
+        sockaddr_in remote = Ipv4SocketAddress(0, port);
         if (!ResolveIpv4(host, remote.sin_addr, connectMs, lookup_)) return nullptr;
 
         EventHandle connecting(::WSACreateEvent());
@@ -269,11 +255,6 @@ private:
 };
 
 } // namespace
-
-std::unique_ptr<Network> MakeSystemNetwork()
-{
-    return MakeSystemNetwork(SystemNameLookup());
-}
 
 std::unique_ptr<Network> MakeSystemNetwork(NameLookup lookup)
 {

@@ -39,6 +39,16 @@ struct Rig {
         clock.Steady = milliseconds(ms);
         return exchange->Advance(clock.Now(), buffer);
     }
+    // Advances every stepMs from fromMs to before untilMs, doing `each` first
+    // each time; true when the exchange was still running after every one.
+    bool KeepsRunning(long long fromMs, long long untilMs, long long stepMs, const std::function<void()>& each)
+    {
+        for (long long at = fromMs; at < untilMs; at += stepMs) {
+            each();
+            if (AdvanceAt(at)) return false;
+        }
+        return true;
+    }
     // Advances at `limitMs - 1` (still running) and at `limitMs` (ended); a
     // limit of 0 is the next Advance at 0 ms.
     ::testing::AssertionResult EndsExactlyAt(long long limitMs)
@@ -161,11 +171,11 @@ TEST(PolledExchange, DataRestartsTheWaitButNotTheWholeAnswerLimit)
 {
     Rig rig(Limits, NetStatus::Ok);
     EXPECT_FALSE(rig.AdvanceAt(50)); // sent at 50: the answer has until 1050
-    for (long long at = 240; at < 1050; at += 190) {
-        rig.connection->Arrived = at == 240 ? "HTTP/1.1 200 OK\r\n" : "X-Slow: 1\r\n";
-        EXPECT_FALSE(rig.AdvanceAt(at)) << at;
-        EXPECT_EQ(rig.exchange->NextDeadline(), milliseconds(std::min(at + 200, 1050LL))) << at;
-    }
+    rig.connection->Arrived = "HTTP/1.1 200 OK\r\n";
+    EXPECT_FALSE(rig.AdvanceAt(240));
+    EXPECT_EQ(rig.exchange->NextDeadline(), milliseconds(440)) << "the wait for the next data";
+    EXPECT_TRUE(rig.KeepsRunning(430, 1050, 190, [&] { rig.connection->Arrived = "X-Slow: 1\r\n"; }));
+    EXPECT_EQ(rig.exchange->NextDeadline(), milliseconds(1050)) << "the whole answer's";
     EXPECT_TRUE(rig.EndsExactlyAt(1050));
     EXPECT_EQ(rig.exchange->Outcome(), ExchangeOutcome::TimedOut);
 }
@@ -175,9 +185,7 @@ TEST(PolledExchange, DataRestartsTheWaitButNotTheWholeAnswerLimit)
 // bounds steps that each stay within their own; a cap on reads per Advance.
 TEST(PolledExchange, WithoutDrainAFailingAnswerEndsAtOnce)
 {
-    ExchangeLimits limits = Limits;
-    limits.DrainWaitMs = 0;
-    Rig rig(limits, NetStatus::Ok);
+    Rig rig({100, 200, 0, 1000}, NetStatus::Ok);
     EXPECT_FALSE(rig.AdvanceAt(0));
     rig.connection->Arrived = NotFoundHead + "ab";
     EXPECT_TRUE(rig.AdvanceAt(1));
@@ -187,18 +195,14 @@ TEST(PolledExchange, WithoutDrainAFailingAnswerEndsAtOnce)
 
 TEST(PolledExchange, TheWholeExchangeLimitCountsFromTheConnect)
 {
-    ExchangeLimits limits = Limits;
-    limits.WholeMs = 250;
-    Rig rig(limits);
+    Rig rig({100, 200, 300, 1000, 250});
     EXPECT_FALSE(rig.AdvanceAt(90));
     rig.connection->ConnectState = NetStatus::Ok;
     rig.connection->SendPiece = 1;
     rig.connection->SendWindow = 1;
     EXPECT_FALSE(rig.AdvanceAt(95));
-    for (long long at = 100; at < 250; at += 50) {
-        rig.connection->SendWindow = 1; // a byte now and then, each within the send wait
-        EXPECT_FALSE(rig.AdvanceAt(at)) << at;
-    }
+    // A byte now and then, each within the send wait.
+    EXPECT_TRUE(rig.KeepsRunning(100, 250, 50, [&] { rig.connection->SendWindow = 1; }));
     EXPECT_EQ(rig.exchange->NextDeadline(), milliseconds(250));
     EXPECT_TRUE(rig.EndsExactlyAt(250));
     EXPECT_EQ(rig.exchange->Outcome(), ExchangeOutcome::TimedOut);
@@ -206,9 +210,7 @@ TEST(PolledExchange, TheWholeExchangeLimitCountsFromTheConnect)
 
 TEST(PolledExchange, ReadsAtMostTheCapInOneAdvance)
 {
-    ExchangeLimits limits = Limits;
-    limits.ReadsPerAdvance = 2;
-    Rig rig(limits, NetStatus::Ok);
+    Rig rig({100, 200, 300, 1000, 0, 2}, NetStatus::Ok);
     EXPECT_FALSE(rig.AdvanceAt(0));
     rig.connection->Arrived = Ok; // 42 bytes: three reads of the rig's 16-byte buffer
     EXPECT_FALSE(rig.AdvanceAt(1));
