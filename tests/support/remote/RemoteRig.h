@@ -8,7 +8,7 @@
 #include "support/settings/InMemoryRegistry.h"
 #include "support/settings/StoredProfile.h"
 #include "support/udap/ManualClock.h"
-#include "support/net/ScriptedNetwork.h"
+#include "support/net/FakeNetwork.h"
 #include "support/remote/FakeRemoteView.h"
 #include "support/keypad/FakeSystemKeys.h"
 

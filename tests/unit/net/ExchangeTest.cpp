@@ -15,7 +15,7 @@
 
 #include "support/faketv/FakeTv.h"
 #include "net/Exchange.h"
-#include "support/net/ScriptedNetwork.h"
+#include "support/net/FakeNetwork.h"
 #include "net/Sockets.h"
 
 namespace brisvane {

@@ -14,7 +14,7 @@
 #include "udap/UserAgent.h"
 #include "udap/Envelopes.h"
 #include "net/Exchange.h"
-#include "support/net/ScriptedNetwork.h"
+#include "support/net/FakeNetwork.h"
 #include "net/Sockets.h"
 
 namespace brisvane {

@@ -11,7 +11,7 @@
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
 #include "support/udap/ManualClock.h"
-#include "support/net/ScriptedNetwork.h"
+#include "support/net/FakeNetwork.h"
 #include "support/keypad/FakeSystemKeys.h"
 
 #include <stdexcept>

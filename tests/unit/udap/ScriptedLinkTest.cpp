@@ -12,7 +12,7 @@
 
 #include "net/Exchange.h"
 #include "udap/TvLink.h"
-#include "support/net/ScriptedNetwork.h"
+#include "support/net/FakeNetwork.h"
 
 namespace brisvane {
 namespace {
