@@ -77,21 +77,23 @@ private:
     SocketHandle socket_;
 };
 
-// Waits in select() until the socket is writable or waitMs have passed. A
-// failure shows in the exception set and is reported by the send that follows.
-NetStatus WaitWritable(SOCKET socket, std::uint32_t waitMs)
+// Waits in select() until the socket is ready or waitMs have passed. A failure
+// shows in the exception set and is reported by the call that follows.
+NetStatus WaitInSelect(SOCKET socket, Readiness readiness, std::uint32_t waitMs)
 {
-    fd_set writable;
+    fd_set ready;
     fd_set failed;
-    FD_ZERO(&writable);
+    FD_ZERO(&ready);
     FD_ZERO(&failed);
-    FD_SET(socket, &writable);
+    FD_SET(socket, &ready);
     FD_SET(socket, &failed);
     timeval wait{};
     wait.tv_sec = static_cast<long>(waitMs / 1000);
     wait.tv_usec = static_cast<long>((waitMs % 1000) * 1000);
+    fd_set* readSet = readiness == Readiness::Readable ? &ready : nullptr;
+    fd_set* writeSet = readiness == Readiness::Writable ? &ready : nullptr;
     // The first argument is ignored by WinSock.
-    return ::select(0, nullptr, &writable, &failed, &wait) == 0 ? NetStatus::TimedOut : NetStatus::Ok;
+    return ::select(0, readSet, writeSet, &failed, &wait) == 0 ? NetStatus::TimedOut : NetStatus::Ok;
 }
 
 class WinSockTcpSocket final : public TcpSocket {
@@ -151,7 +153,7 @@ public:
             return ::WaitForSingleObject(connecting_.get(), waitMs) == WAIT_TIMEOUT ? NetStatus::TimedOut
                                                                                     : NetStatus::Ok;
         }
-        if (readiness == Readiness::Writable) return WaitWritable(socket_.get(), waitMs);
+        if (readiness == Readiness::Writable) return WaitInSelect(socket_.get(), readiness, waitMs);
         return WaitReadable(waitMs);
     }
 
@@ -160,18 +162,19 @@ private:
     // than in select(): under Wine a select() wait for data wakes about 2 ms
     // after the data came, on every request, while a blocking recv wakes at
     // once. A wait that times out ends the exchange, so the state WinSock
-    // leaves the socket in after such a time-out does not matter.
+    // leaves the socket in after such a time-out does not matter. Where the
+    // socket cannot be set up for that, select() still bounds the wait.
     NetStatus WaitReadable(std::uint32_t waitMs)
     {
         if (nonBlocking_) {
-            if (!SetNonBlocking(socket_.get(), false)) return NetStatus::Ok; // the receive that follows fails
+            if (!SetNonBlocking(socket_.get(), false)) return WaitInSelect(socket_.get(), Readiness::Readable, waitMs);
             nonBlocking_ = false;
         }
         const DWORD timeout = waitMs == 0 ? 1 : waitMs; // 0 would mean no limit at all
         if (timeout != receiveTimeout_) {
             if (::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                              sizeof timeout) != 0) {
-                return NetStatus::Ok;
+                return WaitInSelect(socket_.get(), Readiness::Readable, waitMs);
             }
             receiveTimeout_ = timeout;
         }
