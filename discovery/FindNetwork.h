@@ -3,12 +3,8 @@
 // on Windows), a fake network in the tests. Nothing here waits.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <string>
-#include <string_view>
 
 #include "base/Clock.h"
 #include "discovery/FindSession.h"

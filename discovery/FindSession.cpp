@@ -56,7 +56,7 @@ public:
         return true;
     }
 
-    // Ended before it began: the connect failed at once.
+    // Ended already: right after it was made, when the connect failed at once.
     [[nodiscard]] bool Ended() const { return exchange_.Ended(); }
 
     void Report(FoundSets& sets) const
