@@ -6,7 +6,7 @@
 #include "discovery/FindSession.h"
 #include "settings/Win32Settings.h"
 #include "ui/Application.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 
 #include <windows.h>
 
@@ -25,12 +25,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     auto registry = MakeWin32Registry();
     auto protection = MakeWin32DataProtection();
-    auto connector = MakeSocketConnector();
+    auto network = MakeSystemNetwork();
     Win32SystemKeys keys;
     Win32Clock clock;
     ui::Application application;
     {
-        TFormBrisvane form({{*registry, *protection, *connector, keys, clock},
+        TFormBrisvane form({{*registry, *protection, *network, keys, clock},
                             [&clock] { return MakeFindSession(SystemInterfaces(), clock); }});
         application.Run(form);
     } // the main window goes with its client; nothing is saved at exit

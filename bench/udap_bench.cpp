@@ -27,7 +27,7 @@
 #include "mousearea/PadController.h"
 #include "settings/TvProfile.h"
 #include "udap/Envelopes.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 #include "udap/TvLink.h"
 
 #ifdef BRISVANE_BENCH_CURL
@@ -174,7 +174,7 @@ bool RawExchange(const std::string& address, const std::string& bytes)
 // command that follows meets a paired link.
 struct Remote {
     explicit Remote(const std::string& address)
-        : connector(MakeSocketConnector()), target{address, TestPairingKey},
+        : connector(MakeSystemNetwork()), target{address, TestPairingKey},
           link(std::make_unique<TvLink>(*connector, clock))
     {
         (void)Post({0, CommandKind::Key});
@@ -182,7 +182,7 @@ struct Remote {
     bool Post(const TvCommand& command) { return link->Post(target, command); }
 
     SteadyClock clock;
-    std::unique_ptr<Connector> connector;
+    std::unique_ptr<Network> connector;
     TvTarget target;
     std::unique_ptr<TvLink> link;
 };

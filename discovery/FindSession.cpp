@@ -1,7 +1,7 @@
 // The rules of a search: the rounds of M-SEARCH and B-SEARCH on every
 // interface, the answers read as they come, and the description fetches (one
-// per place a set names, within the caps of FoundSets), each a small state
-// machine on a non-blocking connection with the request limits.
+// per place a set names, within the caps of FoundSets), each a polled
+// exchange with the request limits.
 #include "discovery/FindNetwork.h"
 
 #include <chrono>
@@ -14,27 +14,36 @@
 #include "discovery/FoundSets.h"
 #include "discovery/Ipv4.h"
 #include "discovery/Ssdp.h"
-#include "net/AnswerReader.h"
 #include "net/GetRequest.h"
-#include "net/Exchange.h"
+#include "net/PolledExchange.h"
+#include "udap/UserAgent.h"
 
 namespace brisvane {
 namespace {
 
 using std::chrono::milliseconds;
 
-// Reads of one connection in one Poll (each up to the session's 64 KiB buffer):
-// a description at full speed takes one or two Polls, and a sender that never
-// stops cannot hold the GUI thread.
-constexpr int ReadsPerPoll = 16;
+// The limits of a description fetch: those of the remote's own requests, ended
+// as soon as the outcome is known, within one deadline over every step, and
+// reading at most ReadsPerAdvance times (each up to the session's 64 KiB
+// buffer) in one Poll: a description at full speed takes one or two Polls,
+// and a sender that never stops cannot hold the GUI thread.
+constexpr ExchangeLimits FetchLimits = [] {
+    ExchangeLimits limits;
+    limits.DrainWaitMs = 0;
+    limits.WholeMs = 10000; // from the start of the connect to the end of the answer
+    limits.ReadsPerAdvance = 16;
+    return limits;
+}();
 
-// One description: connect, send the GET, read the answer, each step bounded
-// as the remote's own requests are.
+// One description: the exchange that fetches it, and the fetch of FoundSets it
+// reports to.
 class DescriptionFetch {
 public:
-    DescriptionFetch(FoundSets::Fetch what, std::unique_ptr<FetchSocket> socket, std::string request, milliseconds now)
-        : what_(std::move(what)), socket_(std::move(socket)), request_(std::move(request)), stepStart_(now),
-          fetchStart_(now), reader_(MaxDescriptionBytes)
+    DescriptionFetch(FoundSets::Fetch what, Network& network, std::string_view address, std::string request,
+                     milliseconds now)
+        : what_(std::move(what)),
+          exchange_(network, address, what_.Port, std::move(request), FetchLimits, now, MaxDescriptionBytes)
     {
     }
 
@@ -42,106 +51,18 @@ public:
     // ended; `sets` then knows the outcome.
     bool Advance(milliseconds now, std::span<char> buffer, FoundSets& sets)
     {
-        // One deadline over every step: a host that takes the request a few
-        // bytes at a time, each within the single wait, must not hold a fetch.
-        if (step_ != Step::Ended && Elapsed(fetchStart_, now, FetchMs)) End();
-        switch (step_) {
-        case Step::Connecting:
-            if (!AdvanceConnect(now)) break;
-            [[fallthrough]];
-        case Step::Sending:
-            if (!AdvanceSend(now)) break;
-            [[fallthrough]];
-        case Step::Receiving:
-            AdvanceReceive(now, buffer);
-            break;
-        case Step::Ended:
-            break;
-        }
-        if (step_ != Step::Ended) return false;
+        if (!exchange_.Advance(now, buffer)) return false;
         Report(sets);
         return true;
     }
 
-private:
-    enum class Step { Connecting, Sending, Receiving, Ended };
-
-    static constexpr ExchangeLimits Limits{};
-    // The whole fetch, from the start of the connect to the end of the answer.
-    static constexpr std::uint32_t FetchMs = 10000;
-
-    static bool Elapsed(milliseconds since, milliseconds now, std::uint32_t limitMs)
-    {
-        return now - since >= milliseconds(limitMs);
-    }
-
-    // True once connected.
-    bool AdvanceConnect(milliseconds now)
-    {
-        const NetStatus status = socket_->Connected();
-        if (status == NetStatus::Ok) {
-            step_ = Step::Sending;
-            stepStart_ = now;
-            return true;
-        }
-        if (status != NetStatus::Pending || Elapsed(stepStart_, now, Limits.ConnectMs)) End();
-        return false;
-    }
-
-    // True once the whole request is sent.
-    bool AdvanceSend(milliseconds now)
-    {
-        while (sent_ < request_.size()) {
-            const NetResult result = socket_->Send(std::string_view(request_).substr(sent_));
-            if (result.Status == NetStatus::Ok) {
-                sent_ += result.Size;
-                stepStart_ = now;
-                continue;
-            }
-            if (result.Status != NetStatus::Pending || Elapsed(stepStart_, now, Limits.WaitMs)) End();
-            return false;
-        }
-        step_ = Step::Receiving;
-        stepStart_ = now;
-        answerStart_ = now;
-        return true;
-    }
-
-    void AdvanceReceive(milliseconds now, std::span<char> buffer)
-    {
-        for (int read = 0; read < ReadsPerPoll && !reader_.Done(); ++read) {
-            const NetResult result = socket_->Receive(buffer);
-            if (result.Status == NetStatus::Ok) {
-                reader_.Feed(std::string_view(buffer.data(), result.Size));
-                stepStart_ = now; // data came: the wait for the next starts again
-            } else if (result.Status == NetStatus::Closed) {
-                reader_.EndOfStream();
-            } else if (result.Status == NetStatus::Failed) {
-                End();
-                return;
-            } else {
-                break;
-            }
-        }
-        if (reader_.Done()) {
-            succeeded_ = reader_.Succeeded();
-            End();
-        } else if (reader_.DrainingFailure() || Elapsed(stepStart_, now, Limits.WaitMs) ||
-                   Elapsed(answerStart_, now, Limits.AnswerMs)) {
-            End(); // the outcome is known, or the set took too long
-        }
-    }
-
-    void End()
-    {
-        step_ = Step::Ended;
-        socket_.reset(); // closed as soon as the outcome is known
-    }
+    // Ended already: right after it was made, when the connect failed at once.
+    [[nodiscard]] bool Ended() const { return exchange_.Ended(); }
 
     void Report(FoundSets& sets) const
     {
-        if (succeeded_) {
-            if (const std::optional<DeviceDescription> description = ReadDeviceDescription(reader_.Body())) {
+        if (exchange_.Outcome() == ExchangeOutcome::Success) {
+            if (const std::optional<DeviceDescription> description = ReadDeviceDescription(exchange_.Body())) {
                 sets.Describe(what_, *description);
                 return;
             }
@@ -149,16 +70,9 @@ private:
         sets.DescriptionFailed(what_);
     }
 
+private:
     FoundSets::Fetch what_;
-    std::unique_ptr<FetchSocket> socket_;
-    std::string request_;
-    std::size_t sent_ = 0;
-    Step step_ = Step::Connecting;
-    milliseconds stepStart_;      // the start of the current wait
-    milliseconds answerStart_{0}; // the request went out
-    milliseconds fetchStart_;     // the connect began
-    AnswerReader reader_;
-    bool succeeded_ = false;
+    PolledExchange exchange_;
 };
 
 // One datagram of a round: where it goes is the group, or the interface's
@@ -192,7 +106,7 @@ struct InterfaceSearch {
 
 class PolledFindSession final : public FindSession {
 public:
-    PolledFindSession(InterfaceSource& interfaces, Clock& clock, std::unique_ptr<FindNetwork> network)
+    PolledFindSession(InterfaceSource& interfaces, Clock& clock, std::unique_ptr<Network> network)
         : interfaces_(interfaces), clock_(clock), network_(std::move(network)), round_(RoundDatagrams()),
           group_(*ParseDottedIpv4(SsdpGroupAddress)), buffer_(MaxSsdpAnswerBytes + 1)
     {
@@ -345,16 +259,19 @@ private:
         const FoundSet* set = sets_.Find(fetch.Set);
         if (set == nullptr) return;
         std::string request = IsDescriptionLocation(fetch.Port, fetch.Path)
-                                  ? WireGetRequest(set->Address, fetch.Port, fetch.Path)
+                                  ? WireGetRequest(set->Address, fetch.Port, fetch.Path, UdapUserAgent)
                                   : std::string();
-        std::unique_ptr<FetchSocket> socket =
-            request.empty() ? nullptr : network_->StartConnect(set->Address, fetch.Port);
-        if (!socket) {
+        if (request.empty()) {
             sets_.DescriptionFailed(fetch);
             return;
         }
-        fetches_.push_back(
-            std::make_unique<DescriptionFetch>(std::move(fetch), std::move(socket), std::move(request), now));
+        auto started =
+            std::make_unique<DescriptionFetch>(std::move(fetch), *network_, set->Address, std::move(request), now);
+        if (started->Ended()) {
+            started->Report(sets_);
+            return;
+        }
+        fetches_.push_back(std::move(started));
     }
 
     void AdvanceFetches(milliseconds now)
@@ -366,7 +283,7 @@ private:
 
     InterfaceSource& interfaces_;
     Clock& clock_;
-    std::unique_ptr<FindNetwork> network_;
+    std::unique_ptr<Network> network_;
     const std::vector<RoundDatagram> round_;
     const std::uint32_t group_;
     std::vector<char> buffer_; // one datagram one byte past the limit; reused for every read
@@ -384,7 +301,7 @@ private:
 } // namespace
 
 std::unique_ptr<FindSession> MakeFindSession(InterfaceSource& interfaces, Clock& clock,
-                                             std::unique_ptr<FindNetwork> network)
+                                             std::unique_ptr<Network> network)
 {
     return std::make_unique<PolledFindSession>(interfaces, clock, std::move(network));
 }

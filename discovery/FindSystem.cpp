@@ -5,7 +5,7 @@ namespace brisvane {
 
 std::unique_ptr<FindSession> MakeFindSession(InterfaceSource& interfaces, Clock& clock)
 {
-    return MakeFindSession(interfaces, clock, MakeSystemFindNetwork());
+    return MakeFindSession(interfaces, clock, MakeSystemNetwork());
 }
 
 } // namespace brisvane

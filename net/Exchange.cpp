@@ -5,69 +5,51 @@
 #include <chrono>
 #include <limits>
 
-#include "net/AnswerReader.h"
-
 namespace brisvane {
 namespace {
 
-// Milliseconds left until the deadline; 0 once it has passed.
-std::uint32_t MsLeft(Clock& clock, std::chrono::milliseconds deadline)
+using std::chrono::milliseconds;
+
+// Milliseconds from now until the deadline; 0 once it has passed.
+std::uint32_t MsUntil(milliseconds now, milliseconds deadline)
 {
-    const auto left = (deadline - clock.Now()).count();
+    const auto left = (deadline - now).count();
     if (left <= 0) return 0;
     return static_cast<std::uint32_t>(std::min<long long>(left, std::numeric_limits<std::uint32_t>::max()));
 }
 
-ExchangeOutcome Run(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
-                    const ExchangeLimits& limits, Clock& clock, AnswerReader& reader)
+// Advances the exchange and, while it has not ended, waits on its socket for
+// what it needs, at most until its next limit runs out.
+ExchangeOutcome Drive(PolledExchange& exchange, Clock& clock)
 {
-    const std::unique_ptr<Connection> connection = connector.Connect(host, port, limits.ConnectMs);
-    if (!connection) return ExchangeOutcome::ConnectFailed;
-    if (connection->Send(request, limits.WaitMs) != NetStatus::Ok) return ExchangeOutcome::SendFailed;
-
-    const std::chrono::milliseconds answerDeadline = clock.Now() + std::chrono::milliseconds(limits.AnswerMs);
     std::array<char, 4096> buffer{};
-    while (!reader.Done()) {
-        // Once the answer is known to fail, its rest only gets the drain limit:
-        // it is read for the television's sake, the outcome is already fixed.
-        const bool draining = reader.DrainingFailure();
-        const std::uint32_t answerLeft = MsLeft(clock, answerDeadline);
-        if (answerLeft == 0) return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::TimedOut;
-        const std::uint32_t wait = std::min(draining ? limits.DrainWaitMs : limits.WaitMs, answerLeft);
-
-        const NetResult got = connection->Receive(buffer, wait);
-        switch (got.Status) {
-        case NetStatus::Ok:
-            reader.Feed(std::string_view(buffer.data(), got.Size));
-            break;
-        case NetStatus::Closed:
-            reader.EndOfStream();
-            break;
-        case NetStatus::Pending: // a blocking wait that ended with nothing is a wait that ran out
-        case NetStatus::TimedOut:
-            return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::TimedOut;
-        case NetStatus::Failed:
-            return draining ? ExchangeOutcome::Rejected : ExchangeOutcome::Broken;
-        }
+    milliseconds now = clock.Now();
+    while (!exchange.Advance(now, buffer)) {
+        const milliseconds deadline = exchange.NextDeadline();
+        const NetStatus waited = exchange.Wait(MsUntil(now, deadline));
+        now = clock.Now();
+        // A wait that ran out ran to the limit it was bounded by, whatever
+        // the clock's rounding says.
+        if (waited == NetStatus::TimedOut) now = std::max(now, deadline);
     }
-    return reader.Succeeded() ? ExchangeOutcome::Success : ExchangeOutcome::Rejected;
+    return exchange.Outcome();
 }
 
 } // namespace
 
-ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+ExchangeOutcome Exchange(Network& network, std::string_view host, std::uint16_t port, std::string_view request,
                          const ExchangeLimits& limits, Clock& clock)
 {
-    AnswerReader reader;
-    return Run(connector, host, port, request, limits, clock, reader);
+    PolledExchange exchange(network, host, port, std::string(request), limits, clock.Now());
+    return Drive(exchange, clock);
 }
 
-ExchangeOutcome Exchange(Connector& connector, std::string_view host, std::uint16_t port, std::string_view request,
+ExchangeOutcome Exchange(Network& network, std::string_view host, std::uint16_t port, std::string_view request,
                          const ExchangeLimits& limits, std::size_t maxBodyBytes, std::string& body, Clock& clock)
 {
-    AnswerReader reader(maxBodyBytes);
-    const ExchangeOutcome outcome = Run(connector, host, port, request, limits, clock, reader);
-    body = outcome == ExchangeOutcome::Success ? reader.Body() : std::string();
+    PolledExchange exchange(network, host, port, std::string(request), limits, clock.Now(), maxBodyBytes);
+    const ExchangeOutcome outcome = Drive(exchange, clock);
+    body = exchange.Body();
     return outcome;
 }
 

@@ -8,15 +8,14 @@
 
 namespace brisvane {
 
-// Every request of the remote, POST or GET, names its client the same way.
-inline constexpr std::string_view ClientUserAgent = "UDAP/2.0";
-
 // A GET of pathAndQuery (a document a set serves, such as its description):
-// request line, Host as host:port, Connection: close and the User-Agent of the
-// commands, then the empty line. Empty when the host is not usable (below), the
+// request line, Host as host:port, Connection: close and the User-Agent the
+// caller names its client with, then the empty line. Empty when the host is not usable (below), the
 // port is 0, or the path does not start with "/" or holds a byte that could
-// split the request line (0x20 and below, or 0x7F).
-std::string WireGetRequest(std::string_view host, std::uint16_t port, std::string_view pathAndQuery);
+// split the request line (0x20 and below, or 0x7F), or the user agent holds a
+// control byte other than a tab.
+std::string WireGetRequest(std::string_view host, std::uint16_t port, std::string_view pathAndQuery,
+                           std::string_view userAgent);
 
 // The address text goes verbatim into the Host header, so a text that could end
 // or split a header line (empty, a space, CR, LF or any other control byte) is

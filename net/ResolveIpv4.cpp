@@ -1,5 +1,7 @@
 #include "net/ResolveIpv4.h"
 
+#include "net/Sockets.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -29,6 +31,12 @@ NameLookup SystemNameLookup()
         ::freeaddrinfo(list);
         return address;
     };
+}
+
+// The system's network with the system's resolver, for both adapters.
+std::unique_ptr<Network> MakeSystemNetwork()
+{
+    return MakeSystemNetwork(SystemNameLookup());
 }
 
 bool ResolveIpv4(std::string_view host, in_addr& address, std::uint32_t waitMs, const NameLookup& lookup)

@@ -1,4 +1,4 @@
-// Name or dotted address to an IPv4 address, for both socket transports.
+// Name or dotted address to an IPv4 address, for both socket adapters.
 #pragma once
 
 #include <cstdint>

@@ -27,8 +27,8 @@ private:
 } // namespace
 
 RemoteController::RemoteController(RemoteView& view, const RemoteServices& services, LinkLimits limits)
-    : view_(view), services_(services), link_(services.TvConnector, services.SystemClock, limits),
-      findLink_(services.TvConnector, services.SystemClock, limits), escape_(services.SystemClock)
+    : view_(view), services_(services), link_(services.TvNetwork, services.SystemClock, limits),
+      findLink_(services.TvNetwork, services.SystemClock, limits), escape_(services.SystemClock)
 {
 }
 

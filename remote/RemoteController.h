@@ -19,7 +19,7 @@
 #include "settings/RegistryAccess.h"
 #include "settings/SettingsHost.h"
 #include "settings/TvProfile.h"
-#include "net/Connector.h"
+#include "net/Sockets.h"
 #include "udap/TvCommand.h"
 #include "udap/TvLink.h"
 
@@ -32,7 +32,7 @@ namespace brisvane {
 struct RemoteServices {
     RegistryAccess& Registry;
     DataProtection& Protection;
-    Connector& TvConnector;
+    Network& TvNetwork;
     SystemKeys& Keys;
     Clock& SystemClock;
 };

@@ -1,6 +1,7 @@
 #include "udap/Envelopes.h"
 
 #include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 
 #include <array>
 #include <charconv>
@@ -53,7 +54,7 @@ constexpr std::array<HeaderLine, 6> HeaderLines{{
     {"Content-Length", HeaderSource::BodyLength, ""},
     {"Host", HeaderSource::Host, ":8080"},
     {"Accept", HeaderSource::Fixed, "*/*"},
-    {"User-Agent", HeaderSource::Fixed, ClientUserAgent},
+    {"User-Agent", HeaderSource::Fixed, UdapUserAgent},
 }};
 
 constexpr const EnvelopeForm& FormOf(RequestKind kind)

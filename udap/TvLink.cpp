@@ -29,8 +29,7 @@ std::optional<UdapRequest> TouchRequest(const TvCommand& command)
 
 } // namespace
 
-TvLink::TvLink(Connector& connector, Clock& clock, LinkLimits limits)
-    : connector_(connector), clock_(clock), limits_(limits)
+TvLink::TvLink(Network& network, Clock& clock, LinkLimits limits) : network_(network), clock_(clock), limits_(limits)
 {
 }
 
@@ -68,7 +67,7 @@ bool TvLink::RunCommand(const TvTarget& target, const TvCommand& command)
 bool TvLink::Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits)
 {
     if (!IsUsableHostText(host)) return false; // it would break the request head
-    return Exchange(connector_, host, TvPort, WireRequest(host, request), limits, clock_) == ExchangeOutcome::Success;
+    return Exchange(network_, host, TvPort, WireRequest(host, request), limits, clock_) == ExchangeOutcome::Success;
 }
 
 } // namespace brisvane

@@ -7,7 +7,6 @@
 
 #include "base/Clock.h"
 #include "udap/CommandKind.h"
-#include "net/Connector.h"
 #include "udap/Envelopes.h"
 #include "net/Exchange.h"
 #include "udap/TvCommand.h"
@@ -26,7 +25,7 @@ public:
 
     // `clock` gives the rest after a pairing hello and measures each answer's
     // whole-answer limit.
-    TvLink(Connector& connector, Clock& clock, LinkLimits limits = {});
+    TvLink(Network& network, Clock& clock, LinkLimits limits = {});
 
     // Sends one command to `target`, pairing first when the link is not paired
     // (a Pass never pairs). True when every request succeeded; false at the
@@ -43,7 +42,7 @@ private:
     bool RunCommand(const TvTarget& target, const TvCommand& command);
     bool Send(std::string_view host, const UdapRequest& request, const ExchangeLimits& limits);
 
-    Connector& connector_;
+    Network& network_;
     Clock& clock_;
     const LinkLimits limits_;
     bool paired_ = false; // true after a pairing hello that succeeded

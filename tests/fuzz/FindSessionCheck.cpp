@@ -19,13 +19,13 @@
 #include "discovery/Ssdp.h"
 #include "finder/FindFlow.h"
 #include "fuzz/FuzzChecks.h"
-#include "unit/discovery/FakeFindNetwork.h"
+#include "unit/discovery/ListedInterfaces.h"
 
 namespace brisvane::fuzz {
 namespace {
 
 using test::FakeConnection;
-using test::FakeFindNetwork;
+using test::FakeNetwork;
 using test::ListedInterfaces;
 using test::ManualClock;
 
@@ -134,7 +134,7 @@ struct RecordingHost final : FindHost {
 };
 
 // The rules that hold after every step.
-std::string CheckInvariants(const FindSession& session, const FakeFindNetwork& network,
+std::string CheckInvariants(const FindSession& session, const FakeNetwork& network,
                             const std::set<std::string>& answeredFrom, std::vector<std::string>& listedBefore)
 {
     const std::vector<FoundSet>& sets = session.Sets();
@@ -169,7 +169,7 @@ std::string CheckInvariants(const FindSession& session, const FakeFindNetwork& n
     return {};
 }
 
-std::size_t ConnectionsTo(const FakeFindNetwork& network, const std::string& target)
+std::size_t ConnectionsTo(const FakeNetwork& network, const std::string& target)
 {
     return static_cast<std::size_t>(std::count_if(network.Connections.begin(), network.Connections.end(),
                                                   [&](const auto& entry) { return entry.first == target; }));
@@ -187,7 +187,7 @@ const FoundSet* ListedAt(const FindSession& session, const std::string& address)
 // there at once. Unless its usual place was fetched before (and may have
 // failed), the search is over or no set can have that address, it is fetched
 // there and listed with its name.
-std::string DescribesItself(FindSession& session, FindFlow& flow, FakeFindNetwork& network, ManualClock& clock,
+std::string DescribesItself(FindSession& session, FindFlow& flow, FakeNetwork& network, ManualClock& clock,
                             const std::string& sender, const std::string& onInterface, std::uint8_t flavour)
 {
     const Place& usual = Places[0];
@@ -242,8 +242,8 @@ std::string CheckFindSession(const std::uint8_t* data, std::size_t size)
 {
     ManualClock clock;
     ListedInterfaces interfaces({{"127.0.0.1", 8}, {"192.168.0.17", 24}});
-    auto owned = std::make_unique<FakeFindNetwork>(clock);
-    FakeFindNetwork& network = *owned;
+    auto owned = std::make_unique<FakeNetwork>(clock);
+    FakeNetwork& network = *owned;
     network.NewConnectState = NetStatus::Ok;
     const std::unique_ptr<FindSession> session = MakeFindSession(interfaces, clock, std::move(owned));
     RecordingHost host;

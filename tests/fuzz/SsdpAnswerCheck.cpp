@@ -5,6 +5,7 @@
 #include "discovery/Ssdp.h"
 #include "fuzz/FuzzChecks.h"
 #include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 
 namespace brisvane::fuzz {
 namespace {
@@ -53,7 +54,8 @@ std::string CheckSsdpAnswer(const std::uint8_t* data, std::size_t size)
     if (answer->Path.empty() || answer->Path.front() != '/') return "path without its leading slash";
     if (HoldsControlOrBlank(answer->Path)) return "path holds a blank or control byte";
     if (HoldsControlOrBlank(answer->Uuid)) return "uuid holds a blank or control byte";
-    if (WireGetRequest(answer->Address, answer->Port, answer->Path).empty()) return "no GET can be made of it";
+    if (WireGetRequest(answer->Address, answer->Port, answer->Path, UdapUserAgent).empty())
+        return "no GET can be made of it";
     if (datagram.find(sender) == std::string_view::npos) return "the sender's address appears nowhere in the datagram";
     return {};
 }

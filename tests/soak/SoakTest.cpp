@@ -27,7 +27,7 @@
 #include "FaultTv.h"
 #include "MemorySlope.h"
 #include "ProcessFigures.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 #include "udap/TvLink.h"
 
 namespace brisvane::soak {
@@ -141,15 +141,54 @@ struct Attempt {
     bool Connected = false;
 };
 
-// The real socket connector with a count of its connection attempts, by TV,
+// A connection of the system's network that writes into its attempt's record
+// whether, and how long after the attempt began, it was established; one
+// still being made when it is closed was not.
+class TalliedSocket final : public TcpSocket {
+public:
+    TalliedSocket(std::unique_ptr<TcpSocket> inner, Attempt* attempt) : inner_(std::move(inner)), attempt_(attempt) {}
+    ~TalliedSocket() override { Decide(false); }
+    TalliedSocket(const TalliedSocket&) = delete;
+    TalliedSocket& operator=(const TalliedSocket&) = delete;
+
+    NetStatus Connected() override
+    {
+        const NetStatus status = inner_->Connected();
+        if (status != NetStatus::Pending) Decide(status == NetStatus::Ok);
+        return status;
+    }
+    NetResult Send(std::string_view bytes) override { return inner_->Send(bytes); }
+    NetResult Receive(std::span<char> buffer) override { return inner_->Receive(buffer); }
+    NetStatus Wait(Readiness readiness, std::uint32_t waitMs) override { return inner_->Wait(readiness, waitMs); }
+
+private:
+    void Decide(bool connected)
+    {
+        if (decided_ || attempt_ == nullptr) return;
+        decided_ = true;
+        attempt_->Connected = connected;
+        attempt_->Took = Clock::now() - attempt_->Start;
+    }
+
+    std::unique_ptr<TcpSocket> inner_;
+    Attempt* attempt_; // none past the command's first two attempts
+    bool decided_ = false;
+};
+
+// The system's network with a count of its connection attempts, by TV,
 // and the attempts of the current command. Only numbers and a fixed few
 // records: a record of every attempt would itself grow with the soak's length
 // and hide the growth the soak is there to find.
-class TallyConnector final : public Connector {
+class TallyNetwork final : public Network {
 public:
-    explicit TallyConnector(const SoakNetwork& network) : network_(network) {}
+    explicit TallyNetwork(const SoakNetwork& network) : network_(network) {}
 
-    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
+    {
+        return real_->OpenSearchSocket(interfaceAddress);
+    }
+
+    std::unique_ptr<TcpSocket> StartConnect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
         ++connects_;
         Attempt attempt;
@@ -158,12 +197,13 @@ public:
         }
         if (attempt.Tv != 0) attempt.Index = byTv_[static_cast<std::size_t>(attempt.Tv)]++;
         attempt.Start = Clock::now();
-        auto connection = real_->Connect(host, port, connectMs);
+        auto socket = real_->StartConnect(host, port, connectMs);
         attempt.Took = Clock::now() - attempt.Start;
-        attempt.Connected = connection != nullptr;
-        if (commandAttempts_ < CommandLog.size()) CommandLog[commandAttempts_] = attempt;
+        Attempt* slot = commandAttempts_ < CommandLog.size() ? &CommandLog[commandAttempts_] : nullptr;
+        if (slot != nullptr) *slot = attempt;
         ++commandAttempts_;
-        return connection;
+        if (!socket) return nullptr;
+        return std::make_unique<TalliedSocket>(std::move(socket), slot);
     }
     [[nodiscard]] std::uint64_t Connects() const { return connects_; }
     // Connections made so far to TV 1 or 2.
@@ -176,7 +216,7 @@ public:
 
 private:
     const SoakNetwork& network_;
-    std::unique_ptr<Connector> real_ = MakeSocketConnector();
+    std::unique_ptr<Network> real_ = MakeSystemNetwork();
     std::uint64_t connects_ = 0;
     std::array<std::uint64_t, 3> byTv_{};
     std::size_t commandAttempts_ = 0;
@@ -357,7 +397,7 @@ private:
     int activeTv_ = 1;
     std::array<TvTarget, 3> targets_{}; // by TV number
     NoWaitClock clock_;
-    TallyConnector connector_{network_};
+    TallyNetwork connector_{network_};
     TvLink link_{connector_, clock_, LinkLimits{}};
 };
 

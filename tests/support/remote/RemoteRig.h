@@ -8,7 +8,7 @@
 #include "support/settings/InMemoryRegistry.h"
 #include "support/settings/StoredProfile.h"
 #include "support/udap/ManualClock.h"
-#include "support/udap/ScriptedConnector.h"
+#include "support/net/FakeNetwork.h"
 #include "support/remote/FakeRemoteView.h"
 #include "support/keypad/FakeSystemKeys.h"
 
@@ -32,7 +32,7 @@ struct RemoteRig {
     [[nodiscard]] std::vector<std::string> Sent() const;
 
     ManualClock clock;
-    ScriptedConnector connector;
+    ScriptedNetwork connector;
     FakeRemoteView view;
     brisvane::test::InMemoryRegistry registry;
     brisvane::test::FakeDataProtection protection;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/faketv/CountingConnector.h"
+#include "support/net/CountingNetwork.h"
 #include "settings/SettingsStore.h"
 #include "ui/Application.h"
 #include "support/window/RemoteHarness.h"

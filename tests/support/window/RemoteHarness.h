@@ -8,7 +8,7 @@
 
 #include "app/BrisvaneForm.h"
 #include "app/Win32Clock.h"
-#include "support/faketv/CountingConnector.h"
+#include "support/net/CountingNetwork.h"
 #include "support/faketv/FakeTv.h"
 #include "support/faketv/Requests.h"
 #include "support/settings/FakeDataProtection.h"
@@ -72,7 +72,7 @@ public:
     brisvane::test::InMemoryRegistry& Registry() { return registry_; }
     brisvane::test::FakeDataProtection& Protection() { return protection_; }
     FakeSystemKeys& Keys() { return keys_; }
-    CountingConnector& Connections() { return connector_; }
+    CountingNetwork& Connections() { return connector_; }
     // What the error box would have shown, in order.
     [[nodiscard]] const std::vector<ErrorBoxSeen>& Errors() const { return errorBoxes_.Seen(); }
 
@@ -80,7 +80,7 @@ protected:
     ErrorBoxRecorder errorBoxes_; // made first, gone last: it outlives the window
     brisvane::test::InMemoryRegistry registry_;
     brisvane::test::FakeDataProtection protection_;
-    CountingConnector connector_;
+    CountingNetwork connector_;
     FakeSystemKeys keys_;
     Win32Clock clock_;
     std::unique_ptr<TFormBrisvane> form_;

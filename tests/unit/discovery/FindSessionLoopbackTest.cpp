@@ -20,6 +20,7 @@
 #include "discovery/Ssdp.h"
 #include "support/testnet/Native.h"
 #include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 
 #ifndef _WIN32
 #include <ifaddrs.h>
@@ -528,7 +529,7 @@ TEST_F(FindSessionLoopback, FindsASetWithItsNameAndModel)
     EXPECT_EQ(described->Name, "Loopback Lounge");
     EXPECT_EQ(described->Model, "LB-42");
     EXPECT_EQ(described->DescriptionPort, served.Port);
-    EXPECT_EQ(sets->Request(), WireGetRequest(served.Address, served.Port, DescriptionPath));
+    EXPECT_EQ(sets->Request(), WireGetRequest(served.Address, served.Port, DescriptionPath, UdapUserAgent));
 }
 
 TEST_F(FindSessionLoopback, ASilentSetIsListedByAddressAfterTheLimit)
@@ -578,18 +579,19 @@ TEST_F(FindSessionLoopback, ASilentSetHoldsUpOnlyItsOwnLine)
 }
 
 // The system's network, counting the datagrams the session reads.
-class CountingNetwork final : public FindNetwork {
+class ReadCountingNetwork final : public Network {
 public:
-    explicit CountingNetwork(std::atomic<int>& read) : read_(read) {}
+    explicit ReadCountingNetwork(std::atomic<int>& read) : read_(read) {}
 
     std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view address) override
     {
         std::unique_ptr<SearchSocket> socket = system_->OpenSearchSocket(address);
         return socket ? std::make_unique<Counted>(std::move(socket), read_) : nullptr;
     }
-    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    std::unique_ptr<TcpSocket> StartConnect(std::string_view address, std::uint16_t port,
+                                            std::uint32_t connectMs) override
     {
-        return system_->StartConnect(address, port);
+        return system_->StartConnect(address, port, connectMs);
     }
 
 private:
@@ -612,7 +614,7 @@ private:
         std::atomic<int>& read_;
     };
 
-    std::unique_ptr<FindNetwork> system_ = MakeSystemFindNetwork();
+    std::unique_ptr<Network> system_ = MakeSystemNetwork();
     std::atomic<int>& read_;
 };
 
@@ -637,7 +639,7 @@ TEST_F(FindSessionLoopback, ASetIsListedWithinTheSearchThroughAFloodOfTwentyThou
     StartSets({{"127.0.42.5", true}});
     if (IsSkipped()) return;
     std::atomic<int> read{0};
-    session = MakeFindSession(interfaces, SystemSteadyClock(), std::make_unique<CountingNetwork>(read));
+    session = MakeFindSession(interfaces, SystemSteadyClock(), std::make_unique<ReadCountingNetwork>(read));
     constexpr int Junk = 20000;
     sets->FloodJunk = Junk;
     const auto start = steady_clock::now();

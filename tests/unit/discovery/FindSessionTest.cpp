@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "FakeFindNetwork.h"
+#include "ListedInterfaces.h"
 #include "discovery/FindNetwork.h"
 #include "discovery/Ssdp.h"
 #include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 
 namespace brisvane::test {
 namespace {
@@ -42,7 +43,7 @@ class FindSessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<FakeFindNetwork>(clock);
+        auto owned = std::make_unique<FakeNetwork>(clock);
         network = owned.get();
         session = MakeFindSession(interfaces, clock, std::move(owned));
     }
@@ -69,7 +70,7 @@ protected:
 
     ManualClock clock;
     ListedInterfaces interfaces{{{"127.0.0.1", 8}, {"127.0.0.2", 8}}};
-    FakeFindNetwork* network = nullptr;
+    FakeNetwork* network = nullptr;
     std::unique_ptr<FindSession> session;
 };
 
@@ -210,7 +211,7 @@ TEST_F(FindSessionTest, TheDescriptionIsFetchedWithTheGetAndNamesTheSet)
     EXPECT_TRUE(connection->Received.empty());
     connection->ConnectState = NetStatus::Ok;
     session->Poll();
-    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath));
+    EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath, UdapUserAgent));
 
     connection->Arrived = DescriptionAnswer("Living room", "47LX");
     session->Poll();
@@ -319,7 +320,7 @@ TEST_F(FindSessionTest, AHostThatTakesTheRequestAByteEvery400MsFailsTenSecondsAf
         session->Poll();
         ASSERT_EQ(session->Sets()[0].Description, DescriptionState::Pending) << Since(connectStart).count();
     }
-    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, UsualPath).size());
+    ASSERT_LT(connection->Received.size(), WireGetRequest("127.0.0.9", 1990, UsualPath, UdapUserAgent).size());
     clock.Advance(static_cast<std::uint32_t>((connectStart + milliseconds(9999) - clock.Now()).count()));
     session->Poll();
     EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
@@ -409,7 +410,7 @@ TEST_F(FindSessionTest, ConnectFailuresListTheSetByAddress)
         if (c.Connects) {
             connection->ConnectState = NetStatus::Ok;
             session->Poll();
-            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath));
+            EXPECT_EQ(connection->Received, WireGetRequest("127.0.0.9", 1990, UsualPath, UdapUserAgent));
         }
         // Nothing is decided before the fault shows.
         EXPECT_EQ(session->Sets()[0].Description, DescriptionState::Pending);
@@ -600,7 +601,7 @@ TEST_F(FindSessionTest, ASetIsListedWithItsNameBehindSixtyFourForgedAnswersAndAF
         ASSERT_NE(real, nullptr) << "the set's own place was never fetched";
         real->ConnectState = NetStatus::Ok;
         session->Poll();
-        EXPECT_EQ(real->Received, WireGetRequest("127.0.0.9", 8080, UsualPath));
+        EXPECT_EQ(real->Received, WireGetRequest("127.0.0.9", 8080, UsualPath, UdapUserAgent));
         real->Arrived = DescriptionAnswer("Living room", "LX-42");
         session->Poll();
 

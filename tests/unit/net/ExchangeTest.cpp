@@ -15,8 +15,8 @@
 
 #include "support/faketv/FakeTv.h"
 #include "net/Exchange.h"
-#include "support/udap/ScriptedConnector.h"
-#include "net/SocketConnector.h"
+#include "support/net/FakeNetwork.h"
+#include "net/Sockets.h"
 
 namespace brisvane {
 namespace {
@@ -34,7 +34,7 @@ long long MsSince(RealClock::time_point start)
 // ---- A scripted connection: no sockets, every wait limit recorded ----
 
 using test::ManualClock;
-using test::ScriptedConnector;
+using test::ScriptedNetwork;
 using test::Step;
 
 using test::Pieces;
@@ -44,7 +44,7 @@ constexpr ExchangeLimits Limits{111, 222, 3333, 60000};
 TEST(ExchangeScripted, SendsTheRequestInOneWriteAndUsesTheGivenLimits)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
     EXPECT_EQ(Exchange(connector, "10.1.2.3", 8080, "REQUEST BYTES", Limits, clock), ExchangeOutcome::Success);
     EXPECT_EQ(connector.log.Connects, std::vector<std::string>{"10.1.2.3:8080 111"});
@@ -55,7 +55,7 @@ TEST(ExchangeScripted, SendsTheRequestInOneWriteAndUsesTheGivenLimits)
 TEST(ExchangeScripted, ReadsTheRestOfAFailingAnswerWithTheDrainLimit)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 404 Not Found\r\n", "Content-Length: 6\r\n\r\nab", "cd", "ef"}));
     EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), ExchangeOutcome::Rejected);
     EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{222, 222, 3333, 3333}))
@@ -65,7 +65,7 @@ TEST(ExchangeScripted, ReadsTheRestOfAFailingAnswerWithTheDrainLimit)
 TEST(ExchangeScripted, SucceedingBodiesKeepTheNormalLimit)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", "ab", "cd"}));
     EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), ExchangeOutcome::Success);
     EXPECT_EQ(connector.log.Waits, (std::vector<std::uint32_t>{222, 222, 222}));
@@ -91,7 +91,7 @@ TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
     };
     for (const Case& c : cases) {
         ManualClock clock;
-        ScriptedConnector connector(clock);
+        ScriptedNetwork connector(clock);
         connector.answers.push_back(c.Answer);
         EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, clock), c.Expected) << c.Name;
     }
@@ -100,10 +100,10 @@ TEST(ExchangeScripted, TransportErrorsAndTimeOuts)
 TEST(ExchangeScripted, ConnectAndSendFailures)
 {
     ManualClock clock;
-    ScriptedConnector refusing(clock); // no answer scripted: the connection is refused
+    ScriptedNetwork refusing(clock); // no answer scripted: the connection is refused
     EXPECT_EQ(Exchange(refusing, "h", 1, "r", Limits, clock), ExchangeOutcome::ConnectFailed);
 
-    ScriptedConnector failing(clock);
+    ScriptedNetwork failing(clock);
     failing.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
     failing.SendStatus = NetStatus::Failed;
     EXPECT_EQ(Exchange(failing, "h", 1, "r", Limits, clock), ExchangeOutcome::SendFailed);
@@ -177,7 +177,7 @@ TEST(ExchangeOverSockets, AnswersAsTheTelevisionSendsThem)
         {"reset", Answer::Raw("HTTP/1.1 200 OK\r\n").Reset(), ExchangeOutcome::Broken, ExchangeOutcome::Rejected},
         {"silent", Answer::Silent(), ExchangeOutcome::TimedOut, std::nullopt, {20000, 500, 2000, 10000}},
     };
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     int n = 1;
     for (const Case& c : cases) {
         const std::string address = "127.2.3." + std::to_string(n++);
@@ -198,7 +198,7 @@ TEST(ExchangeOverSockets, SilentTelevisionFailsAfterTheWaitLimit)
 {
     FakeTv tv("127.2.3.101");
     tv.SetDefaultAnswer(Answer::Silent());
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     // The connect only prepares: a loaded machine may take long over it.
     ExchangeLimits limits = KeyLimits;
     limits.ConnectMs = 20000;
@@ -217,7 +217,7 @@ TEST(ExchangeOverSockets, SlowDripWithShortGapsSucceeds)
 {
     FakeTv tv("127.2.3.102");
     tv.SetDefaultAnswer(Answer().Drip("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 12, 250ms));
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     const RealClock::time_point start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, KeyLimits), ExchangeOutcome::Success);
     EXPECT_GE(MsSince(start), 700) << "four pieces with three gaps of 250 ms";
@@ -226,7 +226,7 @@ TEST(ExchangeOverSockets, SlowDripWithShortGapsSucceeds)
 TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
 {
     constexpr ExchangeLimits limits{500, 300, 700, 10000};
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
 
     // Gaps longer than the normal wait but shorter than the drain wait: read to the end.
     FakeTv dripping("127.2.3.103");
@@ -251,7 +251,7 @@ TEST(ExchangeOverSockets, FailingAnswerIsDrainedWithItsOwnLimit)
 TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
 {
     constexpr ExchangeLimits limits{500, 500, 2000, 900};
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     const std::string endless(100, 'x');
 
     FakeTv succeeding("127.2.3.107"); // a body without length that never ends
@@ -281,7 +281,7 @@ TEST(ExchangeOverSockets, EndlessTrickleFailsAtTheAnswerBound)
 TEST(ExchangeScripted, WaitsNeverReachPastTheAnswerBound)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     connector.answers.push_back({{Step::Bytes, "HTTP/1.1 200 OK\r\n", 0}, {Step::Timeout, "", 0}});
     constexpr ExchangeLimits limits{100, 5000, 5000, 1200};
     EXPECT_EQ(Exchange(connector, "h", 1, "r", limits, clock), ExchangeOutcome::TimedOut);
@@ -295,7 +295,7 @@ TEST(ExchangeOverSockets, RefusedConnectionFailsAtOnce)
     // A connect limit far above the bound: only a refusal ends the attempt in time,
     // however slowly a loaded machine runs the rest.
     constexpr ExchangeLimits longConnect{20000, 500, 2000, 30000};
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     const RealClock::time_point start = RealClock::now();
     EXPECT_EQ(Exchange(*connector, "127.2.3.105", 8080, KeyRequest, longConnect), ExchangeOutcome::ConnectFailed);
     EXPECT_LT(MsSince(start), 5000) << "nothing listens: refused, not timed out";
@@ -307,17 +307,21 @@ TEST(ExchangeOverSockets, ConnectThatHangsFailsAfterTheConnectLimit)
     test::net::NetSession session;
     const test::net::Socket stuck = test::net::Listen("127.2.3.106", 8080, 0);
     ASSERT_TRUE(stuck.Valid());
-    const auto connector = MakeSocketConnector();
-    std::vector<std::unique_ptr<Connection>> held;
+    const auto network = MakeSystemNetwork();
+    std::vector<std::unique_ptr<TcpSocket>> held;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const RealClock::time_point start = RealClock::now();
-        auto connection = connector->Connect("127.2.3.106", 8080, 500);
-        if (!connection) {
-            EXPECT_GE(MsSince(start), 450);
-            EXPECT_LT(MsSince(start), 2000);
-            return;
+        auto socket = network->StartConnect("127.2.3.106", 8080, 500);
+        ASSERT_NE(socket, nullptr) << "a connect on loopback is under way at once";
+        if (socket->Wait(Readiness::Writable, 1000) == NetStatus::Ok && socket->Connected() == NetStatus::Ok) {
+            held.push_back(std::move(socket));
+            continue;
         }
-        held.push_back(std::move(connection));
+        // The backlog is full: an exchange now waits for its connect limit.
+        const RealClock::time_point start = RealClock::now();
+        EXPECT_EQ(Exchange(*network, "127.2.3.106", 8080, KeyRequest, KeyLimits), ExchangeOutcome::ConnectFailed);
+        EXPECT_GE(MsSince(start), 450);
+        EXPECT_LT(MsSince(start), 2000);
+        return;
     }
     FAIL() << "every connect succeeded; the backlog never filled";
 }
@@ -327,7 +331,7 @@ TEST(ExchangeOverSockets, HostNamesAreLookedUp)
     // The only name certain to resolve without asking a name server.
     FakeTv tv("127.0.0.1", 18080);
     ASSERT_TRUE(tv.Listening());
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     EXPECT_EQ(Exchange(*connector, "localhost", 18080, KeyRequest, Unhurried), ExchangeOutcome::Success);
     EXPECT_EQ(tv.Finish().size(), 1u);
 }
@@ -360,7 +364,7 @@ TEST(ExchangeOverSockets, ANameIsLookedUpWithinTheConnectLimitAndAnAddressNever)
         ++quickCalls;
         return name == "set.lan" ? std::optional<std::uint32_t>(AddressBytes(127, 2, 3, 120)) : std::nullopt;
     };
-    const auto connector = MakeSocketConnector(quick);
+    const auto connector = MakeSystemNetwork(quick);
 
     // A dotted address goes straight to the connect.
     EXPECT_EQ(Exchange(*connector, tv.Address(), FakeTv::DefaultPort, KeyRequest, Unhurried), ExchangeOutcome::Success);
@@ -374,7 +378,7 @@ TEST(ExchangeOverSockets, ANameIsLookedUpWithinTheConnectLimitAndAnAddressNever)
 
     // A resolver that takes longer than the connect limit: the request fails
     // when the limit ends, not when the resolver is done.
-    const auto slow = MakeSocketConnector([resolver](const std::string&) -> std::optional<std::uint32_t> {
+    const auto slow = MakeSystemNetwork([resolver](const std::string&) -> std::optional<std::uint32_t> {
         ++resolver->Calls;
         // It answers after 5 s at the latest, or once the test is done.
         std::unique_lock<std::mutex> hold(resolver->Lock);

@@ -11,10 +11,11 @@
 
 #include "support/faketv/FakeTv.h"
 #include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 #include "udap/Envelopes.h"
 #include "net/Exchange.h"
-#include "support/udap/ScriptedConnector.h"
-#include "net/SocketConnector.h"
+#include "support/net/FakeNetwork.h"
+#include "net/Sockets.h"
 
 namespace brisvane {
 namespace {
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 using test::Answer;
 using test::FakeTv;
 using test::ManualClock;
-using test::ScriptedConnector;
+using test::ScriptedNetwork;
 using test::Step;
 
 using test::Pieces;
@@ -33,7 +34,7 @@ constexpr ExchangeLimits Limits{111, 222, 3333, 60000};
 TEST(GetExchangeScripted, HandsBackTheBodyWithTheUsualLimits)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     connector.answers.push_back(Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhel", "lo wo", "rld"}));
     std::string body = "left over";
     EXPECT_EQ(Exchange(connector, "10.1.2.3", 1990, "GET / HTTP/1.1\r\n\r\n", Limits, 64, body, clock),
@@ -70,7 +71,7 @@ TEST(GetExchangeScripted, OutcomesLeaveNoBodyUnlessTheySucceed)
     };
     for (const Case& c : cases) {
         ManualClock clock;
-        ScriptedConnector connector(clock);
+        ScriptedNetwork connector(clock);
         connector.answers.push_back(c.Answer);
         std::string body = "left over";
         EXPECT_EQ(Exchange(connector, "h", 1, "r", Limits, c.Cap, body, clock), c.Expected) << c.Name;
@@ -78,7 +79,7 @@ TEST(GetExchangeScripted, OutcomesLeaveNoBodyUnlessTheySucceed)
     }
 
     ManualClock clock;
-    ScriptedConnector refusing(clock);
+    ScriptedNetwork refusing(clock);
     std::string body = "left over";
     EXPECT_EQ(Exchange(refusing, "h", 1, "r", Limits, 4, body, clock), ExchangeOutcome::ConnectFailed);
     EXPECT_EQ(body, "");
@@ -88,7 +89,7 @@ TEST(GetExchangeScripted, OutcomesLeaveNoBodyUnlessTheySucceed)
 TEST(GetExchangeScripted, ATricklingBodyMeetsTheWholeAnswerLimit)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     test::Script script{{Step::Bytes, "HTTP/1.1 200 OK\r\n\r\n", 0}};
     for (int i = 0; i < 100; ++i) script.push_back({Step::Bytes, "x", 200});
     connector.answers.push_back(script);
@@ -135,14 +136,15 @@ TEST(GetExchangeOverSockets, FetchesTheDocumentTheWayTheTelevisionSendsIt)
         {"404", Answer::Raw("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnop"), ExchangeOutcome::Rejected, ""},
         {"silent", Answer::Silent(), ExchangeOutcome::TimedOut, ""},
     };
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     int n = 1;
     for (const Case& c : cases) {
         const std::string address = "127.0.83." + std::to_string(n++);
         FakeTv tv(address);
         ASSERT_TRUE(tv.Listening()) << address;
         tv.SetDefaultAnswer(c.Script);
-        const std::string request = WireGetRequest(address, FakeTv::DefaultPort, "/udap/description.xml");
+        const std::string request =
+            WireGetRequest(address, FakeTv::DefaultPort, "/udap/description.xml", UdapUserAgent);
         std::string body;
         EXPECT_EQ(Exchange(*connector, address, FakeTv::DefaultPort, request, FetchLimits, 4096, body), c.Expected)
             << c.Name;

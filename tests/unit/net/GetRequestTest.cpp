@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 #include "udap/Envelopes.h"
 
 namespace brisvane {
@@ -11,24 +12,24 @@ namespace {
 
 TEST(WireGetRequest, IsExactlyTheRequestHead)
 {
-    EXPECT_EQ(WireGetRequest("192.168.0.40", 1990, "/udap/description.xml?lang=en"),
+    EXPECT_EQ(WireGetRequest("192.168.0.40", 1990, "/udap/description.xml?lang=en", UdapUserAgent),
               "GET /udap/description.xml?lang=en HTTP/1.1\r\n"
               "Host: 192.168.0.40:1990\r\n"
               "Connection: close\r\n"
               "User-Agent: UDAP/2.0\r\n"
               "\r\n");
-    EXPECT_EQ(WireGetRequest("10.0.0.1", 80, "/"), "GET / HTTP/1.1\r\n"
-                                                   "Host: 10.0.0.1:80\r\n"
-                                                   "Connection: close\r\n"
-                                                   "User-Agent: UDAP/2.0\r\n"
-                                                   "\r\n");
+    EXPECT_EQ(WireGetRequest("10.0.0.1", 80, "/", UdapUserAgent), "GET / HTTP/1.1\r\n"
+                                                                  "Host: 10.0.0.1:80\r\n"
+                                                                  "Connection: close\r\n"
+                                                                  "User-Agent: UDAP/2.0\r\n"
+                                                                  "\r\n");
 }
 
 // The same Host form and User-Agent as every command carries.
 TEST(WireGetRequest, WritesHostAndUserAgentAsTheCommandsDo)
 {
     const std::string post = WireRequest("10.0.0.1", MakeShowKey());
-    const std::string get = WireGetRequest("10.0.0.1", 8080, "/");
+    const std::string get = WireGetRequest("10.0.0.1", 8080, "/", UdapUserAgent);
     for (const char* line :
          {"\r\nHost: 10.0.0.1:8080\r\n", "\r\nUser-Agent: UDAP/2.0\r\n", "\r\nConnection: close\r\n"}) {
         EXPECT_NE(post.find(line), std::string::npos) << line;
@@ -58,10 +59,24 @@ TEST(WireGetRequest, RefusesTextsThatCouldSplitTheRequest)
         {"DEL in the path", "10.0.0.1", 80, "/a\x7f"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WireGetRequest(c.Host, c.Port, c.Path), "") << c.Name;
+        EXPECT_EQ(WireGetRequest(c.Host, c.Port, c.Path, UdapUserAgent), "") << c.Name;
     }
     // Bytes above DEL (UTF-8 of a name in the query) are not line breakers.
-    EXPECT_NE(WireGetRequest("10.0.0.1", 80, "/\xC3\xA9?a=%20&b"), "");
+    EXPECT_NE(WireGetRequest("10.0.0.1", 80, "/\xC3\xA9?a=%20&b", UdapUserAgent), "");
+}
+
+// The client's name is the caller's: the request head knows no protocol.
+TEST(WireGetRequest, NamesTheClientItIsGiven)
+{
+    EXPECT_EQ(WireGetRequest("10.0.0.1", 80, "/d.xml", "Probe 1.0"), "GET /d.xml HTTP/1.1\r\n"
+                                                                     "Host: 10.0.0.1:80\r\n"
+                                                                     "Connection: close\r\n"
+                                                                     "User-Agent: Probe 1.0\r\n"
+                                                                     "\r\n");
+    for (const std::string& userAgent :
+         {std::string("A\r\nX: y"), std::string("A\nB"), std::string("A\x7f"), std::string("A\0B", 3)}) {
+        EXPECT_EQ(WireGetRequest("10.0.0.1", 80, "/", userAgent), "") << userAgent;
+    }
 }
 
 } // namespace

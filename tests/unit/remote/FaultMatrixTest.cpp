@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/faketv/FakeTv.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 #include "keypad/SystemKeys.h"
 #include "remote/RemoteController.h"
 #include "settings/SettingsStore.h"
@@ -233,7 +233,7 @@ TEST_P(FaultMatrix, EndsAsItShouldWithinItsBound)
         test::FakeRemoteView view;
         test::ManualClock clock; // sleeps are recorded, not taken: the time measured is the exchange's
         clock.RealNow = true;    // the whole-answer limit runs on real time
-        const std::unique_ptr<Connector> connector = MakeSocketConnector();
+        const std::unique_ptr<Network> connector = MakeSystemNetwork();
         RemoteController remote(view, {registry, protection, *connector, keys, clock});
         // Paired first, so that the one request of the command meets the fault.
         // The pairing only prepares the row: a hello the fake answered later

@@ -11,7 +11,7 @@
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
 #include "support/udap/ManualClock.h"
-#include "support/udap/ScriptedConnector.h"
+#include "support/net/FakeNetwork.h"
 #include "support/keypad/FakeSystemKeys.h"
 
 #include <stdexcept>
@@ -24,7 +24,7 @@ namespace {
 using test::AnswersOk;
 using test::AnswersStatus;
 using test::ManualClock;
-using test::ScriptedConnector;
+using test::ScriptedNetwork;
 using test::StaysSilent;
 using Strings = std::vector<std::string>;
 
@@ -590,7 +590,7 @@ TEST(FailurePath, NothingEscapesFromAThrowingWindow)
         }
     };
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     ThrowingView view;
     brisvane::test::InMemoryRegistry registry;
     registry.SetString(SettingsKeyPath, "TV1_IP", "127.0.0.1");

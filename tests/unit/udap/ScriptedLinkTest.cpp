@@ -12,7 +12,7 @@
 
 #include "net/Exchange.h"
 #include "udap/TvLink.h"
-#include "support/udap/ScriptedConnector.h"
+#include "support/net/FakeNetwork.h"
 
 namespace brisvane {
 namespace {
@@ -21,13 +21,13 @@ using std::chrono::milliseconds;
 using test::AnswersOk;
 using test::ManualClock;
 using test::OkAnswer;
-using test::ScriptedConnector;
+using test::ScriptedNetwork;
 using test::Step;
 
 TEST(ScriptedExchange, AnAnswerThatTricklesIsCutAtTheWholeAnswerLimitAndTheLastWaitIsWhatIsLeft)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     std::deque<Step> trickle;
     for (int i = 0; i < 100; ++i) trickle.push_back({Step::Bytes, "X", 300}); // a header line that never ends
     connector.answers.push_back(trickle);
@@ -46,7 +46,7 @@ TEST(ScriptedExchange, AnAnswerThatTricklesIsCutAtTheWholeAnswerLimitAndTheLastW
 TEST(ScriptedExchange, OnceTheAnswerFailsItsRestGetsTheDrainWaitAndATimeOutIsARejection)
 {
     ManualClock clock;
-    ScriptedConnector connector(clock);
+    ScriptedNetwork connector(clock);
     connector.answers.push_back(
         {{Step::Bytes, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nabc", 5}, {Step::Timeout, "", 0}});
     const ExchangeLimits limits{500, 500, 2000, 10000};
@@ -74,12 +74,12 @@ TEST(ScriptedExchange, OutcomesOfTheTransport)
     };
     for (const Case& c : cases) {
         ManualClock clock;
-        ScriptedConnector connector(clock);
+        ScriptedNetwork connector(clock);
         connector.answers.push_back(c.Steps);
         EXPECT_EQ(Exchange(connector, "tv", 8080, "r", ExchangeLimits{}, clock), c.Expected) << c.Name;
     }
     ManualClock clock;
-    ScriptedConnector refused(clock);
+    ScriptedNetwork refused(clock);
     EXPECT_EQ(Exchange(refused, "tv", 8080, "r", ExchangeLimits{}, clock), ExchangeOutcome::ConnectFailed);
 }
 
@@ -115,7 +115,7 @@ std::string KeyInput(const std::string& code)
 struct Rig {
     Rig() : connector(clock), link(connector, clock, LinkLimits{}) {}
     ManualClock clock;
-    ScriptedConnector connector;
+    ScriptedNetwork connector;
     TvLink link;
     const TvTarget target{"127.0.0.9", "4711"};
 };

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/faketv/CountingConnector.h"
+#include "support/net/CountingNetwork.h"
 #include "support/faketv/FakeTv.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 #include "support/udap/ManualClock.h"
 #include "udap/TvLink.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Answer;
-using test::CountingConnector;
+using test::CountingNetwork;
 using test::FakeTv;
 using test::RealClock;
 using test::RecordedRequest;
@@ -69,7 +69,7 @@ struct Rig {
 
     TvTarget target;
     test::ManualClock clock;
-    CountingConnector connector;
+    CountingNetwork connector;
     TvLink link;
     std::vector<bool> Outcomes;
     std::vector<bool> PairedWhileSleeping;
@@ -393,7 +393,7 @@ TEST(TvLink, NothingEscapesFromAThrowingClock)
     };
     FakeTv tv("127.2.4.58");
     ThrowingSleep clock;
-    const auto connector = MakeSocketConnector();
+    const auto connector = MakeSystemNetwork();
     TvLink link(*connector, clock);
     EXPECT_FALSE(link.Post({tv.Address(), ""}, {21, CommandKind::Key}));
     EXPECT_FALSE(link.Paired());

@@ -1,19 +1,27 @@
-// The find session's sockets over POSIX: every call is non-blocking, and the
-// state of a connect is looked at with a zero-timeout poll().
-#include "discovery/FindNetwork.h"
+// The system's sockets over POSIX: every call is non-blocking; the state of a
+// connect is looked at with a zero-timeout poll(), and a driver's wait is a
+// poll() on the one socket.
+#include "net/Sockets.h"
 
 #include "net/PosixSocket.h"
+#include "net/ResolveIpv4.h"
+#include "net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <utility>
 
 namespace brisvane {
 namespace {
+
+using SteadyTime = std::chrono::steady_clock;
 
 #ifdef MSG_TRUNC
 constexpr int ReceiveFlags = MSG_TRUNC; // the datagram's real length, so that a cut one is known as such
@@ -21,26 +29,25 @@ constexpr int ReceiveFlags = MSG_TRUNC; // the datagram's real length, so that a
 constexpr int ReceiveFlags = 0; // the buffer holds the largest IPv4 datagram anyway
 #endif
 
-bool ToAddress(std::string_view dotted, std::uint16_t port, sockaddr_in& address)
-{
-    address = sockaddr_in{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    const std::string text(dotted); // inet_pton needs the terminating zero
-    return text.size() == dotted.size() && ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1;
-}
+constexpr std::size_t SmallestSegment = 536; // the least MSS an IPv4 host accepts
 
 bool WouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
-// Asks for a receive queue of FindTimes::ReceiveBufferBytes. Linux caps
-// SO_RCVBUF at net.core.rmem_max (about 208 KiB by default); a privileged
-// process may pass it with SO_RCVBUFFORCE, anyone else keeps what was granted.
+int RemainingMs(SteadyTime::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyTime::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Asks for a receive queue of SearchReceiveBufferBytes. Linux caps SO_RCVBUF
+// at net.core.rmem_max (about 208 KiB by default); a privileged process may
+// pass it with SO_RCVBUFFORCE, anyone else keeps what was granted.
 void EnlargeReceiveBuffer(int fd)
 {
-    const int wanted = FindTimes::ReceiveBufferBytes;
+    const int wanted = SearchReceiveBufferBytes;
     (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
 #ifdef SO_RCVBUFFORCE
     int granted = 0;
@@ -58,10 +65,7 @@ public:
 
     bool SendTo(std::string_view datagram, std::uint32_t address, std::uint16_t port) override
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(address);
+        const sockaddr_in to = Ipv4SocketAddress(address, port);
         const ssize_t sent = ::sendto(socket_.get(), datagram.data(), datagram.size(), SendFlags,
                                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
         return sent == static_cast<ssize_t>(datagram.size());
@@ -86,9 +90,9 @@ private:
     SocketFd socket_;
 };
 
-class PosixFetchSocket final : public FetchSocket {
+class PosixTcpSocket final : public TcpSocket {
 public:
-    explicit PosixFetchSocket(SocketFd socket, bool connected) : socket_(std::move(socket)), connected_(connected) {}
+    PosixTcpSocket(SocketFd socket, bool connected) : socket_(std::move(socket)), connected_(connected) {}
 
     NetStatus Connected() override
     {
@@ -109,6 +113,14 @@ public:
 
     NetResult Send(std::string_view bytes) override
     {
+        // Nagle's rule only holds back a segment that follows an unacknowledged
+        // one; a request that fits the smallest segment (536 bytes) goes out at
+        // once without TCP_NODELAY, so the option is set only for longer ones.
+        if (bytes.size() > SmallestSegment && !noDelay_) {
+            const int one = 1;
+            ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            noDelay_ = true;
+        }
         const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), SendFlags);
         if (sent >= 0) return {NetStatus::Ok, static_cast<std::size_t>(sent)};
         return {WouldBlock(errno) ? NetStatus::Pending : NetStatus::Failed, 0};
@@ -122,17 +134,35 @@ public:
         return {WouldBlock(errno) ? NetStatus::Pending : NetStatus::Failed, 0};
     }
 
+    // An error or hang-up reported with the readiness is left to the call that
+    // follows (Connected, Send or Receive), which reports it.
+    NetStatus Wait(Readiness readiness, std::uint32_t waitMs) override
+    {
+        const SteadyTime::time_point deadline = SteadyTime::now() + std::chrono::milliseconds(waitMs);
+        const short events = readiness == Readiness::Readable ? POLLIN : POLLOUT;
+        for (;;) {
+            pollfd entry{socket_.get(), events, 0};
+            const int ready = ::poll(&entry, 1, RemainingMs(deadline));
+            if (ready > 0) return NetStatus::Ok;
+            if (ready == 0) return NetStatus::TimedOut;
+            if (errno != EINTR) return NetStatus::Ok;
+        }
+    }
+
 private:
     SocketFd socket_;
     bool connected_;
+    bool noDelay_ = false;
 };
 
-class PosixFindNetwork final : public FindNetwork {
+class PosixNetwork final : public Network {
 public:
+    explicit PosixNetwork(NameLookup lookup) : lookup_(std::move(lookup)) {}
+
     std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
     {
         sockaddr_in local{};
-        if (!ToAddress(interfaceAddress, 0, local)) return nullptr;
+        if (!ToSocketAddress(interfaceAddress, 0, local)) return nullptr;
         SocketFd socket = NewNonBlockingSocket(SOCK_DGRAM);
         if (!socket.valid()) return nullptr;
         const int fd = socket.get();
@@ -150,25 +180,28 @@ public:
         return std::make_unique<PosixSearchSocket>(std::move(socket));
     }
 
-    std::unique_ptr<FetchSocket> StartConnect(std::string_view address, std::uint16_t port) override
+    std::unique_ptr<TcpSocket> StartConnect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
-        sockaddr_in remote{};
-        if (!ToAddress(address, port, remote)) return nullptr;
+        sockaddr_in remote = Ipv4SocketAddress(0, port);
+        if (!ResolveIpv4(host, remote.sin_addr, connectMs, lookup_)) return nullptr;
         SocketFd socket = NewNonBlockingSocket(SOCK_STREAM);
         if (!socket.valid()) return nullptr;
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
-            return std::make_unique<PosixFetchSocket>(std::move(socket), true);
+            return std::make_unique<PosixTcpSocket>(std::move(socket), true);
         }
         if (errno != EINPROGRESS && errno != EINTR) return nullptr;
-        return std::make_unique<PosixFetchSocket>(std::move(socket), false);
+        return std::make_unique<PosixTcpSocket>(std::move(socket), false);
     }
+
+private:
+    NameLookup lookup_;
 };
 
 } // namespace
 
-std::unique_ptr<FindNetwork> MakeSystemFindNetwork()
+std::unique_ptr<Network> MakeSystemNetwork(NameLookup lookup)
 {
-    return std::make_unique<PosixFindNetwork>();
+    return std::make_unique<PosixNetwork>(std::move(lookup));
 }
 
 } // namespace brisvane

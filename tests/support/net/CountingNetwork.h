@@ -1,10 +1,10 @@
-// The real socket connector, counting every connection attempt with its host
+// The system's network, counting every connection attempt with its host
 // and time, so that "nothing was sent" holds for every address, not just the
 // fake television's. Safe to read from another thread.
 #pragma once
 
 #include "support/faketv/FakeTv.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 
 #include <cstddef>
 #include <memory>
@@ -14,15 +14,19 @@
 
 namespace brisvane::test {
 
-class CountingConnector final : public Connector {
+class CountingNetwork final : public Network {
 public:
-    std::unique_ptr<Connection> Connect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
+    std::unique_ptr<SearchSocket> OpenSearchSocket(std::string_view interfaceAddress) override
+    {
+        return real_->OpenSearchSocket(interfaceAddress);
+    }
+    std::unique_ptr<TcpSocket> StartConnect(std::string_view host, std::uint16_t port, std::uint32_t connectMs) override
     {
         {
             const std::lock_guard lock(mutex_);
             attempts_.push_back({std::string(host), RealClock::now()});
         }
-        return real_->Connect(host, port, connectMs);
+        return real_->StartConnect(host, port, connectMs);
     }
 
     struct Attempt {
@@ -41,7 +45,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Connector> real_ = MakeSocketConnector();
+    std::unique_ptr<Network> real_ = MakeSystemNetwork();
     mutable std::mutex mutex_;
     std::vector<Attempt> attempts_;
 };

@@ -1,4 +1,4 @@
-// The WinSock connector keeps WinSock started for exactly as long as it lives,
+// The WinSock network keeps WinSock started for exactly as long as it lives,
 // so the program needs no WSAStartup of its own.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/faketv/FakeTv.h"
 #include "net/Exchange.h"
-#include "net/SocketConnector.h"
+#include "net/Sockets.h"
 
 namespace brisvane {
 namespace {
@@ -19,23 +19,23 @@ bool WinSockUsable()
     return true;
 }
 
-TEST(SocketConnectorWin, HoldsWinSockForItsLifetime)
+TEST(SocketsWin, HoldsWinSockForItsLifetime)
 {
-    // Give up the test main's reference, so that only the connector holds one.
+    // Give up the test main's reference, so that only the network holds one.
     ASSERT_EQ(::WSACleanup(), 0);
     EXPECT_FALSE(WinSockUsable());
     EXPECT_EQ(::WSAGetLastError(), WSANOTINITIALISED);
     {
-        const auto connector = MakeSocketConnector();
+        const auto network = MakeSystemNetwork();
         EXPECT_TRUE(WinSockUsable());
         {
             test::FakeTv tv("127.2.9.1");
             const std::string request = "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
-            EXPECT_EQ(Exchange(*connector, tv.Address(), test::FakeTv::DefaultPort, request, ExchangeLimits{}),
+            EXPECT_EQ(Exchange(*network, tv.Address(), test::FakeTv::DefaultPort, request, ExchangeLimits{}),
                       ExchangeOutcome::Success);
             EXPECT_EQ(tv.Finish().size(), 1u);
         }
-        EXPECT_TRUE(WinSockUsable()) << "the fake TV's own reference is gone; the connector's remains";
+        EXPECT_TRUE(WinSockUsable()) << "the fake TV's own reference is gone; the network's remains";
     }
     EXPECT_FALSE(WinSockUsable());
 
