@@ -1,12 +1,12 @@
 #include "app/BrisvaneForm.h"
 
-#include "keypad/KeyCodes.h"
-#include "ui/Application.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
+
+#include "keypad/KeyCodes.h"
+#include "ui/Application.h"
 
 namespace brisvane {
 

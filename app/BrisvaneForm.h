@@ -3,6 +3,11 @@
 // the controller, which holds the remote's state and rules.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "app/Layout.h"
 #include "app/Placement.h"
 #include "discovery/FindSession.h"
@@ -12,11 +17,6 @@
 #include "settings/SettingsForm.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
-
-#include <array>
-#include <functional>
-#include <memory>
-#include <optional>
 
 namespace brisvane {
 

@@ -1,11 +1,11 @@
 // The remote's face: every button with its place, caption, tab order and font.
 #pragma once
 
-#include "keypad/Buttons.h"
-#include "keypad/InputMacro.h"
-
 #include <array>
 #include <optional>
+
+#include "keypad/Buttons.h"
+#include "keypad/InputMacro.h"
 
 namespace brisvane {
 

@@ -4,11 +4,11 @@
 // every place, size and font. Plain arithmetic, for any system.
 #pragma once
 
-#include "app/Layout.h"
-#include "ui/Scale.h"
-
 #include <algorithm>
 #include <optional>
+
+#include "app/Layout.h"
+#include "ui/Scale.h"
 
 namespace brisvane {
 

@@ -1,16 +1,15 @@
 // Brisvane: an on-screen remote for UDAP 2.0 televisions.
+#include <windows.h>
+#include <commctrl.h>
+
 #include "app/BrisvaneForm.h"
 #include "app/Startup.h"
 #include "app/Win32Clock.h"
 #include "app/Win32SystemKeys.h"
 #include "discovery/FindSession.h"
+#include "net/Sockets.h"
 #include "settings/Win32Settings.h"
 #include "ui/Application.h"
-#include "net/Sockets.h"
-
-#include <windows.h>
-
-#include <commctrl.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "LoopbackTv.h"
-#include "support/faketv/Requests.h"
 #include "mousearea/PadController.h"
-#include "settings/TvProfile.h"
-#include "udap/Envelopes.h"
 #include "net/Sockets.h"
+#include "settings/TvProfile.h"
+#include "support/faketv/Requests.h"
+#include "udap/Envelopes.h"
 #include "udap/TvLink.h"
 
 #ifdef BRISVANE_BENCH_CURL

@@ -2,8 +2,6 @@
 // interface, the answers read as they come, and the description fetches (one
 // per place a set names, within the caps of FoundSets), each a polled
 // exchange with the request limits.
-#include "discovery/FindNetwork.h"
-
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "discovery/DeviceDescription.h"
+#include "discovery/FindNetwork.h"
 #include "discovery/FoundSets.h"
 #include "discovery/Ipv4.h"
 #include "discovery/Ssdp.h"

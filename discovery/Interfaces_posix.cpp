@@ -1,6 +1,4 @@
 // The system's IPv4 interfaces and their netmasks through getifaddrs().
-#include "discovery/FindSession.h"
-
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -11,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+
+#include "discovery/FindSession.h"
 
 namespace brisvane {
 namespace {

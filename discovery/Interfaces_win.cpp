@@ -2,8 +2,6 @@
 // addresses of the adapters that are up with their on-link prefix lengths,
 // loopback included (inside a test's
 // namespace loopback is the only adapter there is).
-#include "discovery/FindSession.h"
-
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
@@ -11,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "discovery/FindSession.h"
 
 namespace brisvane {
 namespace {

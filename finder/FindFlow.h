@@ -3,15 +3,15 @@
 // becomes. The window shows what this says and forwards its buttons here.
 #pragma once
 
-#include "discovery/FindSession.h"
-#include "finder/FindHost.h"
-#include "settings/TvProfile.h"
-
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "discovery/FindSession.h"
+#include "finder/FindHost.h"
+#include "settings/TvProfile.h"
 
 namespace brisvane {
 

@@ -1,8 +1,8 @@
 #include "finder/FindForm.h"
 
-#include "ui/Application.h"
-
 #include <chrono>
+
+#include "ui/Application.h"
 
 namespace brisvane {
 namespace {

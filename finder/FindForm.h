@@ -3,14 +3,14 @@
 // rules are FindFlow's; the window shows them and forwards its buttons.
 #pragma once
 
+#include <optional>
+
 #include "discovery/FindSession.h"
 #include "finder/FindFlow.h"
 #include "finder/FindHost.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
-
-#include <optional>
 
 namespace brisvane {
 

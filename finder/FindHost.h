@@ -1,9 +1,9 @@
 // What the "Find televisions" window needs of the remote that opens it.
 #pragma once
 
-#include "settings/TvProfile.h"
-
 #include <string>
+
+#include "settings/TvProfile.h"
 
 namespace brisvane {
 

@@ -6,10 +6,10 @@
 // double click, and the press after that starts a new one.
 #pragma once
 
-#include "keypad/WindowMessages.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "keypad/WindowMessages.h"
 
 namespace brisvane {
 

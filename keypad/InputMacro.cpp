@@ -1,8 +1,8 @@
 #include "keypad/InputMacro.h"
 
-#include "keypad/KeyCodes.h"
-
 #include <array>
+
+#include "keypad/KeyCodes.h"
 
 namespace brisvane {
 namespace {

@@ -1,12 +1,12 @@
 // The input macro: switching the TV's input source by a timed run of key presses.
 #pragma once
 
-#include "base/Clock.h"
-#include "keypad/KeySender.h"
-
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "base/Clock.h"
+#include "keypad/KeySender.h"
 
 namespace brisvane {
 

@@ -1,12 +1,12 @@
 // What each keypad button sends: the television key codes of the remote.
 #pragma once
 
-#include "keypad/Buttons.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "keypad/Buttons.h"
 
 namespace brisvane {
 

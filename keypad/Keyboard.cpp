@@ -1,8 +1,8 @@
 #include "keypad/Keyboard.h"
 
-#include "keypad/KeyCodes.h"
-
 #include <array>
+
+#include "keypad/KeyCodes.h"
 
 namespace brisvane {
 namespace {

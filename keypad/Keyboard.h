@@ -2,12 +2,12 @@
 // the program's care for the system-wide NumLock state.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "base/Clock.h"
 #include "keypad/KeySender.h"
 #include "keypad/WindowMessages.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace brisvane {
 

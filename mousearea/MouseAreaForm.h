@@ -4,15 +4,15 @@
 // the controller asks of it with Win32 calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "mousearea/PadController.h"
 #include "mousearea/PadHost.h"
 #include "mousearea/PadView.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace brisvane {
 

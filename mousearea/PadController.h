@@ -5,13 +5,13 @@
 // PadHost; the window only forwards its messages here.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "mousearea/PadHost.h"
 #include "mousearea/PadView.h"
 #include "mousearea/PadWindow.h"
 #include "mousearea/Tracking.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace brisvane {
 

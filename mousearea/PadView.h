@@ -3,11 +3,11 @@
 // place, and its two timers. The Win32 form implements it; the tests fake it.
 #pragma once
 
-#include "mousearea/PadWindow.h"
-#include "mousearea/Tracking.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "mousearea/PadWindow.h"
+#include "mousearea/Tracking.h"
 
 namespace brisvane {
 

@@ -2,9 +2,9 @@
 // commands it refuses and which key closes it.
 #pragma once
 
-#include "mousearea/Tracking.h"
-
 #include <cstdint>
+
+#include "mousearea/Tracking.h"
 
 namespace brisvane {
 

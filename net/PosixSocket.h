@@ -3,11 +3,11 @@
 // non-blocking and close-on-exec. Only the _posix.cpp files include it.
 #pragma once
 
-#include "base/UniqueHandle.h"
-
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "base/UniqueHandle.h"
 
 namespace brisvane {
 

@@ -3,10 +3,6 @@
 // poll() on the one socket.
 #include "net/Sockets.h"
 
-#include "net/PosixSocket.h"
-#include "net/ResolveIpv4.h"
-#include "net/SocketAddress.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +13,10 @@
 #include <chrono>
 #include <string>
 #include <utility>
+
+#include "net/PosixSocket.h"
+#include "net/ResolveIpv4.h"
+#include "net/SocketAddress.h"
 
 namespace brisvane {
 namespace {

@@ -3,11 +3,6 @@
 // peek bounded by SO_RCVTIMEO; a full send buffer is awaited in select().
 #include "net/Sockets.h"
 
-#include "base/UniqueHandle.h"
-#include "net/ResolveIpv4.h"
-#include "net/SocketAddress.h"
-#include "net/WinSocket.h"
-
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -15,6 +10,11 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+
+#include "base/UniqueHandle.h"
+#include "net/ResolveIpv4.h"
+#include "net/SocketAddress.h"
+#include "net/WinSocket.h"
 
 namespace brisvane {
 namespace {

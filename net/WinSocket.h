@@ -3,12 +3,12 @@
 // blocking mode and lengths WinSock can take. Only the _win.cpp files include it.
 #pragma once
 
-#include "base/UniqueHandle.h"
-
 #include <winsock2.h>
 
 #include <climits>
 #include <cstddef>
+
+#include "base/UniqueHandle.h"
 
 namespace brisvane {
 

@@ -1,10 +1,10 @@
 #include "remote/RemoteController.h"
 
-#include "keypad/KeyCodes.h"
-#include "settings/SettingsStore.h"
-
 #include <exception>
 #include <memory>
+
+#include "keypad/KeyCodes.h"
+#include "settings/SettingsStore.h"
 
 namespace brisvane {
 namespace {

@@ -5,6 +5,9 @@
 // the dialog talk to it.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "base/Clock.h"
 #include "finder/FindFlow.h"
 #include "finder/FindHost.h"
@@ -14,17 +17,14 @@
 #include "keypad/Keyboard.h"
 #include "keypad/SystemKeys.h"
 #include "mousearea/PadHost.h"
+#include "net/Sockets.h"
 #include "remote/RemoteView.h"
 #include "settings/DataProtection.h"
 #include "settings/RegistryAccess.h"
 #include "settings/SettingsHost.h"
 #include "settings/TvProfile.h"
-#include "net/Sockets.h"
 #include "udap/TvCommand.h"
 #include "udap/TvLink.h"
-
-#include <cstdint>
-#include <string_view>
 
 namespace brisvane {
 

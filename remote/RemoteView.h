@@ -3,14 +3,14 @@
 // window's life; the rules stay in the controller.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "finder/FindFlow.h"
 #include "finder/FindHost.h"
 #include "mousearea/PadHost.h"
 #include "settings/SettingsHost.h"
-
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace brisvane {
 

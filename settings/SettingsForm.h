@@ -1,13 +1,13 @@
 // The settings dialog: names, addresses and (masked) pairing keys of both TVs.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "settings/SettingsHost.h"
 #include "settings/TvProfile.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
-
-#include <memory>
-#include <vector>
 
 namespace brisvane {
 

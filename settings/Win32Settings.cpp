@@ -1,7 +1,5 @@
 #include "settings/Win32Settings.h"
 
-#include "base/UniqueHandle.h"
-
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -9,6 +7,8 @@
 #include <limits>
 #include <string>
 #include <utility>
+
+#include "base/UniqueHandle.h"
 
 namespace brisvane {
 

@@ -1,11 +1,11 @@
 #include "udap/Envelopes.h"
 
-#include "net/GetRequest.h"
-#include "udap/UserAgent.h"
-
 #include <array>
 #include <charconv>
 #include <cstddef>
+
+#include "net/GetRequest.h"
+#include "udap/UserAgent.h"
 
 namespace brisvane {
 namespace {

@@ -1,10 +1,10 @@
 // One command of the remote as the link takes it, and the television it goes to.
 #pragma once
 
-#include "udap/CommandKind.h"
-
 #include <cstdint>
 #include <string>
+
+#include "udap/CommandKind.h"
 
 namespace brisvane {
 

@@ -1,8 +1,8 @@
 #include "udap/TvLink.h"
 
-#include "net/GetRequest.h"
-
 #include <optional>
+
+#include "net/GetRequest.h"
 
 namespace brisvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/Clock.h"
+#include "net/Exchange.h"
 #include "udap/CommandKind.h"
 #include "udap/Envelopes.h"
-#include "net/Exchange.h"
 #include "udap/TvCommand.h"
 
 namespace brisvane {

@@ -1,10 +1,10 @@
 #include "ui/Application.h"
 
-#include "ui/Form.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+#include "ui/Form.h"
 
 namespace brisvane::ui {
 namespace {

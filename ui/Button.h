@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include "ui/Control.h"
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "ui/Control.h"
 
 namespace brisvane::ui {
 

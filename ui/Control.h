@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "ui/Window.h"
-
 #include <string>
+
+#include "ui/Window.h"
 
 namespace brisvane::ui {
 

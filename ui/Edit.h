@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include "ui/Control.h"
-
 #include <functional>
 #include <string>
+
+#include "ui/Control.h"
 
 namespace brisvane::ui {
 

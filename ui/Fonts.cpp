@@ -1,9 +1,9 @@
 #include "ui/Fonts.h"
 
-#include "ui/Handles.h"
-
 #include <mutex>
 #include <vector>
+
+#include "ui/Handles.h"
 
 namespace brisvane::ui {
 

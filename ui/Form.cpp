@@ -1,15 +1,15 @@
 #include "ui/Form.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/Dpi.h"
 #include "ui/Fonts.h"
 #include "ui/SystemError.h"
 #include "ui/Timer.h"
-
-#include <algorithm>
-#include <string>
-#include <utility>
 
 namespace brisvane::ui {
 namespace {

@@ -3,13 +3,6 @@
 #pragma once
 
 #include <windows.h>
-
-#include "ui/ClickTracker.h"
-#include "ui/Dpi.h"
-#include "ui/Fonts.h"
-#include "ui/Handles.h"
-#include "ui/Window.h"
-
 #include <windowsx.h>
 
 #include <functional>
@@ -18,6 +11,12 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "ui/ClickTracker.h"
+#include "ui/Dpi.h"
+#include "ui/Fonts.h"
+#include "ui/Handles.h"
+#include "ui/Window.h"
 
 namespace brisvane::ui {
 

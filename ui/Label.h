@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include "ui/ClickTracker.h"
-#include "ui/Control.h"
-
 #include <functional>
 #include <string>
+
+#include "ui/ClickTracker.h"
+#include "ui/Control.h"
 
 namespace brisvane::ui {
 

@@ -4,12 +4,12 @@
 
 #include <windows.h>
 
-#include "ui/Control.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/Control.h"
 
 namespace brisvane::ui {
 

@@ -1,9 +1,9 @@
 #include "ui/ModalRun.h"
 
+#include <utility>
+
 #include "ui/Application.h"
 #include "ui/Form.h"
-
-#include <utility>
 
 namespace brisvane::ui {
 

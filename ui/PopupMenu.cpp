@@ -1,8 +1,8 @@
 #include "ui/PopupMenu.h"
 
-#include "ui/Application.h"
-
 #include <utility>
+
+#include "ui/Application.h"
 
 namespace brisvane::ui {
 

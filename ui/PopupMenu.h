@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include "ui/Handles.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ui/Handles.h"
 
 namespace brisvane::ui {
 

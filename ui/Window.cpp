@@ -1,12 +1,12 @@
 #include "ui/Window.h"
 
-#include "ui/Application.h"
-#include "ui/Form.h"
-#include "ui/SystemError.h"
-
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "ui/SystemError.h"
 
 namespace brisvane::ui {
 namespace {

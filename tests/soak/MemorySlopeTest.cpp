@@ -1,11 +1,11 @@
 // The soak's leak measure: the least-squares slope of memory over commands.
+#include "MemorySlope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include "MemorySlope.h"
 
 namespace brisvane::soak {
 namespace {

@@ -1,5 +1,11 @@
 #include "GuideCheck.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <set>
+
 #include "app/Layout.h"
 #include "finder/FindFlow.h"
 #include "keypad/InputMacro.h"
@@ -9,12 +15,6 @@
 #include "settings/StoredValues.h"
 #include "settings/TvProfile.h"
 #include "unit/keypad/FakeKeyboardHost.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <map>
-#include <regex>
-#include <set>
 
 namespace brisvane::guide {
 namespace {

@@ -1,12 +1,12 @@
 // The user's guide against the program: each check on the guide as it is, and
 // each on a copy with one planted drift, which it must find.
-#include "GuideCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include "GuideCheck.h"
 
 namespace brisvane::guide {
 namespace {

@@ -1,10 +1,9 @@
 #include "tools/tvsim/Envelope.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 
 namespace tvsim {

@@ -2,11 +2,11 @@
 // against the seven requests the television understands.
 #pragma once
 
-#include "tools/tvsim/ParsedRequest.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/tvsim/ParsedRequest.h"
 
 namespace tvsim {
 

@@ -1,12 +1,12 @@
 #include "tools/tvsim/Http.h"
 
-#include "tools/tvsim/HeaderText.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+
+#include "tools/tvsim/HeaderText.h"
 
 namespace tvsim {
 namespace {

@@ -1,14 +1,14 @@
 // The command line of tvsim.
 #pragma once
 
-#include "tools/tvsim/RequestHandling.h"
-#include "tools/tvsim/Ssdp.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "tools/tvsim/RequestHandling.h"
+#include "tools/tvsim/Ssdp.h"
 
 namespace tvsim {
 

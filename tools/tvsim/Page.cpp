@@ -1,13 +1,13 @@
 #include "tools/tvsim/Page.h"
 
-#include "tools/tvsim/HeaderText.h"
-#include "tools/tvsim/Http.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <vector>
+
+#include "tools/tvsim/HeaderText.h"
+#include "tools/tvsim/Http.h"
 
 namespace tvsim {
 namespace {

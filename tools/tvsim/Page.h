@@ -3,13 +3,13 @@
 // the rules of the small server that serves them (plain GETs of three paths).
 #pragma once
 
-#include "tools/tvsim/Ssdp.h"
-#include "tools/tvsim/TvState.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "tools/tvsim/Ssdp.h"
+#include "tools/tvsim/TvState.h"
 
 namespace tvsim {
 

@@ -1,8 +1,5 @@
 #include "tools/tvsim/PageServer.h"
 
-#include "tools/tvsim/Http.h"
-#include "tools/tvsim/LogText.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "tools/tvsim/Http.h"
+#include "tools/tvsim/LogText.h"
 
 namespace tvsim {
 namespace {

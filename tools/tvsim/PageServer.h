@@ -6,17 +6,18 @@
 // once, with nothing to do between changes.
 #pragma once
 
-#include "tools/tvsim/Options.h"
-#include "tools/tvsim/Page.h"
-#include "tools/tvsim/UniqueFd.h"
+#include <poll.h>
 
 #include <chrono>
 #include <functional>
 #include <list>
-#include <poll.h>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tools/tvsim/Options.h"
+#include "tools/tvsim/Page.h"
+#include "tools/tvsim/UniqueFd.h"
 
 namespace tvsim {
 

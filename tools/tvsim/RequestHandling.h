@@ -3,13 +3,13 @@
 // describe what happened; and the record and state files that keep it.
 #pragma once
 
-#include "tools/tvsim/Http.h"
-#include "tools/tvsim/TvState.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/tvsim/Http.h"
+#include "tools/tvsim/TvState.h"
 
 namespace tvsim {
 

@@ -1,10 +1,8 @@
 #include "tools/tvsim/Server.h"
 
-#include "tools/tvsim/LogText.h"
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <ifaddrs.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
@@ -17,6 +15,8 @@
 #include <cstring>
 #include <iostream>
 #include <vector>
+
+#include "tools/tvsim/LogText.h"
 
 namespace tvsim {
 namespace {

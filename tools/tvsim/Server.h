@@ -2,6 +2,17 @@
 // connections side by side, one request per connection.
 #pragma once
 
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tools/tvsim/Http.h"
 #include "tools/tvsim/Options.h"
 #include "tools/tvsim/PageServer.h"
@@ -9,16 +20,6 @@
 #include "tools/tvsim/Ssdp.h"
 #include "tools/tvsim/TvState.h"
 #include "tools/tvsim/UniqueFd.h"
-
-#include <chrono>
-#include <cstdint>
-#include <fstream>
-#include <list>
-#include <memory>
-#include <netinet/in.h>
-#include <random>
-#include <string>
-#include <vector>
 
 namespace tvsim {
 

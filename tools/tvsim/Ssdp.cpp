@@ -1,12 +1,12 @@
 #include "tools/tvsim/Ssdp.h"
 
-#include "tools/tvsim/HeaderText.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+
+#include "tools/tvsim/HeaderText.h"
 
 #ifndef TVSIM_VERSION
 #define TVSIM_VERSION "0"

@@ -31,9 +31,6 @@
 // - Every other key code above 0 is accepted and has no visible effect.
 #pragma once
 
-#include "tools/tvsim/Keys.h"
-#include "tools/tvsim/ParsedRequest.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +40,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "tools/tvsim/Keys.h"
+#include "tools/tvsim/ParsedRequest.h"
 
 namespace tvsim {
 

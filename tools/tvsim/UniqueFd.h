@@ -1,9 +1,9 @@
 // Move-only owner of a POSIX file descriptor (socket or pipe end).
 #pragma once
 
-#include "base/UniqueHandle.h"
-
 #include <unistd.h>
+
+#include "base/UniqueHandle.h"
 
 namespace tvsim {
 

@@ -1,9 +1,5 @@
 // tvsim: a UDAP 2.0 television simulator for trying the remote without a
 // television. See `tvsim --help`.
-#include "tools/tvsim/Options.h"
-#include "tools/tvsim/Server.h"
-#include "tools/tvsim/UniqueFd.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +11,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tools/tvsim/Options.h"
+#include "tools/tvsim/Server.h"
+#include "tools/tvsim/UniqueFd.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // the flow's native tests and the Find window's layout tests use it.
 #pragma once
 
-#include "discovery/FindSession.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "discovery/FindSession.h"
 
 namespace brisvane::test {
 

@@ -2,10 +2,10 @@
 // line per request for comparing what a television was sent.
 #pragma once
 
-#include "support/faketv/FakeTv.h"
-
 #include <string>
 #include <vector>
+
+#include "support/faketv/FakeTv.h"
 
 namespace brisvane::test {
 

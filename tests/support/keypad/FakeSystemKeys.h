@@ -2,8 +2,8 @@
 // Wine's own NumLock is not to be trusted. Portable: the controller's tests use it too.
 #pragma once
 
-#include "support/faketv/FakeTv.h"
 #include "keypad/SystemKeys.h"
+#include "support/faketv/FakeTv.h"
 
 namespace brisvane::test {
 

@@ -3,14 +3,14 @@
 // fake television's. Safe to read from another thread.
 #pragma once
 
-#include "support/faketv/FakeTv.h"
-#include "net/Sockets.h"
-
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "net/Sockets.h"
+#include "support/faketv/FakeTv.h"
 
 namespace brisvane::test {
 

@@ -4,13 +4,13 @@
 // Portable: the native tests of the controller use it.
 #pragma once
 
-#include "remote/RemoteView.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "remote/RemoteView.h"
 
 namespace brisvane::test {
 

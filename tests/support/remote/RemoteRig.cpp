@@ -1,8 +1,8 @@
 #include "support/remote/RemoteRig.h"
 
-#include "support/faketv/Requests.h"
-
 #include <gtest/gtest.h>
+
+#include "support/faketv/Requests.h"
 
 namespace brisvane::test {
 

@@ -3,17 +3,17 @@
 // registry with fake data protection, and NumLock as a plain flag.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "remote/RemoteController.h"
+#include "support/keypad/FakeSystemKeys.h"
+#include "support/net/FakeNetwork.h"
+#include "support/remote/FakeRemoteView.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
 #include "support/settings/StoredProfile.h"
 #include "support/udap/ManualClock.h"
-#include "support/net/FakeNetwork.h"
-#include "support/remote/FakeRemoteView.h"
-#include "support/keypad/FakeSystemKeys.h"
-
-#include <string>
-#include <vector>
 
 namespace brisvane::test {
 

@@ -2,9 +2,9 @@
 // dialog stores it, for every test that starts the remote over stored values.
 #pragma once
 
-#include "support/settings/InMemoryRegistry.h"
-
 #include <string>
+
+#include "support/settings/InMemoryRegistry.h"
 
 namespace brisvane::test {
 

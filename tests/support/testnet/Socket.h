@@ -3,13 +3,13 @@
 // flag, blocking for the benchmark's television and its raw floor client.
 #pragma once
 
-#include "base/UniqueHandle.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/UniqueHandle.h"
 
 namespace brisvane::test::net {
 

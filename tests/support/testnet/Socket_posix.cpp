@@ -1,10 +1,10 @@
-#include "support/testnet/Native.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "support/testnet/Native.h"
 
 namespace brisvane::test::net {
 namespace {

@@ -1,6 +1,6 @@
-#include "support/testnet/Native.h"
-
 #include <climits>
+
+#include "support/testnet/Native.h"
 
 namespace brisvane::test::net {
 namespace {

@@ -3,13 +3,13 @@
 // Against a real socket, "now" can follow the steady clock instead.
 #pragma once
 
-#include "base/Clock.h"
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "base/Clock.h"
 
 namespace brisvane::test {
 

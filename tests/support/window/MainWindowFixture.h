@@ -10,20 +10,20 @@
 
 #include <gtest/gtest.h>
 
-#include "support/net/CountingNetwork.h"
-#include "settings/SettingsStore.h"
-#include "ui/Application.h"
-#include "support/window/RemoteHarness.h"
-#include "support/window/WindowHarness.h"
-
 #include <array>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "settings/SettingsStore.h"
+#include "support/net/CountingNetwork.h"
+#include "support/window/RemoteHarness.h"
+#include "support/window/WindowHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 

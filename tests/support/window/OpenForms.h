@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "ui/Form.h"
-
 #include <vector>
+
+#include "ui/Form.h"
 
 namespace brisvane::test {
 

@@ -1,8 +1,8 @@
 #include "support/window/RemoteHarness.h"
 
-#include "ui/Application.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/Application.h"
 
 namespace brisvane::test {
 

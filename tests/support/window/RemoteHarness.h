@@ -6,23 +6,23 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "app/BrisvaneForm.h"
-#include "app/Win32Clock.h"
-#include "support/net/CountingNetwork.h"
-#include "support/faketv/FakeTv.h"
-#include "support/faketv/Requests.h"
-#include "support/settings/FakeDataProtection.h"
-#include "support/settings/InMemoryRegistry.h"
-#include "support/settings/StoredProfile.h"
-#include "support/keypad/FakeSystemKeys.h"
-#include "support/window/WindowHarness.h"
-#include "ui/Application.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/BrisvaneForm.h"
+#include "app/Win32Clock.h"
+#include "support/faketv/FakeTv.h"
+#include "support/faketv/Requests.h"
+#include "support/keypad/FakeSystemKeys.h"
+#include "support/net/CountingNetwork.h"
+#include "support/settings/FakeDataProtection.h"
+#include "support/settings/InMemoryRegistry.h"
+#include "support/settings/StoredProfile.h"
+#include "support/window/WindowHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 

@@ -1,7 +1,5 @@
 #include "support/window/WindowHarness.h"
 
-#include "ui/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+
+#include "ui/Application.h"
 
 namespace brisvane::test {
 namespace {

@@ -1,5 +1,7 @@
 // The reader of a set's description: what it takes from a well-formed
 // document, and the documents it refuses whole.
+#include "discovery/DeviceDescription.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "discovery/DeviceDescription.h"
 
 namespace brisvane {
 namespace {

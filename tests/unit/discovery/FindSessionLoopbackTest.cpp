@@ -18,8 +18,8 @@
 #include "base/Clock.h"
 #include "discovery/FindNetwork.h"
 #include "discovery/Ssdp.h"
-#include "support/testnet/Native.h"
 #include "net/GetRequest.h"
+#include "support/testnet/Native.h"
 #include "udap/UserAgent.h"
 
 #ifndef _WIN32

@@ -1,12 +1,12 @@
 // The list of sets one search found: each set once, described or failed.
+#include "discovery/FoundSets.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "discovery/FoundSets.h"
 
 namespace brisvane {
 namespace {

@@ -1,11 +1,11 @@
 // The address arithmetic of a search: where an interface's broadcast search
 // goes, and which addresses share its network.
+#include "discovery/Ipv4.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "discovery/Ipv4.h"
 
 namespace brisvane {
 namespace {

@@ -1,10 +1,10 @@
 // The search datagram byte for byte, and which answers the remote believes.
+#include "discovery/Ssdp.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "discovery/Ssdp.h"
 
 namespace brisvane {
 namespace {

@@ -3,18 +3,19 @@
 // show-key request beside the active TV's link, and what Ok and Cancel leave in
 // the profiles, the buttons and the registry, a failed save included. The
 // search is scripted, requests go to a scripted transport, the clock is fake.
-#include <gtest/gtest.h>
-
 #include "finder/FindFlow.h"
-#include "keypad/KeyCodes.h"
-#include "remote/RemoteController.h"
-#include "support/remote/RemoteRig.h"
-#include "settings/SettingsStore.h"
-#include "support/discovery/FakeFindSession.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "keypad/KeyCodes.h"
+#include "remote/RemoteController.h"
+#include "settings/SettingsStore.h"
+#include "support/discovery/FakeFindSession.h"
+#include "support/remote/RemoteRig.h"
 
 namespace brisvane {
 namespace {

@@ -1,13 +1,13 @@
-#include "FakeKeyboardHost.h"
-#include "support/udap/ManualClock.h"
-#include "keypad/Keyboard.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <vector>
+
+#include "FakeKeyboardHost.h"
+#include "keypad/Keyboard.h"
+#include "support/udap/ManualClock.h"
 
 namespace brisvane {
 

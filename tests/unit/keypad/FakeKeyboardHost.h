@@ -1,12 +1,12 @@
 // A keyboard host that records what the core asks of it, in order.
 #pragma once
 
-#include "keypad/Keyboard.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "keypad/Keyboard.h"
 
 namespace brisvane::test {
 

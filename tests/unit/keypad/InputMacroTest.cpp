@@ -1,12 +1,13 @@
 #include "keypad/InputMacro.h"
-#include "keypad/KeyCodes.h"
-#include "support/udap/ManualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "keypad/KeyCodes.h"
+#include "support/udap/ManualClock.h"
 
 namespace brisvane {
 namespace {

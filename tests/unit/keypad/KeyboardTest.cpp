@@ -1,7 +1,4 @@
-#include "FakeKeyboardHost.h"
-#include "keypad/KeyCodes.h"
 #include "keypad/Keyboard.h"
-#include "support/udap/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +6,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "FakeKeyboardHost.h"
+#include "keypad/KeyCodes.h"
+#include "support/udap/ManualClock.h"
 
 namespace brisvane {
 namespace {

@@ -5,16 +5,16 @@
 // logged in order.
 #pragma once
 
-#include "mousearea/PadController.h"
-#include "mousearea/PadHost.h"
-#include "mousearea/PadView.h"
-
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "mousearea/PadController.h"
+#include "mousearea/PadHost.h"
+#include "mousearea/PadView.h"
 
 namespace brisvane::test {
 

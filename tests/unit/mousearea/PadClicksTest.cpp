@@ -1,15 +1,14 @@
 // Clicks on the touch pad: a single click becomes a touch click once the
 // double-click chance has passed; a double click switches drag mode on.
-#include "mousearea/PadController.h"
-
-#include "FakePadView.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "FakePadView.h"
+#include "mousearea/PadController.h"
 
 namespace brisvane::test {
 namespace {

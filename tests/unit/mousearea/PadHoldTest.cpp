@@ -1,15 +1,14 @@
 // The touch pad's hold of the pointer and the mouse, how it opens and the ways
 // it is left, and how it follows a change of display scale.
-#include "mousearea/PadController.h"
-
-#include "FakePadView.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "FakePadView.h"
+#include "mousearea/PadController.h"
 
 namespace brisvane {
 

@@ -1,7 +1,5 @@
 #include "mousearea/Tracking.h"
 
-#include "FakePadView.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "FakePadView.h"
 
 namespace brisvane {
 

@@ -1,11 +1,11 @@
 // The answer rules, fed whole, split at every byte and one byte at a time.
+#include "net/AnswerReader.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "net/AnswerReader.h"
 
 namespace brisvane {
 namespace {

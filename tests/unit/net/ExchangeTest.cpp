@@ -1,5 +1,7 @@
 // One request and its answer: limits, drain and transport errors, first over a
 // scripted connection, then over real sockets against the fake television.
+#include "net/Exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "support/faketv/FakeTv.h"
-#include "net/Exchange.h"
-#include "support/net/FakeNetwork.h"
 #include "net/Sockets.h"
+#include "support/faketv/FakeTv.h"
+#include "support/net/FakeNetwork.h"
 
 namespace brisvane {
 namespace {

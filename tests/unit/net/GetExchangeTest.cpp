@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/faketv/FakeTv.h"
-#include "net/GetRequest.h"
-#include "udap/UserAgent.h"
-#include "udap/Envelopes.h"
 #include "net/Exchange.h"
-#include "support/net/FakeNetwork.h"
+#include "net/GetRequest.h"
 #include "net/Sockets.h"
+#include "support/faketv/FakeTv.h"
+#include "support/net/FakeNetwork.h"
+#include "udap/Envelopes.h"
+#include "udap/UserAgent.h"
 
 namespace brisvane {
 namespace {

@@ -1,11 +1,12 @@
 // The GET of a document, byte for byte, and the texts it refuses to send.
+#include "net/GetRequest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "net/GetRequest.h"
-#include "udap/UserAgent.h"
 #include "udap/Envelopes.h"
+#include "udap/UserAgent.h"
 
 namespace brisvane {
 namespace {

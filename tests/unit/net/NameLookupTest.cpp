@@ -1,6 +1,8 @@
 // A name's lookup held to a time limit: an answer in time is taken, a resolver
 // that takes longer is left behind when the limit ends, and the threads left
 // behind are bounded.
+#include "net/NameLookup.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,8 +12,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include "net/NameLookup.h"
 
 namespace brisvane {
 namespace {

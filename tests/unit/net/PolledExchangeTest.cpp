@@ -1,6 +1,8 @@
 // The polled exchange, advanced step by step over a network whose every move
 // the test makes: each outcome at each step, at the very millisecond its limit
 // says and not one before, without a single wait.
+#include "net/PolledExchange.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "net/PolledExchange.h"
 #include "support/net/FakeNetwork.h"
 
 namespace brisvane {

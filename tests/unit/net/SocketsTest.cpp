@@ -1,6 +1,8 @@
 // The system's sockets behind the seam, on loopback: a connect followed without
 // waiting, and the waits a blocking driver takes on one connection (the same
 // test for the POSIX and the WinSock adapter).
+#include "net/Sockets.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "net/Sockets.h"
 #include "support/testnet/Socket.h"
 
 namespace brisvane {

@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "support/faketv/FakeTv.h"
-#include "net/Sockets.h"
 #include "keypad/SystemKeys.h"
+#include "net/Sockets.h"
 #include "remote/RemoteController.h"
 #include "settings/SettingsStore.h"
+#include "support/faketv/FakeTv.h"
+#include "support/remote/FakeRemoteView.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"
 #include "support/udap/ManualClock.h"
-#include "support/remote/FakeRemoteView.h"
 
 // Bytes allocated by the test thread while counting is on: reading an answer
 // must not keep it, so a 10 MB body must not show up here.

@@ -2,21 +2,22 @@
 // and the middle-button gesture, the TV menu, the settings dialog and the pad,
 // the link colour and the failure path. Every request goes to a scripted
 // transport; the clock moves only when the remote sleeps or a test moves it.
-#include <gtest/gtest.h>
-
-#include "keypad/KeyCodes.h"
 #include "remote/RemoteController.h"
-#include "support/remote/RemoteRig.h"
-#include "settings/SettingsStore.h"
-#include "support/settings/FakeDataProtection.h"
-#include "support/settings/InMemoryRegistry.h"
-#include "support/udap/ManualClock.h"
-#include "support/net/FakeNetwork.h"
-#include "support/keypad/FakeSystemKeys.h"
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "keypad/KeyCodes.h"
+#include "settings/SettingsStore.h"
+#include "support/keypad/FakeSystemKeys.h"
+#include "support/net/FakeNetwork.h"
+#include "support/remote/RemoteRig.h"
+#include "support/settings/FakeDataProtection.h"
+#include "support/settings/InMemoryRegistry.h"
+#include "support/udap/ManualClock.h"
 
 namespace brisvane {
 namespace {

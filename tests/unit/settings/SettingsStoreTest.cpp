@@ -1,10 +1,11 @@
 // Loading and saving the two profiles against an in-memory registry.
+#include "settings/SettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "settings/SettingsStore.h"
 #include "settings/StoredValues.h"
 #include "support/settings/FakeDataProtection.h"
 #include "support/settings/InMemoryRegistry.h"

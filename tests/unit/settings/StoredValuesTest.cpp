@@ -1,10 +1,11 @@
 // Decoding one stored value's raw type and bytes.
+#include "settings/StoredValues.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "settings/SettingsStore.h"
-#include "settings/StoredValues.h"
 #include "support/settings/FakeDataProtection.h"
 
 namespace brisvane {

@@ -1,11 +1,12 @@
 // The seven envelopes and the request head, byte for byte.
+#include "udap/Envelopes.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
 #include "net/GetRequest.h"
-#include "udap/Envelopes.h"
 
 namespace brisvane {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "net/Exchange.h"
-#include "udap/TvLink.h"
 #include "support/net/FakeNetwork.h"
+#include "udap/TvLink.h"
 
 namespace brisvane {
 namespace {

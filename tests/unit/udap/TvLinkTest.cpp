@@ -1,5 +1,7 @@
 // The command flow: what goes on the wire for each command, pairing, limits and
 // the outcome the link reports, against the fake television.
+#include "udap/TvLink.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,11 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/net/CountingNetwork.h"
-#include "support/faketv/FakeTv.h"
 #include "net/Sockets.h"
+#include "support/faketv/FakeTv.h"
+#include "support/net/CountingNetwork.h"
 #include "support/udap/ManualClock.h"
-#include "udap/TvLink.h"
 
 namespace brisvane {
 namespace {

@@ -1,9 +1,9 @@
 // The keypad, the keyboard, the wheel and the middle button on the live main
 // window, with real queued messages, against a fake television.
-#include "support/window/MainWindowFixture.h"
-
 #include <array>
 #include <optional>
+
+#include "support/window/MainWindowFixture.h"
 
 namespace brisvane::test {
 namespace {

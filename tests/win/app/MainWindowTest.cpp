@@ -1,10 +1,10 @@
 // The main window as a user meets it: its face, its first pairing, the choice of
 // television and a broken stored setting.
-#include "support/window/MainWindowFixture.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+
+#include "support/window/MainWindowFixture.h"
 
 namespace brisvane::test {
 namespace {

@@ -3,12 +3,11 @@
 // saved again byte for byte. This test exe carries the program's manifest, so
 // that its code runs here with the same UTF-8 code page as in Brisvane.exe.
 // What the windows show is read as UTF-16 through the W functions.
-#include "support/window/MainWindowFixture.h"
-#include "support/window/OpenForms.h"
+#include <string_view>
 
 #include "settings/Win32Settings.h"
-
-#include <string_view>
+#include "support/window/MainWindowFixture.h"
+#include "support/window/OpenForms.h"
 
 namespace brisvane::test {
 namespace {

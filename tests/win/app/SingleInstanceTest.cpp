@@ -2,8 +2,6 @@
 // start: a top-level window of the class TFormBrisvane makes a new process step
 // aside, unless the new process runs under a debugger or the development
 // environment's window for this project is open.
-#include "app/Startup.h"
-
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "app/Startup.h"
 
 namespace {
 

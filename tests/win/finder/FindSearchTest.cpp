@@ -3,14 +3,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "support/window/OpenForms.h"
-#include "support/window/RemoteHarness.h"
-
-#include "discovery/FindSession.h"
-#include "discovery/Ssdp.h"
-#include "finder/FindForm.h"
-#include "ui/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +10,13 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "discovery/FindSession.h"
+#include "discovery/Ssdp.h"
+#include "finder/FindForm.h"
+#include "support/window/OpenForms.h"
+#include "support/window/RemoteHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 namespace {

@@ -2,17 +2,16 @@
 // last item, the list and the status over a scripted search, a line too wide
 // for the list, when Ok may be pressed, and what "Use as TV 1/2", Ok (a failed
 // save included), Cancel and Escape do to the sets, the window and the registry.
-#include "support/window/OpenForms.h"
-#include "support/window/RemoteHarness.h"
-
-#include "finder/FindForm.h"
-#include "settings/SettingsStore.h"
-#include "ui/Application.h"
-#include "support/discovery/FakeFindSession.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "finder/FindForm.h"
+#include "settings/SettingsStore.h"
+#include "support/discovery/FakeFindSession.h"
+#include "support/window/OpenForms.h"
+#include "support/window/RemoteHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 namespace {

@@ -1,17 +1,16 @@
 // The touch pad under Wine against a fake television: opening, look, pointer
 // tracking with edge wrap, clicks, double clicks and the ways it closes.
-#include "support/window/OpenForms.h"
-#include "support/window/RemoteHarness.h"
-
-#include "mousearea/MouseAreaForm.h"
-#include "ui/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ostream>
+
+#include "mousearea/MouseAreaForm.h"
+#include "support/window/OpenForms.h"
+#include "support/window/RemoteHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 namespace {

@@ -1,15 +1,14 @@
 // The touch pad on its own: no main window, no socket, a host that records
 // the commands the pad asks for.
-#include "support/window/WindowHarness.h"
-
-#include "mousearea/MouseAreaForm.h"
-#include "ui/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "mousearea/MouseAreaForm.h"
+#include "support/window/WindowHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 namespace {

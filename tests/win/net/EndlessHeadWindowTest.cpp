@@ -3,10 +3,10 @@
 // connection held open. The request fails as soon as the head passes its cap,
 // long before the whole-answer limit: the window turns red and takes the next
 // click at once, and that click's request fails the same way.
-#include "support/window/MainWindowFixture.h"
-
 #include <chrono>
 #include <string>
+
+#include "support/window/MainWindowFixture.h"
 
 namespace brisvane::test {
 namespace {

@@ -1,12 +1,12 @@
 // The WinSock network keeps WinSock started for exactly as long as it lives,
 // so the program needs no WSAStartup of its own.
-#include <gtest/gtest.h>
-
 #include <winsock2.h>
 
-#include "support/faketv/FakeTv.h"
+#include <gtest/gtest.h>
+
 #include "net/Exchange.h"
 #include "net/Sockets.h"
+#include "support/faketv/FakeTv.h"
 
 namespace brisvane {
 namespace {

@@ -1,15 +1,14 @@
 // The settings dialog on its own: no main window, no registry, no socket; a
 // host that holds the profiles and counts the times the names were shown.
-#include "support/window/WindowHarness.h"
-
-#include "settings/SettingsForm.h"
-#include "ui/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "settings/SettingsForm.h"
+#include "support/window/WindowHarness.h"
+#include "ui/Application.h"
 
 namespace brisvane::test {
 namespace {

@@ -1,13 +1,12 @@
 // The TV menu's input macro and show-key command, and the settings dialog,
 // under Wine against a fake television and an in-memory registry.
-#include "support/window/OpenForms.h"
-#include "support/window/RemoteHarness.h"
+#include <gtest/gtest.h>
 
 #include "settings/SettingsForm.h"
 #include "settings/SettingsStore.h"
+#include "support/window/OpenForms.h"
+#include "support/window/RemoteHarness.h"
 #include "ui/Application.h"
-
-#include <gtest/gtest.h>
 
 namespace brisvane::test {
 namespace {

@@ -4,10 +4,10 @@
 // user, no extra entropy), must load; and what the program saves must open with
 // the system's call the same way. A change of flags, entropy or layout inside the
 // adapter still round-trips through itself, but would lose every user's stored key.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <dpapi.h>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>

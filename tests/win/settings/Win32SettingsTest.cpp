@@ -1,16 +1,17 @@
 // The settings store over the real registry and the real data protection.
 // Runs in the private Wine prefix of scripts/with-wine; each test still
 // removes HKCU\Software\Tamrock before and after itself.
-#include <gtest/gtest.h>
+#include "settings/Win32Settings.h"
 
 #include <windows.h>
 #include <sddl.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "settings/SettingsStore.h"
-#include "settings/Win32Settings.h"
 
 namespace brisvane {
 

@@ -2,12 +2,6 @@
 // without any wiring of the form's handler into its controls, clicks and double
 // clicks go through one tracker, only our own windows are taken for ours, and
 // a control lets go of its window at the window's last message.
-#include "support/window/WindowHarness.h"
-
-#include "ui/Application.h"
-#include "ui/Controls.h"
-#include "ui/Form.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +11,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/window/WindowHarness.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
 
 namespace brisvane::test {
 namespace {

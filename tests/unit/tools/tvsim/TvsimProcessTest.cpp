@@ -1,10 +1,6 @@
 // Starts the real tvsim binary on loopback addresses of its own and talks to
 // it over sockets, like the remote does. ctest runs inside a namespace that
 // has only loopback.
-#include "tools/tvsim/UniqueFd.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tools/tvsim/UniqueFd.h"
 
 namespace {
 
