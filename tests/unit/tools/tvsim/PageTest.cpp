@@ -6,52 +6,20 @@
 #include <utility>
 #include <vector>
 
+#include "Requests.h"
+
 namespace tvsim {
 namespace {
 
-ParsedRequest Hello(const std::string& key)
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::PairingHello;
-    request.PairingKey = key;
-    return request;
-}
+using test::Click;
+using test::Event;
+using test::Hello;
+using test::Key;
+using test::Move;
 
 ParsedRequest ShowKey()
 {
     return ParsedRequest{};
-}
-
-ParsedRequest Key(std::int32_t code)
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::KeyInput;
-    request.Code = code;
-    return request;
-}
-
-ParsedRequest Event(RequestKind kind, bool on)
-{
-    ParsedRequest request;
-    request.Kind = kind;
-    request.On = on;
-    return request;
-}
-
-ParsedRequest Move(std::int32_t x, std::int32_t y)
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::TouchMove;
-    request.X = x;
-    request.Y = y;
-    return request;
-}
-
-ParsedRequest Click()
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::TouchClick;
-    return request;
 }
 
 const Identity Set{"127.0.0.1", 8080, "u-1", "Living \"room\" <1>", "tvsim 42", "Linux/6.1"};

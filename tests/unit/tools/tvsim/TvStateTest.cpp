@@ -8,43 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "Requests.h"
+
 namespace tvsim {
 namespace {
 
 constexpr const char* Client = "127.0.0.1";
 
-ParsedRequest KeyRequest(std::int32_t code)
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::KeyInput;
-    request.Code = code;
-    return request;
-}
-
-ParsedRequest Hello(std::string key)
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::PairingHello;
-    request.PairingKey = std::move(key);
-    return request;
-}
-
-ParsedRequest Move(std::int32_t x, std::int32_t y)
-{
-    ParsedRequest request;
-    request.Kind = RequestKind::TouchMove;
-    request.X = x;
-    request.Y = y;
-    return request;
-}
-
-ParsedRequest Simple(RequestKind kind, bool on = false)
-{
-    ParsedRequest request;
-    request.Kind = kind;
-    request.On = on;
-    return request;
-}
+using test::Event;
+using test::Hello;
+using test::Key;
+using test::Move;
 
 TvState PairedTv()
 {
@@ -55,7 +29,7 @@ TvState PairedTv()
 
 void Press(TvState& tv, const std::vector<int>& keys)
 {
-    for (const int key : keys) ASSERT_EQ(tv.Apply(KeyRequest(key), Client).Status, 200) << "key " << key;
+    for (const int key : keys) ASSERT_EQ(tv.Apply(Key(key), Client).Status, 200) << "key " << key;
 }
 
 TEST(TvState, StartsInTheDocumentedState)
@@ -199,12 +173,12 @@ TEST(TvState, InputMacroSelectsEverySourceFromAnyStart)
 
 TEST(TvState, UnpairedClientGets401AndChangesNothing)
 {
-    const ParsedRequest requests[] = {KeyRequest(24),
-                                      KeyRequest(1),
-                                      Simple(RequestKind::CursorVisible, true),
-                                      Simple(RequestKind::DragMode, true),
+    const ParsedRequest requests[] = {Key(24),
+                                      Key(1),
+                                      Event(RequestKind::CursorVisible, true),
+                                      Event(RequestKind::DragMode, true),
                                       Move(10, 10),
-                                      Simple(RequestKind::TouchClick)};
+                                      Event(RequestKind::TouchClick)};
     for (const ParsedRequest& request : requests) {
         TvState tv("123456");
         const std::string before = tv.StateFileText();
@@ -217,7 +191,7 @@ TEST(TvState, UnpairedClientGets401AndChangesNothing)
 TEST(TvState, ShowKeyNeedsNoPairingAndShowsTheKey)
 {
     TvState tv("918273");
-    const Answer answer = tv.Apply(Simple(RequestKind::ShowKey), Client);
+    const Answer answer = tv.Apply(Event(RequestKind::ShowKey), Client);
     EXPECT_EQ(answer.Status, 200);
     EXPECT_EQ(answer.Note, "pairing key shown on screen: 918273");
     EXPECT_FALSE(tv.IsPaired(Client));
@@ -233,16 +207,16 @@ TEST(TvState, PairingFollowsTheKeyAndTheClient)
 
     EXPECT_EQ(tv.Apply(Hello("123456"), Client).Status, 200);
     EXPECT_TRUE(tv.IsPaired(Client));
-    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).Status, 200);
+    EXPECT_EQ(tv.Apply(Key(24), Client).Status, 200);
     // Another client is not paired by the first one's hello.
-    EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").Status, 401);
+    EXPECT_EQ(tv.Apply(Key(24), "127.0.0.2").Status, 401);
     EXPECT_EQ(tv.Volume(), 11);
 
     // A wrong key ends the pairing of that client only.
     ASSERT_EQ(tv.Apply(Hello("123456"), "127.0.0.2").Status, 200);
     EXPECT_EQ(tv.Apply(Hello("000000"), Client).Status, 401);
-    EXPECT_EQ(tv.Apply(KeyRequest(24), Client).Status, 401);
-    EXPECT_EQ(tv.Apply(KeyRequest(24), "127.0.0.2").Status, 200);
+    EXPECT_EQ(tv.Apply(Key(24), Client).Status, 401);
+    EXPECT_EQ(tv.Apply(Key(24), "127.0.0.2").Status, 200);
     EXPECT_NE(tv.StateFileText().find("\npaired=127.0.0.2\n"), std::string::npos);
 }
 
@@ -282,16 +256,16 @@ TEST(TvState, PointerMovesAndStaysOnTheScreen)
 TEST(TvState, CursorDragAndClicks)
 {
     TvState tv = PairedTv();
-    tv.Apply(Simple(RequestKind::CursorVisible, true), Client);
-    tv.Apply(Simple(RequestKind::DragMode, true), Client);
-    for (int i = 0; i < 3; ++i) tv.Apply(Simple(RequestKind::TouchClick), Client);
+    tv.Apply(Event(RequestKind::CursorVisible, true), Client);
+    tv.Apply(Event(RequestKind::DragMode, true), Client);
+    for (int i = 0; i < 3; ++i) tv.Apply(Event(RequestKind::TouchClick), Client);
     EXPECT_TRUE(tv.PointerVisible());
     EXPECT_TRUE(tv.DragOn());
     EXPECT_EQ(tv.Clicks(), 3u);
     EXPECT_NE(tv.Summary().find("visible=yes drag=on clicks=3"), std::string::npos);
 
-    tv.Apply(Simple(RequestKind::CursorVisible, false), Client);
-    tv.Apply(Simple(RequestKind::DragMode, false), Client);
+    tv.Apply(Event(RequestKind::CursorVisible, false), Client);
+    tv.Apply(Event(RequestKind::DragMode, false), Client);
     EXPECT_FALSE(tv.PointerVisible());
     EXPECT_FALSE(tv.DragOn());
 }
@@ -301,7 +275,7 @@ TEST(TvState, SetThatIsOffIgnoresPointerEvents)
     TvState tv = PairedTv();
     Press(tv, {1});
     EXPECT_EQ(tv.Apply(Move(10, 10), Client).Status, 200);
-    EXPECT_EQ(tv.Apply(Simple(RequestKind::TouchClick), Client).Status, 200);
+    EXPECT_EQ(tv.Apply(Event(RequestKind::TouchClick), Client).Status, 200);
     EXPECT_EQ(tv.PointerX(), 960);
     EXPECT_EQ(tv.Clicks(), 0u);
 }
