@@ -15,20 +15,17 @@
 #include <string_view>
 #include <utility>
 
+#include "RawRegistry.h"
 #include "settings/SettingsStore.h"
 #include "settings/Win32Settings.h"
 
 namespace brisvane {
 namespace {
 
-constexpr const char* Parent = "Software\\Tamrock";
-
-void DeleteTamrock()
-{
-    const LONG status = RegDeleteTreeA(HKEY_CURRENT_USER, Parent);
-    ASSERT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << status;
-    RegDeleteKeyA(HKEY_CURRENT_USER, Parent); // some systems leave the emptied key behind
-}
+using test::DeleteTamrock;
+using test::GetRaw;
+using test::PutRaw;
+using test::RawValue;
 
 // The system's own sealing of the key's bytes: no description, no entropy, no
 // flags but the one that forbids a prompt.
@@ -60,35 +57,6 @@ std::optional<std::string> OpenedBySystem(const ByteString& sealed)
     return plain;
 }
 
-void PutBinary(const char* name, const ByteString& bytes)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_WRITE, nullptr, &key, nullptr));
-    const LONG status = RegSetValueExA(key, name, 0, REG_BINARY, bytes.empty() ? nullptr : bytes.data(),
-                                       static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, status);
-}
-
-struct StoredValue {
-    DWORD Type = REG_NONE;
-    ByteString Bytes;
-};
-
-StoredValue Stored(const char* name)
-{
-    StoredValue value;
-    DWORD size = 0;
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegGetValueA(HKEY_CURRENT_USER, SettingsKeyPath, name, RRF_RT_ANY, &value.Type, nullptr, &size));
-    value.Bytes.resize(size);
-    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, SettingsKeyPath, name, RRF_RT_ANY, &value.Type,
-                                          value.Bytes.data(), &size));
-    value.Bytes.resize(size);
-    return value;
-}
-
 // Keys as users have them: digits, the empty key (stored sealed like any other),
 // and one with a byte above 127 (the texts are 8-bit).
 class StoredKeyFormatTest : public ::testing::TestWithParam<std::string_view> {
@@ -103,8 +71,8 @@ protected:
 TEST_P(StoredKeyFormatTest, AKeySealedByTheSystemLoads)
 {
     const std::string_view key = GetParam();
-    PutBinary("TV1_PASS", SealedBySystem(key));
-    PutBinary("TV2_PASS", SealedBySystem("2222"));
+    PutRaw("TV1_PASS", REG_BINARY, SealedBySystem(key));
+    PutRaw("TV2_PASS", REG_BINARY, SealedBySystem("2222"));
 
     TvProfiles profiles;
     LoadSettings(*registry, *protection, profiles);
@@ -121,7 +89,7 @@ TEST_P(StoredKeyFormatTest, WhatTheProgramSavesOpensWithTheSystem)
     SaveSettings(*registry, *protection, profiles);
 
     for (const auto& [name, expected] : {std::pair{"TV1_PASS", key}, std::pair{"TV2_PASS", std::string_view("2222")}}) {
-        const StoredValue value = Stored(name);
+        const RawValue value = GetRaw(name);
         EXPECT_EQ(static_cast<DWORD>(REG_BINARY), value.Type) << name;
         const std::optional<std::string> opened = OpenedBySystem(value.Bytes);
         ASSERT_TRUE(opened.has_value()) << name << ": the system cannot open it, error " << GetLastError();

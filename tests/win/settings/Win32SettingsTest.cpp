@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "RawRegistry.h"
 #include "settings/SettingsStore.h"
 
 namespace brisvane {
@@ -27,7 +28,14 @@ void PrintTo(const TvProfile& p, std::ostream* os)
 
 namespace {
 
-constexpr const char* Parent = "Software\\Tamrock";
+using test::DeleteTamrock;
+using test::GetRaw;
+using test::Hkey;
+using test::KeyExists;
+using test::PutRaw;
+using test::RawValue;
+
+constexpr const char* Parent = test::TamrockKeyPath;
 
 ByteString Bytes(std::string_view text)
 {
@@ -37,68 +45,6 @@ ByteString Bytes(std::string_view text)
 bool Contains(const ByteString& haystack, std::string_view needle)
 {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
-
-class Hkey {
-public:
-    explicit Hkey(HKEY key) : key_(key) {}
-    Hkey(const Hkey&) = delete;
-    Hkey& operator=(const Hkey&) = delete;
-    ~Hkey()
-    {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_;
-};
-
-bool KeyExists(const char* path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void DeleteTamrock()
-{
-    const LONG status = RegDeleteTreeA(HKEY_CURRENT_USER, Parent);
-    ASSERT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << status;
-    // Some systems leave the emptied key itself behind.
-    if (KeyExists(Parent)) {
-        ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CURRENT_USER, Parent));
-    }
-    ASSERT_FALSE(KeyExists(Parent));
-}
-
-void Put(const char* name, DWORD type, const ByteString& bytes)
-{
-    HKEY raw = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_WRITE, nullptr, &raw, nullptr));
-    const Hkey key(raw);
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), name, 0, type, bytes.empty() ? nullptr : bytes.data(),
-                                            static_cast<DWORD>(bytes.size())));
-}
-
-struct Raw {
-    DWORD Type = REG_NONE;
-    ByteString Bytes;
-};
-
-Raw Get(const char* name)
-{
-    Raw raw;
-    DWORD size = 0;
-    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, SettingsKeyPath, name, RRF_RT_ANY | RRF_NOEXPAND,
-                                          &raw.Type, nullptr, &size));
-    raw.Bytes.resize(size);
-    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, SettingsKeyPath, name, RRF_RT_ANY | RRF_NOEXPAND,
-                                          &raw.Type, raw.Bytes.data(), &size));
-    raw.Bytes.resize(size);
-    return raw;
 }
 
 TvProfiles Sample()
@@ -138,16 +84,16 @@ TEST_F(Win32SettingsTest, SavesAndLoadsBackThroughTheRealRegistry)
     SaveSettings(*registry, *protection, Sample());
     ASSERT_TRUE(KeyExists(SettingsKeyPath));
 
-    const Raw name = Get("TV1_NAME");
+    const RawValue name = GetRaw("TV1_NAME");
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), name.Type);
     EXPECT_EQ(Bytes(std::string_view("Salon \xE9t\xE9\0", 10)), name.Bytes);
-    EXPECT_EQ(ByteString{0}, Get("TV2_NAME").Bytes);
+    EXPECT_EQ(ByteString{0}, GetRaw("TV2_NAME").Bytes);
     for (const char* key : {"TV1_PASS", "TV2_PASS"}) {
-        const Raw pass = Get(key);
+        const RawValue pass = GetRaw(key);
         EXPECT_EQ(static_cast<DWORD>(REG_BINARY), pass.Type) << key;
         EXPECT_FALSE(pass.Bytes.empty()) << key; // an empty key is protected too
     }
-    EXPECT_FALSE(Contains(Get("TV1_PASS").Bytes, "111111"));
+    EXPECT_FALSE(Contains(GetRaw("TV1_PASS").Bytes, "111111"));
 
     const TvProfiles loaded = Load();
     EXPECT_EQ(Sample()[1], loaded[1]);
@@ -156,11 +102,11 @@ TEST_F(Win32SettingsTest, SavesAndLoadsBackThroughTheRealRegistry)
 
 TEST_F(Win32SettingsTest, TakesStoredStringsAsTheyAre)
 {
-    Put("TV1_NAME", REG_SZ, Bytes(std::string_view("Front\0Back\0", 11)));
-    Put("TV2_NAME", REG_DWORD, {});
-    Put("TV1_IP", REG_EXPAND_SZ, Bytes(std::string_view("%SystemRoot%\0", 13)));
-    Put("TV2_IP", REG_SZ, Bytes(std::string_view("\0", 1)));
-    Put("TV1_PASS", REG_SZ, Bytes("4242")); // no terminator
+    PutRaw("TV1_NAME", REG_SZ, Bytes(std::string_view("Front\0Back\0", 11)));
+    PutRaw("TV2_NAME", REG_DWORD, {});
+    PutRaw("TV1_IP", REG_EXPAND_SZ, Bytes(std::string_view("%SystemRoot%\0", 13)));
+    PutRaw("TV2_IP", REG_SZ, Bytes(std::string_view("\0", 1)));
+    PutRaw("TV1_PASS", REG_SZ, Bytes("4242")); // no terminator
     const TvProfiles profiles = Load();
     EXPECT_EQ((TvProfile{"Front", "%SystemRoot%", "4242"}), profiles[1]);
     EXPECT_EQ((TvProfile{"", "", ""}), profiles[2]);
@@ -169,8 +115,8 @@ TEST_F(Win32SettingsTest, TakesStoredStringsAsTheyAre)
 TEST_F(Win32SettingsTest, LoadsLargeValues)
 {
     const std::string large(1u << 20, 'n');
-    Put("TV2_NAME", REG_SZ, Bytes(large));
-    Put("TV2_PASS", REG_BINARY, ByteString(1u << 20, 0xCC));
+    PutRaw("TV2_NAME", REG_SZ, Bytes(large));
+    PutRaw("TV2_PASS", REG_BINARY, ByteString(1u << 20, 0xCC));
     const TvProfiles profiles = Load();
     EXPECT_EQ(large, profiles[2].Name);
     EXPECT_EQ("", profiles[2].PairingKey);
@@ -178,7 +124,7 @@ TEST_F(Win32SettingsTest, LoadsLargeValues)
 
 TEST_F(Win32SettingsTest, LoadsFromAKeyThatGrantsOnlyReading)
 {
-    Put("TV1_NAME", REG_SZ, Bytes(std::string_view("Read only\0", 10)));
+    PutRaw("TV1_NAME", REG_SZ, Bytes(std::string_view("Read only\0", 10)));
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(
         ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
@@ -198,12 +144,12 @@ TEST_F(Win32SettingsTest, LoadsFromAKeyThatGrantsOnlyReading)
 
 TEST_F(Win32SettingsTest, ANumberAsTv1IpStopsLoadingWithAnError)
 {
-    Put("TV1_NAME", REG_SZ, Bytes(std::string_view("One\0", 4)));
-    Put("TV2_NAME", REG_SZ, Bytes(std::string_view("Two\0", 4)));
+    PutRaw("TV1_NAME", REG_SZ, Bytes(std::string_view("One\0", 4)));
+    PutRaw("TV2_NAME", REG_SZ, Bytes(std::string_view("Two\0", 4)));
     const DWORD number = 0x0100007F;
-    Put("TV1_IP", REG_DWORD,
-        ByteString(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + sizeof number));
-    Put("TV2_IP", REG_SZ, Bytes(std::string_view("127.0.9.2\0", 10)));
+    PutRaw("TV1_IP", REG_DWORD,
+           ByteString(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + sizeof number));
+    PutRaw("TV2_IP", REG_SZ, Bytes(std::string_view("127.0.9.2\0", 10)));
 
     TvProfiles profiles;
     try {
@@ -221,12 +167,12 @@ TEST_F(Win32SettingsTest, ANumberAsTv1IpStopsLoadingWithAnError)
 
 TEST_F(Win32SettingsTest, APlainKeyIsProtectedByTheNextSave)
 {
-    Put("TV1_PASS", REG_SZ, Bytes(std::string_view("123456\0", 7)));
+    PutRaw("TV1_PASS", REG_SZ, Bytes(std::string_view("123456\0", 7)));
     TvProfiles profiles = Load();
     ASSERT_EQ("123456", profiles[1].PairingKey);
 
     SaveSettings(*registry, *protection, profiles);
-    const Raw pass = Get("TV1_PASS");
+    const RawValue pass = GetRaw("TV1_PASS");
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), pass.Type);
     EXPECT_FALSE(Contains(pass.Bytes, "123456"));
     EXPECT_EQ("123456", Load()[1].PairingKey);
@@ -234,10 +180,10 @@ TEST_F(Win32SettingsTest, APlainKeyIsProtectedByTheNextSave)
 
 TEST_F(Win32SettingsTest, AKeyThatCannotBeUnprotectedIsEmptyAndLoadingGoesOn)
 {
-    Put("TV1_PASS", REG_BINARY, Bytes("garbage, not protected data"));
+    PutRaw("TV1_PASS", REG_BINARY, Bytes("garbage, not protected data"));
     const std::optional<ByteString> sealed = protection->Protect("2222");
     ASSERT_TRUE(sealed.has_value());
-    Put("TV2_PASS", REG_BINARY, *sealed);
+    PutRaw("TV2_PASS", REG_BINARY, *sealed);
     const TvProfiles profiles = Load();
     EXPECT_EQ("", profiles[1].PairingKey);
     EXPECT_EQ("2222", profiles[2].PairingKey);
