@@ -140,40 +140,29 @@ struct TimedPad : PadRig<TimedView> {
 
 using Sends = std::vector<std::pair<unsigned, std::string>>;
 
-TEST(ClickLogic, QuickDoubleClickSendsDragOnly)
+// Two mouse events at their times (the release of a first click, then a second
+// click or the second press of a double click) and what the pad sends, when.
+TEST(ClickLogic, TwoEventsInTime)
 {
-    TimedPad pad;
-    pad.At(0, Event::Click);         // first release
-    pad.At(100, Event::DoubleClick); // second press
-    pad.RunUntil(1000);
-    EXPECT_EQ(pad.Sent, (Sends{{100, "drag"}}));
-}
-
-TEST(ClickLogic, SlowDoubleClickSendsClickThenDrag)
-{
-    TimedPad pad;
-    pad.At(0, Event::Click);
-    pad.At(300, Event::DoubleClick);
-    pad.RunUntil(1000);
-    EXPECT_EQ(pad.Sent, (Sends{{200, "click"}, {300, "drag"}}));
-}
-
-TEST(ClickLogic, TwoClicksCountFromTheFirst)
-{
-    TimedPad pad;
-    pad.At(0, Event::Click);
-    pad.At(100, Event::Click);
-    pad.RunUntil(1000);
-    EXPECT_EQ(pad.Sent, (Sends{{200, "click"}}));
-}
-
-TEST(ClickLogic, EachClickAfterTheLastWasSentIsSentAgain)
-{
-    TimedPad pad;
-    pad.At(0, Event::Click);
-    pad.At(250, Event::Click);
-    pad.RunUntil(1000);
-    EXPECT_EQ(pad.Sent, (Sends{{200, "click"}, {450, "click"}}));
+    struct Case {
+        const char* Name;
+        Event Second;
+        unsigned SecondAt;
+        Sends Expected;
+    };
+    const std::vector<Case> cases{
+        {"a quick double click sends drag only", Event::DoubleClick, 100, {{100, "drag"}}},
+        {"a slow double click sends the click, then drag", Event::DoubleClick, 300, {{200, "click"}, {300, "drag"}}},
+        {"two clicks count from the first", Event::Click, 100, {{200, "click"}}},
+        {"a click after the last was sent is sent again", Event::Click, 250, {{200, "click"}, {450, "click"}}},
+    };
+    for (const Case& c : cases) {
+        TimedPad pad;
+        pad.At(0, Event::Click);
+        pad.At(c.SecondAt, c.Second);
+        pad.RunUntil(1000);
+        EXPECT_EQ(pad.Sent, c.Expected) << c.Name;
+    }
 }
 
 } // namespace
