@@ -60,15 +60,6 @@ for caption in "${!EXPECTED[@]}"; do
 done
 
 step "captions are drawn in letters of the scaled size"
-# text_height CAPTION: the height of the dark pixels inside a button's face.
-text_height() {
-  local left top width height inset=6
-  read -r left top width height <<<"${CONTROL[$1]}"
-  local shot="$WORK/button.png"
-  import -window root -crop "$(( width - 2 * inset ))x$(( height - 2 * inset ))+$(( CLIENT_X + left + inset ))+$(( CLIENT_Y + top + inset ))" \
-    +repage "$shot" 2>/dev/null || return 0
-  convert "$shot" -colorspace gray -threshold 50% -negate -trim -format '%h' info: 2>/dev/null || true
-}
 for caption in Ok 8 Mute; do   # none of them has the focus, whose dotted ring would count
   seen=$(text_height "$caption")
   # "Ok", "8" and "Mute" are 8 pixels high in the 11-pixel font at 96 DPI.

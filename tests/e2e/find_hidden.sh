@@ -26,10 +26,8 @@ opened=$(date +%s%N)
 
 step "the set is listed with its name, after the 64 lines of the empty addresses"
 line="$SET, Living room, LX-42"
-has_line() { find_items | grep -qxF "$1"; }
 wait_until 30 "the line '$line' (list: $(find_items | tail -n 3 | tr '\n' ';'))" has_line "$line"
 say "'$line' listed $(( ($(date +%s%N) - opened) / 1000000 )) ms after opening"
-search_over() { [ "$(find_status)" != "Searching..." ]; }
 wait_until 30 "the search to end (status: $(find_status))" search_over
 [ "$(find_status)" = "65 televisions found." ] || fail "the status after the search is: $(find_status)"
 grep -q "^hid 66$" "$WORK/hide.log" || fail "the hostile answerer did not answer a search: $(head -n 3 "$WORK/hide.log")"

@@ -26,6 +26,9 @@ find_lists() { [ "$(find_items | grep -c .)" = "$1" ]; }
 find_status() { probe texts "Find televisions" | awk -F'|' '$1 == "BrisvaneLabel" { print $2; exit }'; }
 find_status_is() { [ "$(find_status)" = "$1" ]; }
 find_status_starts() { [[ "$(find_status)" == "$1"* ]]; }
+# has_line LINE: the Find list shows exactly that line.
+has_line() { find_items | grep -qxF "$1"; }
+search_over() { [ "$(find_status)" != "Searching..." ]; }
 
 # find_click CAPTION: clicks a control of the Find window.
 find_click() { click_control "Find televisions" "$1"; }

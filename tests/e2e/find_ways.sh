@@ -29,12 +29,10 @@ open_find TV1
 opened=$(date +%s%N)
 
 step "each real set is listed with its address first, the shadow as its own address"
-has_line() { find_items | grep -qxF "$1"; }
 for line in "$MCAST, Living room, LX-42" "$BCAST, Kitchen, KX-24" "$BOTH, Bedroom, BX-32"; do
   wait_until 30 "the line '$line' (list: $(find_items | head -n 8 | tr '\n' ';'))" has_line "$line"
   say "'$line' listed $(( ($(date +%s%N) - opened) / 1000000 )) ms after opening"
 done
-search_over() { [ "$(find_status)" != "Searching..." ]; }
 wait_until 30 "the search to end (status: $(find_status))" search_over
 find_status | grep -Eq '^[0-9]+ televisions? found\.' || fail "the status after the search is: $(find_status)"
 shadow_lines=$(find_items | grep -c "^$SHADOW\b" || true)

@@ -303,6 +303,16 @@ region_has() {
   grep -qi "#$5" <<<"$pixels"
 }
 screenshot() { import -window root "$1"; }
+# text_height CAPTION: the height of the dark pixels inside the face of the
+# button with that caption (located by `locate` first): its letters' height.
+text_height() {
+  local left top width height inset=6
+  read -r left top width height <<<"${CONTROL[$1]}"
+  local shot="$WORK/button.png"
+  import -window root -crop "$(( width - 2 * inset ))x$(( height - 2 * inset ))+$(( CLIENT_X + left + inset ))+$(( CLIENT_Y + top + inset ))" \
+    +repage "$shot" 2>/dev/null || return 0
+  convert "$shot" -colorspace gray -threshold 50% -negate -trim -format '%h' info: 2>/dev/null || true
+}
 # ensure_loopback_multicast: lets the SSDP group (239.255.255.250) travel on
 # loopback, as scripts' sandbox does, for a journey run by hand in a bare
 # `unshare -n` namespace. Safe to call again; refuses where anything but
