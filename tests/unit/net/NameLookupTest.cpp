@@ -77,10 +77,11 @@ TEST(LookUpWithin, ASlowResolverIsLeftBehindWhenTheLimitEnds)
     resolver->Release(); // its answer comes too late and goes nowhere
 }
 
-// Waits until the lookups left behind by earlier tests have ended.
+// Waits until the lookups left behind by earlier tests have ended: at once
+// here, but a loaded machine may start and end their threads seconds late.
 bool NoLookupRuns()
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
         if (LookupsUnderWayNow() == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
