@@ -6,26 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/UniqueHandle.h"
 #include "settings/SettingsStore.h"
 
 namespace brisvane::test {
 
 inline constexpr const char* TamrockKeyPath = "Software\\Tamrock";
 
-class Hkey {
-public:
-    explicit Hkey(HKEY key) : key_(key) {}
-    Hkey(const Hkey&) = delete;
-    Hkey& operator=(const Hkey&) = delete;
-    ~Hkey()
-    {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_;
+struct HkeyTraits {
+    using Handle = HKEY;
+    static constexpr HKEY Invalid() noexcept { return nullptr; }
+    static void Close(HKEY key) noexcept { RegCloseKey(key); }
 };
+using Hkey = UniqueHandle<HkeyTraits>;
 
 inline bool KeyExists(const char* path)
 {
